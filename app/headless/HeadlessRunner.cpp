@@ -1,0 +1,98 @@
+#include "headless/HeadlessRunner.h"
+
+#include <cstdio>
+#include <fstream>
+
+HeadlessRunner::HeadlessRunner(HeadlessOptions options)
+    : options_(std::move(options)),
+      capture_(std::make_shared<engine::CaptureSink>()),
+      commands_(ScriptCommands::standard()) {
+    // A fixed frame time and loads that finish in a known frame make every run the same.
+    options_.game.deterministicLoads = true;
+    engine::Log::get().addSink(capture_);
+    game_ = std::make_unique<Game>(options_.game);
+    report_ = std::make_unique<Report>(game_->engine());
+}
+
+HeadlessRunner::~HeadlessRunner() {
+    report_.reset();
+    game_.reset();
+    engine::Log::get().removeSink(capture_);
+}
+
+int HeadlessRunner::run() {
+    std::optional<Script> script;
+    if (options_.script) {
+        auto loaded = Script::load(options_.script->string(), commands_);
+        if (!loaded) {
+            failure_ = loaded.error();
+            std::fprintf(stderr, "drivesim: %s\n", failure_.c_str());
+            return BadInput;
+        }
+        script = std::move(*loaded);
+    }
+    // Without a script or a limit, the demo runs ten simulated seconds.
+    if (!script && !options_.frames && !options_.seconds) options_.seconds = 10.0;
+
+    engine::Engine& engine = game_->engine();
+    if (!game_->start()) {
+        failure_ = "the start-up scene is not in the build list";
+        std::fprintf(stderr, "drivesim: %s\n", failure_.c_str());
+        return BadInput;
+    }
+    ScriptContext ctx{engine, *report_, *capture_};
+    int status = Success;
+    std::string endedBy = "the end of the run";
+    for (;;) {
+        if (script) {
+            auto outcome = script->advance(ctx);
+            if (outcome.status == ScriptStep::Status::Failed) {
+                failure_ = outcome.message;
+                status = CheckFailed;
+                break;
+            }
+            if (ctx.quitRequested) {
+                endedBy = "quit";
+                break;
+            }
+            if (script->finished() && !options_.frames && !options_.seconds) {
+                endedBy = "the end of the script";
+                break;
+            }
+        }
+        if (options_.frames && engine.frameCount() >= *options_.frames) {
+            endedBy = "the frame limit";
+            break;
+        }
+        if (options_.seconds && engine.time().realTime + 1e-9 >= *options_.seconds) {
+            endedBy = "the time limit";
+            break;
+        }
+        if (engine.application().quitRequested()) {
+            endedBy = "the game quitting";
+            break;
+        }
+        engine.frame(options_.dt);
+    }
+    if (status == Success && script && !script->finished()) {
+        failure_ = "the run ended at " + endedBy + " before the script finished";
+        status = CheckFailed;
+    }
+
+    const nlohmann::json report = report_->build();
+    if (options_.report) {
+        std::ofstream out(*options_.report);
+        out << report.dump(2) << '\n';
+        if (!out) {
+            std::fprintf(stderr, "drivesim: cannot write the report to %s\n", options_.report->string().c_str());
+            if (status == Success) status = BadInput;
+        }
+    }
+    const double wall = report["wallSeconds"].get<double>();
+    const double simulated = report["simulatedSeconds"].get<double>();
+    std::printf("drivesim headless: %lld frames, %.2f simulated s in %.3f s wall (%.0fx), ended by %s\n",
+                static_cast<long long>(engine.frameCount()), simulated, wall, wall > 0 ? simulated / wall : 0.0,
+                endedBy.c_str());
+    if (!failure_.empty()) std::fprintf(stderr, "drivesim: FAILED: %s\n", failure_.c_str());
+    return status;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Runs the game without a window at a fixed frame time, as fast as the machine allows, driven by
+// an optional script, and writes a JSON report of the final state.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Game.h"
+#include "headless/Report.h"
+#include "headless/Script.h"
+#include "platform/engine/Log.h"
+
+struct HeadlessOptions {
+    std::optional<std::int64_t> frames;    ///< stop after this many frames
+    std::optional<double> seconds;         ///< stop after this many simulated seconds
+    double dt = 1.0 / 60.0;                ///< seconds per frame
+    std::optional<std::filesystem::path> script;
+    std::optional<std::filesystem::path> report;
+    GameOptions game;
+};
+
+class HeadlessRunner {
+public:
+    enum ExitCode { Success = 0, CheckFailed = 1, BadInput = 2 };
+
+    explicit HeadlessRunner(HeadlessOptions options);
+    ~HeadlessRunner();
+
+    Game& game() { return *game_; }
+    Report& report() { return *report_; }
+    /// The commands scripts may use; packages add theirs before run().
+    ScriptCommands& commands() { return commands_; }
+    const engine::CaptureSink& log() const { return *capture_; }
+
+    /// Runs to the end; returns the process exit status.
+    int run();
+    /// The failure that ended the run, empty when it succeeded.
+    const std::string& failure() const { return failure_; }
+
+private:
+    HeadlessOptions options_;
+    std::shared_ptr<engine::CaptureSink> capture_;
+    std::unique_ptr<Game> game_;
+    std::unique_ptr<Report> report_;
+    ScriptCommands commands_;
+    std::string failure_;
+};

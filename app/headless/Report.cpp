@@ -1,0 +1,68 @@
+#include "headless/Report.h"
+
+#include <cstdlib>
+
+#include "platform/engine/Log.h"
+
+Report::Report(engine::Engine& engine) : engine_(engine), started_(std::chrono::steady_clock::now()) {
+    engine_.scenes().setEventListener([this](const engine::SceneEvent& e) {
+        sceneEvents_.push_back({{"frame", e.frame},
+                                {"event", std::string(engine::toString(e.kind))},
+                                {"index", e.buildIndex},
+                                {"name", e.name},
+                                {"mode", e.mode == engine::LoadMode::Single ? "single" : "additive"},
+                                {"async", e.async}});
+    });
+}
+
+Report::~Report() { engine_.scenes().setEventListener(nullptr); }
+
+void Report::addSection(std::string key, Section section) { sections_.emplace_back(std::move(key), std::move(section)); }
+
+double Report::wallSeconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+}
+
+nlohmann::json Report::build() const {
+    nlohmann::json r;
+    const engine::Time& t = engine_.time();
+    r["frames"] = t.frameCount;
+    r["simulatedSeconds"] = t.realTime;
+    r["gameSeconds"] = t.time;
+    r["wallSeconds"] = wallSeconds();
+    r["timeScale"] = t.timeScale;
+    nlohmann::json scenes = nlohmann::json::array();
+    for (const engine::Scene& s : engine_.scenes().loadedScenes()) scenes.push_back({{"index", s.buildIndex()}, {"name", s.name()}});
+    r["scenes"] = scenes;
+    r["sceneEvents"] = sceneEvents_;
+    const auto& log = engine::Log::get();
+    r["logCounts"] = {{"info", log.count(engine::LogLevel::Info)},
+                      {"warning", log.count(engine::LogLevel::Warning)},
+                      {"error", log.count(engine::LogLevel::Error)}};
+    for (const auto& [key, section] : sections_) r[key] = section();
+    return r;
+}
+
+const nlohmann::json* Report::lookup(const nlohmann::json& report, const std::string& path) {
+    const nlohmann::json* at = &report;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t dot = path.find('.', start);
+        const std::string part = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        if (at->is_object()) {
+            auto it = at->find(part);
+            if (it == at->end()) return nullptr;
+            at = &*it;
+        } else if (at->is_array()) {
+            char* end = nullptr;
+            const long index = std::strtol(part.c_str(), &end, 10);
+            if (part.empty() || *end != '\0' || index < 0 || static_cast<std::size_t>(index) >= at->size()) return nullptr;
+            at = &(*at)[static_cast<std::size_t>(index)];
+        } else {
+            return nullptr;
+        }
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    return at;
+}

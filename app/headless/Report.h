@@ -1,0 +1,38 @@
+#pragma once
+// The headless report: a JSON picture of the game's state. Scripts query it while the game runs
+// (`expect game.playerCar.speed > 5`) and the runner writes it when the run ends.
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/Engine.h"
+
+class Report {
+public:
+    using Section = std::function<nlohmann::json()>;
+
+    /// Starts recording the engine's scene events.
+    explicit Report(engine::Engine& engine);
+    ~Report();
+    Report(const Report&) = delete;
+    Report& operator=(const Report&) = delete;
+
+    /// Adds a top-level key whose value is computed each time the report is built.
+    void addSection(std::string key, Section section);
+    /// The report as it stands now.
+    nlohmann::json build() const;
+    double wallSeconds() const;
+
+    /// The value at a dotted path ("scenes.0.name"); null when the path leads nowhere.
+    static const nlohmann::json* lookup(const nlohmann::json& report, const std::string& path);
+
+private:
+    engine::Engine& engine_;
+    nlohmann::json sceneEvents_ = nlohmann::json::array();
+    std::vector<std::pair<std::string, Section>> sections_;
+    std::chrono::steady_clock::time_point started_;
+};

@@ -1,0 +1,84 @@
+#pragma once
+// Application services: quitting, opening links, the data directory, pause and focus.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+/// Opens a link outside the game. The window front end starts the desktop's opener directly
+/// (argument vector, no shell); headless and tests record the request.
+class UrlOpener {
+public:
+    virtual ~UrlOpener() = default;
+    virtual bool open(const std::string& url) = 0;
+};
+
+/// Keeps every link it is asked to open.
+class RecordingUrlOpener final : public UrlOpener {
+public:
+    bool open(const std::string& url) override {
+        opened.push_back(url);
+        return true;
+    }
+    std::vector<std::string> opened;
+};
+
+/// Starts `xdg-open URL` with fork/exec: the link is one argument, never parsed by a shell.
+class DesktopUrlOpener final : public UrlOpener {
+public:
+    bool open(const std::string& url) override;
+};
+
+class Application {
+public:
+    Application();
+
+    /// Asks the engine to stop after the current frame.
+    void quit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+
+    /// Opens `url` when its scheme is allowed (http, https, market, mailto by default) and it holds
+    /// no control characters. Returns false, with a warning, for anything else.
+    bool openUrl(std::string_view url);
+    void setUrlOpener(std::shared_ptr<UrlOpener> opener) { opener_ = std::move(opener); }
+    void setAllowedSchemes(std::vector<std::string> schemes) { schemes_ = std::move(schemes); }
+    /// The scheme of a URL, lower-cased ("https" of "HTTPS://x"); empty when it has none.
+    static std::string schemeOf(std::string_view url);
+
+    bool isDevelopmentBuild() const { return developmentBuild_; }
+    void setDevelopmentBuild(bool value) { developmentBuild_ = value; }
+
+    /// Where stores and logs live: $XDG_DATA_HOME/drivesim, else ~/.local/share/drivesim, unless set.
+    const std::filesystem::path& dataDirectory() const { return dataDirectory_; }
+    void setDataDirectory(std::filesystem::path path) { dataDirectory_ = std::move(path); }
+    static std::filesystem::path defaultDataDirectory();
+
+    /// Seconds of inactivity before the screen may dim; -1 keeps it on. The front end honours it.
+    int screenSleepTimeout() const { return screenSleepTimeout_; }
+    void setScreenSleepTimeout(int seconds) { screenSleepTimeout_ = seconds; }
+    static constexpr int kNeverSleep = -1;
+
+    bool isPaused() const { return paused_; }
+    bool isFocused() const { return focused_; }
+
+    /// The application's bundle id, as store links use it.
+    std::string bundleId = "com.drivesim.game";
+    std::string version = "0.1.0";
+
+private:
+    friend class Engine;
+    bool quitRequested_ = false;
+    bool developmentBuild_ = false;
+    bool paused_ = false;
+    bool focused_ = true;
+    int screenSleepTimeout_ = 0;
+    std::filesystem::path dataDirectory_;
+    std::vector<std::string> schemes_{"http", "https", "market", "mailto"};
+    std::shared_ptr<UrlOpener> opener_;
+};
+
+}  // namespace engine

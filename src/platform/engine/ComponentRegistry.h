@@ -1,0 +1,128 @@
+#pragma once
+// The registry of component types that scene and template files may name, with their fields.
+//
+//   registry.add<CameraRig>("CameraRig")
+//       .field("distance", &CameraRig::distance)
+//       .field("target", &CameraRig::target);
+//
+// Types register once at start-up (each package has a register function); afterwards the
+// registry is only read, also by loader threads.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Entity.h"
+#include "FieldCodec.h"
+
+namespace engine {
+
+struct FieldInfo {
+    std::string name;
+    std::function<Result<void>(const Json&, ValidateContext&)> validate;
+    std::function<Result<void>(Component&, const Json&, DecodeContext&)> apply;
+};
+
+struct ComponentTypeInfo {
+    std::string name;
+    std::function<Component*(Entity&)> create;  ///< adds the component to an entity under construction
+    std::vector<FieldInfo> fields;
+    const FieldInfo* field(std::string_view fieldName) const {
+        for (const auto& f : fields) {
+            if (f.name == fieldName) return &f;
+        }
+        return nullptr;
+    }
+};
+
+class ComponentRegistry {
+public:
+    template <class T>
+    class Builder {
+    public:
+        explicit Builder(ComponentTypeInfo& info) : info_(&info) {}
+        /// A field set from the value of the same name in scene files. The member may belong to
+        /// a base class of T.
+        template <class F, class C>
+        Builder& field(std::string name, F C::*member) {
+            static_assert(std::is_base_of_v<C, T>, "the member must belong to the component type or a base");
+            info_->fields.push_back(FieldInfo{
+                std::move(name),
+                [](const Json& j, ValidateContext& ctx) { return FieldCodec<F>::validate(j, ctx); },
+                [member](Component& c, const Json& j, DecodeContext& ctx) {
+                    return FieldCodec<F>::decode(j, static_cast<T&>(c).*member, ctx);
+                }});
+            return *this;
+        }
+        /// A field with its own setter, for values that need more than a plain assignment.
+        template <class F>
+        Builder& property(std::string name, std::function<void(T&, const F&)> setter) {
+            info_->fields.push_back(FieldInfo{
+                std::move(name),
+                [](const Json& j, ValidateContext& ctx) { return FieldCodec<F>::validate(j, ctx); },
+                [setter = std::move(setter)](Component& c, const Json& j, DecodeContext& ctx) -> Result<void> {
+                    F value{};
+                    if (auto r = FieldCodec<F>::decode(j, value, ctx); !r) return r;
+                    setter(static_cast<T&>(c), value);
+                    return {};
+                }});
+            return *this;
+        }
+
+    private:
+        ComponentTypeInfo* info_;
+    };
+
+    template <class T>
+    Builder<T> add(std::string name) {
+        auto info = std::make_unique<ComponentTypeInfo>();
+        info->name = name;
+        info->create = [](Entity& e) -> Component* { return e.addComponent<T>(); };
+        auto& ref = *info;
+        types_[std::move(name)] = std::move(info);
+        return Builder<T>(ref);
+    }
+
+    const ComponentTypeInfo* find(std::string_view name) const {
+        auto it = types_.find(name);
+        return it == types_.end() ? nullptr : it->second.get();
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& [name, info] : types_) out.push_back(name);
+        return out;
+    }
+
+private:
+    std::map<std::string, std::unique_ptr<ComponentTypeInfo>, std::less<>> types_;
+};
+
+template <class T>
+Result<void> FieldCodec<Ref<T>>::decode(const Json& j, Ref<T>& out, DecodeContext& ctx) {
+    if (j.is_null()) {
+        out = nullptr;
+        return {};
+    }
+    auto id = detail::refId(j);
+    if (!id) return makeError(id.error());
+    Object* object = ctx.resolve ? ctx.resolve(*id) : nullptr;
+    if (!ctx.resolve) return {};  // validation pass: nothing to resolve yet
+    T* typed = nullptr;
+    if constexpr (std::is_same_v<T, Entity>) {
+        typed = dynamic_cast<Entity*>(object);
+    } else {
+        if (auto* entity = dynamic_cast<Entity*>(object)) {
+            typed = entity->getComponent<T>();
+        } else {
+            typed = dynamic_cast<T*>(object);
+        }
+    }
+    if (!typed) return makeError("refers to local id " + std::to_string(*id) + ", which is not of the field's type");
+    out = typed;
+    return {};
+}
+
+}  // namespace engine

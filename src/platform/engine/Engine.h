@@ -1,0 +1,221 @@
+#pragma once
+// The engine: owns every entity, runs the frame loop, and is the door to scenes, time, input and
+// application services. docs/frame-order.md describes one frame; `FramePhase` names its phases.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Application.h"
+#include "Audio.h"
+#include "ComponentRegistry.h"
+#include "Entity.h"
+#include "FrameTask.h"
+#include "Input.h"
+#include "ProjectSettings.h"
+#include "Scene.h"
+#include "SceneFile.h"
+#include "Time.h"
+
+namespace engine {
+
+/// The phases of one frame, in order.
+enum class FramePhase : std::uint8_t {
+    Idle,         ///< between frames
+    Loads,        ///< finish pending scene loads: create their objects, then raise scene-loaded
+    Input,        ///< apply queued input events
+    Start,        ///< onStart of components enabled since the last start phase
+    FixedSteps,   ///< per fixed step: onStep, then the step hooks (physics, its notices)
+    Frame,        ///< onFrame
+    Tasks,        ///< resume frame tasks whose wait is over
+    Late,         ///< onLateFrame
+    Destroy,      ///< destroy what was marked during the frame, free what was destroyed
+    EndOfFrame,   ///< end-of-frame hooks (stores hand their changes to the writer)
+};
+std::string_view toString(FramePhase phase);
+
+struct EngineOptions {
+    std::filesystem::path contentRoot;  ///< folder holding project.json, build.json, scenes/, templates/
+    bool loadProjectFiles = true;       ///< read project.json and build.json from the content root
+    /// An asynchronous load completes in the first frame after its request, waiting for its
+    /// worker if need be, instead of whenever the worker happens to finish. Headless runs and
+    /// tests use it so that a run is the same however fast the machine is.
+    bool deterministicLoads = false;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineOptions options = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    /// The engine of this run (the most recently constructed one that is still alive).
+    static Engine* current();
+    /// Increases with every engine constructed; lets per-run statics tell runs apart.
+    std::uint64_t runId() const { return runId_; }
+
+    ComponentRegistry& registry() { return registry_; }
+    ProjectSettings& project() { return project_; }
+    SceneManager& scenes() { return *scenes_; }
+    TemplateLibrary& templates() { return *templates_; }
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    Input& input() { return input_; }
+    Application& application() { return application_; }
+    Audio& audio() { return audio_; }
+    TaskScheduler& tasks() { return tasks_; }
+    FramePhase phase() const { return phase_; }
+    const std::filesystem::path& contentRoot() const { return contentRoot_; }
+
+    // ----- entities -----
+    /// Creates an active, empty entity in the active scene (or under `parent`, in its scene).
+    Entity* createEntity(std::string name, Transform* parent = nullptr);
+    /// Creates an entity tree from a template at a world position and rotation, in the active scene.
+    Result<Entity*> instantiate(const TemplateRef& templ, const glm::vec3& position, const glm::quat& rotation);
+    /// Creates an entity tree from a template under `parent` (keeping the template's local placement),
+    /// or at the template's own placement in the active scene when `parent` is null.
+    Result<Entity*> instantiate(const TemplateRef& templ, Transform* parent = nullptr);
+    /// Destroys an entity (with its children) or a component at the end of this frame. It reads as
+    /// present until then.
+    void destroy(Object* object);
+    /// Destroys now: every reference reads as absent before this returns. The memory is released
+    /// at the end of the frame, so a component may destroy itself this way.
+    void destroyNow(Object* object);
+    /// Keeps an entity (the root of its hierarchy) alive across single-mode scene loads.
+    void keepAcrossLoads(Entity& entity);
+
+    // ----- finding (active entities of every loaded scene and the kept set) -----
+    template <class T>
+    std::vector<T*> findComponents() const;
+    template <class T>
+    T* findComponent() const;
+    Entity* findWithTag(std::string_view tag) const;
+    std::vector<Entity*> findAllWithTag(std::string_view tag) const;
+    /// An active entity by name, or by a path of names from a root ("Canvas/HUD/Speed").
+    Entity* find(std::string_view nameOrPath) const;
+
+    // ----- the frame loop -----
+    /// Runs one frame that lasted `realDelta` seconds of real time.
+    void frame(double realDelta);
+    std::int64_t frameCount() const { return time_.frameCount; }
+    /// Calls made once per fixed step, after the components' onStep (the physics world).
+    int addStepHook(std::function<void()> hook);
+    /// Calls made at the end of every frame, after destruction (stores hand over their changes).
+    int addEndOfFrameHook(std::function<void()> hook);
+    /// Calls made when the application pauses (true) or resumes, after the components heard it.
+    int addPauseHook(std::function<void(bool)> hook);
+    void removeHook(int id);
+
+    /// Application pause (the app goes to the background) and focus notices.
+    void setApplicationPaused(bool paused);
+    void setApplicationFocused(bool focused);
+
+    /// Destroys every entity (onDisable, onDestroy), runs the end-of-frame hooks one last time.
+    /// The destructor calls it; calling it twice is harmless.
+    void shutdown();
+    bool isShutDown() const { return shutDown_; }
+
+    // ----- building scenes (the scene manager's steps) -----
+    /// Creates a scene's objects and sets their fields, without running any hook. On an error
+    /// nothing is left behind.
+    Result<void> prepareScene(const SceneDesc& desc, SceneRecord& scene, std::vector<Entity*>& created);
+    /// Makes objects made by prepareScene visible and runs their onCreate/onEnable.
+    void activateCreated(const std::vector<Entity*>& created);
+    /// Disables and destroys every entity of a record (scene unload).
+    void destroyRecordEntities(SceneRecord& record);
+
+    // ----- used by entities and components -----
+    void componentEnabledChanged(Component& component);
+    void activateSubtree(Entity& root);
+    /// Moves an entity and its descendants into another scene record.
+    void moveToScene(Entity& entity, SceneRecord& scene);
+    std::size_t liveComponentCount(Hook list) const;
+
+private:
+    friend class Entity;
+    friend class SceneManager;
+    friend class Component;
+    struct HookList {
+        std::vector<Component*> items;
+        std::size_t holes = 0;
+    };
+    struct IdScope;
+
+    Entity* newEntity(SceneRecord& scene, std::string name);
+    Result<Entity*> instantiateDesc(const EntityDesc& desc, SceneRecord& scene, Transform* parent);
+    /// Releases objects that never went live (a failed load).
+    void discardUnactivated(std::vector<Entity*>& created);
+    void goLive(Component& c);
+    void goDead(Component& c);
+    void destroyEntityTree(Entity& entity);
+    void destroyComponent(Component& c, bool removeFromEntity);
+    void addToList(int list, Component& c);
+    void removeFromList(int list, Component& c);
+    void runList(int list, void (Component::*hook)());
+    void compactList(int list);
+    void runStartPhase();
+    void runDestroyPhase();
+    void broadcastSceneLoaded(int buildIndex);
+    template <class F>
+    void forEachLiveComponent(std::uint16_t hook, F&& f);
+    std::uint64_t runId_;
+    std::filesystem::path contentRoot_;
+    ComponentRegistry registry_;
+    ProjectSettings project_;
+    std::unique_ptr<TemplateLibrary> templates_;
+    std::unique_ptr<SceneManager> scenes_;
+    Time time_;
+    FixedStepTimer fixedTimer_;
+    Input input_;
+    Application application_;
+    Audio audio_;
+    TaskScheduler tasks_;
+    FramePhase phase_ = FramePhase::Idle;
+
+    HookList lists_[3];  // step, frame, late
+    std::vector<Entity*> createdScratch_;  ///< entities made by the last instantiateDesc
+    std::vector<Ref<Component>> startQueue_;
+    std::vector<Ref<Object>> destroyQueue_;
+    std::vector<std::unique_ptr<Entity>> deadEntities_;
+    std::vector<std::unique_ptr<Component>> deadComponents_;
+    std::vector<std::pair<int, std::function<void()>>> stepHooks_, endHooks_;
+    std::vector<std::pair<int, std::function<void(bool)>>> pauseHooks_;
+    int nextHookId_ = 1;
+    bool shutDown_ = false;
+    Engine* previous_ = nullptr;
+};
+
+template <class T>
+std::vector<T*> Engine::findComponents() const {
+    std::vector<T*> out;
+    for (SceneRecord* record : scenes_->allRecords()) {
+        for (const auto& entity : record->entities()) {
+            if (!entity->isAlive() || !entity->activeInHierarchy()) continue;
+            for (const auto& c : entity->components()) {
+                if (!c->isAlive()) continue;
+                if (auto* typed = dynamic_cast<T*>(c.get())) out.push_back(typed);
+            }
+        }
+    }
+    return out;
+}
+
+template <class T>
+T* Engine::findComponent() const {
+    for (SceneRecord* record : scenes_->allRecords()) {
+        for (const auto& entity : record->entities()) {
+            if (!entity->isAlive() || !entity->activeInHierarchy()) continue;
+            for (const auto& c : entity->components()) {
+                if (!c->isAlive()) continue;
+                if (auto* typed = dynamic_cast<T*>(c.get())) return typed;
+            }
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,138 @@
+// The headless runner on the real content, and its script language.
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "headless/HeadlessRunner.h"
+#include "headless/Script.h"
+
+namespace {
+
+std::filesystem::path tempDir(const std::string& name) {
+    auto dir = std::filesystem::temp_directory_path() / ("drivesim-test-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+struct RunResult {
+    int status;
+    std::string failure;
+    nlohmann::json report;
+};
+
+RunResult runScript(const std::string& name, const std::string& text) {
+    const auto dir = tempDir(name);
+    const auto scriptPath = dir / "script.txt";
+    std::ofstream(scriptPath) << text;
+    HeadlessOptions options;
+    options.script = scriptPath;
+    options.report = dir / "report.json";
+    options.game.contentRoot = DRIVESIM_CONTENT_DIR;
+    options.game.dataDir = dir / "data";
+    int status = 0;
+    std::string failure;
+    {
+        HeadlessRunner runner(options);
+        status = runner.run();
+        failure = runner.failure();
+    }
+    nlohmann::json report;
+    if (std::ifstream in(dir / "report.json"); in) report = nlohmann::json::parse(in, nullptr, false);
+    return {status, failure, report};
+}
+
+}  // namespace
+
+TEST(Headless, StartsFromTheStartUpSceneAndReachesTheMenu) {
+    auto r = runScript("menu", "wait-until scenes.0.name == Menu timeout 5s\nwait 10\n");
+    ASSERT_EQ(r.status, 0) << r.failure;
+    EXPECT_EQ(r.report["scenes"], nlohmann::json::parse(R"([{"index": 1, "name": "Menu"}])"));
+    // The start-up scene loads plainly in frame 1, then the menu asynchronously, replacing it.
+    const auto& events = r.report["sceneEvents"];
+    ASSERT_GE(events.size(), 5u);
+    EXPECT_EQ(events[0], nlohmann::json::parse(R"({"frame": 0, "event": "load-started", "index": 0, "name": "StartScene", "mode": "single", "async": false})"));
+    EXPECT_EQ(events[1]["event"], "loaded");
+    EXPECT_EQ(events[1]["frame"], 1);
+    EXPECT_EQ(events[2], nlohmann::json::parse(R"({"frame": 1, "event": "load-started", "index": 1, "name": "Menu", "mode": "single", "async": true})"));
+    EXPECT_EQ(events[3]["event"], "unloaded");
+    EXPECT_EQ(events[3]["name"], "StartScene");
+    EXPECT_EQ(events[4]["event"], "loaded");
+    EXPECT_EQ(events[4]["name"], "Menu");
+    EXPECT_GE(events[4]["frame"].get<int>(), 2);
+    for (const char* key : {"frames", "simulatedSeconds", "wallSeconds", "timeScale", "logCounts"}) EXPECT_TRUE(r.report.contains(key)) << key;
+    EXPECT_EQ(r.report["logCounts"]["error"], 0);
+}
+
+TEST(Headless, AFailingCheckNamesItsLineAndFailsTheRun) {
+    auto r = runScript("fail", "wait 1\n# a comment\nexpect frames > 100\n");
+    EXPECT_EQ(r.status, HeadlessRunner::CheckFailed);
+    EXPECT_NE(r.failure.find("script.txt:3: expect frames > 100: expected frames > 100.0, but the value is 1"), std::string::npos) << r.failure;
+    EXPECT_EQ(r.report["frames"], 1);  // the report is still written
+}
+
+TEST(Headless, AWaitThatTimesOutFailsTheRun) {
+    auto r = runScript("timeout", "wait-until scenes.0.name == Garage timeout 0.5s\n");
+    EXPECT_EQ(r.status, HeadlessRunner::CheckFailed);
+    EXPECT_NE(r.failure.find("script.txt:1"), std::string::npos);
+    EXPECT_NE(r.failure.find("timed out after 0.5"), std::string::npos) << r.failure;
+}
+
+TEST(Headless, KeysAndLogChecks) {
+    auto r = runScript("keys", "key down Escape\nwait 1\nkey up Escape\nwait 0.5s\nexpect-log \"Scene load requested\"\n");
+    // Debug lines are below the default level, so the log check fails and says what it looked for.
+    EXPECT_EQ(r.status, HeadlessRunner::CheckFailed);
+    EXPECT_NE(r.failure.find("expected a log message containing \"Scene load requested\""), std::string::npos) << r.failure;
+    EXPECT_NEAR(r.report["simulatedSeconds"].get<double>(), 1.0 / 60.0 + 0.5, 1e-6);
+}
+
+struct BadLine {
+    const char* line;
+    const char* message;
+};
+
+class BadScriptLine : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(BadScriptLine, IsRefusedBeforeTheRunNamingTheLine) {
+    auto script = Script::parse(std::string("wait 1\n") + GetParam().line + "\n", "s.txt", ScriptCommands::standard());
+    ASSERT_FALSE(script);
+    EXPECT_NE(script.error().find("s.txt:2: "), std::string::npos) << script.error();
+    EXPECT_NE(script.error().find(GetParam().message), std::string::npos) << script.error();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadScriptLine,
+                         ::testing::Values(BadLine{"fly 10", "unknown command \"fly\""},
+                                           BadLine{"wait soon", "expected wait N"},
+                                           BadLine{"wait -3", "expected wait N"},
+                                           BadLine{"key press A", "expected key down KEY"},
+                                           BadLine{"key down Hyper", "unknown key \"Hyper\""},
+                                           BadLine{"expect frames ~ 3", "unknown comparison \"~\""},
+                                           BadLine{"expect scenes.0.name < Menu", "only numbers compare with <"},
+                                           BadLine{"expect-log", "expected expect-log TEXT"},
+                                           BadLine{"expect x == \"open", "a quoted text is not closed"},
+                                           BadLine{"quit now", "quit takes no arguments"}),
+                         [](const auto& param) { return "Line" + std::to_string(param.index); });
+
+TEST(ReportChecks, CompareNumbersTextsAndMissingPaths) {
+    const auto report = nlohmann::json::parse(R"({"a": {"b": [1, 2.5, "x", true, null]}})");
+    struct Case {
+        const char* text;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"a.b.0 == 1", true},   {"a.b.1 > 2", true},     {"a.b.1 <= 2.5", true}, {"a.b.2 == x", true},
+        {"a.b.2 == \"x\"", true}, {"a.b.2 != y", true},  {"a.b.3 == true", true}, {"a.b.4 == null", true},
+        {"a.b.9 == null", true}, {"a.b.9 > 0", false},   {"a.b.2 > 0", false},    {"a.c == 1", false},
+        {"a.b.0 == \"1\"", false},
+    };
+    for (const auto& c : cases) {
+        auto line = splitScriptLine(c.text);
+        ASSERT_TRUE(line);
+        auto check = ReportCheck::parse(line->words, 0);
+        ASSERT_TRUE(check) << c.text;
+        std::string why;
+        EXPECT_EQ(check->holds(report, why), c.holds) << c.text << " (" << why << ")";
+    }
+}
