@@ -1,10 +1,11 @@
 #include "Game.h"
 
 #include <cstdlib>
-#include <unistd.h>
 
 #include "core/CoreComponents.h"
 #include "platform/engine/Log.h"
+#include "platform/services/Stores.h"
+#include "platform/ui/Localization.h"
 #include "scenario/ScenarioComponents.h"
 
 #ifndef DRIVESIM_CONTENT_DIR
@@ -27,17 +28,43 @@ std::filesystem::path Game::defaultContentRoot() {
     return DRIVESIM_CONTENT_DIR;
 }
 
-Game::Game(GameOptions options) {
+engine::Result<std::unique_ptr<Game>> Game::create(GameOptions options) {
+    services::StoresSettings storeSettings;
+    if (options.dataDir) storeSettings.dataDirectory = *options.dataDir;
+    auto opened = services::Stores::open(storeSettings);
+    if (!opened) return engine::makeError(opened.error().message);
+    std::shared_ptr<services::Stores> stores = std::move(*opened);
+
+    std::unique_ptr<Game> game(new Game());
     engine::EngineOptions engineOptions;
     engineOptions.contentRoot = options.contentRoot.empty() ? defaultContentRoot() : options.contentRoot;
     engineOptions.deterministicLoads = options.deterministicLoads;
-    engine_ = std::make_unique<engine::Engine>(engineOptions);
-    registerGameComponents(engine_->registry());
-    auto& app = engine_->application();
+    game->engine_ = std::make_unique<engine::Engine>(engineOptions);
+    engine::Engine& e = *game->engine_;
+    registerGameComponents(e.registry());
+
+    auto& app = e.application();
     app.setDevelopmentBuild(options.developmentBuild);
-    if (options.dataDir) app.setDataDirectory(*options.dataDir);
+    app.setDataDirectory(stores->dataDirectory());
+    // The frame never waits for the disk: changes go to the writer at the end of each frame, and
+    // are waited for only when the application pauses (it may be killed in the background).
+    e.addEndOfFrameHook([raw = stores.get()] { raw->handOver(); });
+    e.addPauseHook([raw = stores.get()](bool paused) {
+        if (paused) (void)raw->flush();  // a failed write is logged by the writer
+    });
+    e.provide(stores);
+
+    auto localization = std::make_shared<ui::Localization>();
+    constexpr std::string_view languages[] = {"English", "Spanish", "Portuguese"};
+    for (const engine::Error& error : localization->load(e.contentRoot() / "localisation", languages)) {
+        engine::logError(error.message);
+    }
+    e.provide(localization);
+    return game;
 }
 
-Game::~Game() = default;
+Game::~Game() {
+    if (engine_) engine_->shutdown();
+}
 
 bool Game::start() { return engine_->scenes().loadScene(0, engine::LoadMode::Single); }

@@ -1,6 +1,6 @@
 #pragma once
-// Boots the game on an engine: registers every component type, points the engine at the content
-// and the data directory, and loads the start-up scene.
+// Boots the game on an engine: opens the stores of the data directory, loads the localisation,
+// registers every component type, and loads the start-up scene.
 
 #include <filesystem>
 #include <memory>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/Result.h"
 
 struct GameOptions {
     std::filesystem::path contentRoot;            ///< empty: the default content folder
@@ -18,8 +19,13 @@ struct GameOptions {
 
 class Game {
 public:
-    explicit Game(GameOptions options);
+    /// Fails, with a message for the player, when the data directory is in use by another
+    /// drivesim or cannot be used.
+    static engine::Result<std::unique_ptr<Game>> create(GameOptions options);
+    /// Shuts the engine down; the stores write what is left before the directory is released.
     ~Game();
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
 
     engine::Engine& engine() { return *engine_; }
     /// Requests the start-up scene (build index 0); it loads at the start of the first frame.
@@ -30,6 +36,7 @@ public:
     static std::filesystem::path defaultContentRoot();
 
 private:
+    Game() = default;
     std::unique_ptr<engine::Engine> engine_;
 };
 

@@ -1,8 +1,9 @@
 // drivesim: the game. `drivesim --headless` runs it without a window; `drivesim prefs` reads and
-// edits the stored settings.
+// edits the stored settings (docs/prefs.md).
 
 #include <cstdio>
 #include <exception>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 
 #include "headless/HeadlessRunner.h"
 #include "platform/engine/Log.h"
+#include "platform/services/PrefsCommand.h"
 
 namespace {
 
@@ -73,6 +75,9 @@ int runGame(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     try {
+        if (argc >= 2 && std::string(argv[1]) == "prefs") {
+            return services::runPrefsCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
+        }
         return runGame(argc, argv);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "drivesim: crashed: %s\n", e.what());

@@ -10,7 +10,12 @@ HeadlessRunner::HeadlessRunner(HeadlessOptions options)
     // A fixed frame time and loads that finish in a known frame make every run the same.
     options_.game.deterministicLoads = true;
     engine::Log::get().addSink(capture_);
-    game_ = std::make_unique<Game>(options_.game);
+    auto game = Game::create(options_.game);
+    if (!game) {
+        failure_ = game.error();
+        return;
+    }
+    game_ = std::move(*game);
     report_ = std::make_unique<Report>(game_->engine());
 }
 
@@ -21,6 +26,10 @@ HeadlessRunner::~HeadlessRunner() {
 }
 
 int HeadlessRunner::run() {
+    if (!game_) {
+        std::fprintf(stderr, "drivesim: %s\n", failure_.c_str());
+        return CannotStart;
+    }
     std::optional<Script> script;
     if (options_.script) {
         auto loaded = Script::load(options_.script->string(), commands_);

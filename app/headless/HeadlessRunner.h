@@ -24,8 +24,9 @@ struct HeadlessOptions {
 
 class HeadlessRunner {
 public:
-    enum ExitCode { Success = 0, CheckFailed = 1, BadInput = 2 };
+    enum ExitCode { Success = 0, CheckFailed = 1, BadInput = 2, CannotStart = 4 };
 
+    /// Creates the game; when it cannot start (data directory in use), run() says why and fails.
     explicit HeadlessRunner(HeadlessOptions options);
     ~HeadlessRunner();
 

@@ -16,9 +16,13 @@ void BM_HeadlessStartToMenu(benchmark::State& state) {
         options.contentRoot = DRIVESIM_CONTENT_DIR;
         options.dataDir = std::filesystem::temp_directory_path() / "drivesim-bench-data";
         options.deterministicLoads = true;
-        Game game(options);
-        game.start();
-        for (int i = 0; i < frames; ++i) game.engine().frame(dt);
+        auto game = Game::create(options);
+        if (!game) {
+            state.SkipWithError(game.error().c_str());
+            return;
+        }
+        (*game)->start();
+        for (int i = 0; i < frames; ++i) (*game)->engine().frame(dt);
         simulated += frames * dt;
     }
     state.counters["simulated_s_per_wall_s"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);

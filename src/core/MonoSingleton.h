@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/RunStatics.h"
 #include "core/TypeName.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -48,14 +49,7 @@ protected:
 
 private:
     struct State {
-        std::uint64_t run = 0;
         engine::Ref<T> instance;
     };
-    static State& state() {
-        static State s;
-        engine::Engine* e = engine::Engine::current();
-        const std::uint64_t run = e ? e->runId() : 0;
-        if (s.run != run) s = State{run, nullptr};
-        return s;
-    }
+    static State& state() { return runStatics<State>(); }
 };

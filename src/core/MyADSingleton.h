@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/engine/Engine.h"
+#include "core/RunStatics.h"
 
 namespace MyAD {
 
@@ -23,19 +23,9 @@ protected:
 
 private:
     struct State {
-        std::uint64_t run = 0;
         std::unique_ptr<T> instance;
     };
-    static State& state() {
-        static State s;
-        engine::Engine* e = engine::Engine::current();
-        const std::uint64_t run = e ? e->runId() : 0;
-        if (s.run != run) {
-            s.instance.reset();
-            s.run = run;
-        }
-        return s;
-    }
+    static State& state() { return runStatics<State>(); }
 };
 
 }  // namespace MyAD

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/RunStatics.h"
 #include "core/TypeName.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -27,18 +28,10 @@ public:
 
 private:
     struct State {
-        std::uint64_t run = 0;  ///< engine run the statics belong to
         engine::Ref<T> instance;
         bool applicationIsQuitting = false;
     };
-    /// The statics of T for the current engine run (a new run starts from the initial values).
-    static State& state() {
-        static State s;
-        engine::Engine* e = engine::Engine::current();
-        const std::uint64_t run = e ? e->runId() : 0;
-        if (s.run != run) s = State{run, nullptr, false};
-        return s;
-    }
+    static State& state() { return runStatics<State>(); }
     static std::mutex& lock() {
         static std::mutex m;
         return m;

@@ -136,3 +136,17 @@ TEST(ReportChecks, CompareNumbersTextsAndMissingPaths) {
         EXPECT_EQ(check->holds(report, why), c.holds) << c.text << " (" << why << ")";
     }
 }
+
+TEST(Headless, ASecondGameOnTheSameDataDirectoryStops) {
+    const auto dir = tempDir("locked");
+    HeadlessOptions first;
+    first.frames = 1;
+    first.game.contentRoot = DRIVESIM_CONTENT_DIR;
+    first.game.dataDir = dir / "data";
+    HeadlessRunner running(first);
+    HeadlessOptions second = first;
+    HeadlessRunner blocked(second);
+    EXPECT_EQ(blocked.run(), HeadlessRunner::CannotStart);
+    EXPECT_NE(blocked.failure().find("in use"), std::string::npos) << blocked.failure();
+    EXPECT_EQ(running.run(), HeadlessRunner::Success);
+}

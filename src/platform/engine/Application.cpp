@@ -13,16 +13,7 @@ extern char** environ;
 
 namespace engine {
 
-Application::Application()
-    : dataDirectory_(defaultDataDirectory()), opener_(std::make_shared<RecordingUrlOpener>()) {}
-
-std::filesystem::path Application::defaultDataDirectory() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "drivesim";
-    if (const char* home = std::getenv("HOME"); home && *home) {
-        return std::filesystem::path(home) / ".local" / "share" / "drivesim";
-    }
-    return std::filesystem::current_path() / ".drivesim-data";
-}
+Application::Application() : opener_(std::make_shared<RecordingUrlOpener>()) {}
 
 std::string Application::schemeOf(std::string_view url) {
     const auto colon = url.find(':');

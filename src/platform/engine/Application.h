@@ -52,10 +52,9 @@ public:
     bool isDevelopmentBuild() const { return developmentBuild_; }
     void setDevelopmentBuild(bool value) { developmentBuild_ = value; }
 
-    /// Where stores and logs live: $XDG_DATA_HOME/drivesim, else ~/.local/share/drivesim, unless set.
+    /// Where stores and logs live; set by the game when it opens its stores (empty until then).
     const std::filesystem::path& dataDirectory() const { return dataDirectory_; }
     void setDataDirectory(std::filesystem::path path) { dataDirectory_ = std::move(path); }
-    static std::filesystem::path defaultDataDirectory();
 
     /// Seconds of inactivity before the screen may dim; -1 keeps it on. The front end honours it.
     int screenSleepTimeout() const { return screenSleepTimeout_; }

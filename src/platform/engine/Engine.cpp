@@ -599,6 +599,8 @@ void Engine::shutdown() {
     stepHooks_.clear();
     endHooks_.clear();
     pauseHooks_.clear();
+    services_.clear();
+    while (!serviceOrder_.empty()) serviceOrder_.pop_back();
 }
 
 // ----- finding -----

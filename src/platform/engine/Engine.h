@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "Application.h"
@@ -70,6 +72,21 @@ public:
     TaskScheduler& tasks() { return tasks_; }
     FramePhase phase() const { return phase_; }
     const std::filesystem::path& contentRoot() const { return contentRoot_; }
+
+    // ----- services -----
+    /// Makes a service (the stores, the localisation, …) reachable through this engine. The engine
+    /// holds it until it shuts down; services are released in the reverse order of providing.
+    template <class T>
+    void provide(std::shared_ptr<T> service) {
+        services_[std::type_index(typeid(T))] = service;
+        serviceOrder_.push_back(std::move(service));
+    }
+    /// The service of type T, or null when none was provided.
+    template <class T>
+    T* service() const {
+        auto it = services_.find(std::type_index(typeid(T)));
+        return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
 
     // ----- entities -----
     /// Creates an active, empty entity in the active scene (or under `parent`, in its scene).
@@ -187,6 +204,8 @@ private:
     int nextHookId_ = 1;
     bool shutDown_ = false;
     Engine* previous_ = nullptr;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+    std::vector<std::shared_ptr<void>> serviceOrder_;
 };
 
 template <class T>

@@ -1,0 +1,32 @@
+#pragma once
+// Whole-file reads and crash-safe whole-file replacement.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/services/Result.h"
+
+namespace services {
+
+/// Replaces `target` with `bytes` so that a crash or power cut at any moment leaves either the
+/// old or the new content: writes `<target>.tmp-XXXXXX` beside it (mode 0600), fsyncs it, renames
+/// it over the target and fsyncs the directory. On failure the temporary is removed and the
+/// target is untouched.
+Status writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+
+/// The whole file. Error code ENOENT when it does not exist.
+Result<std::string> readWholeFile(const std::filesystem::path& file);
+
+/// Removes `<target>.tmp-*` files left by writes that were cut off. Only safe while holding the
+/// data directory's lock (no other writer can be using them). Returns how many were removed.
+int removeStaleTemporaries(const std::filesystem::path& target);
+
+/// `<file>.<reason>-YYYYmmdd-HHMMSS` in local time, with "-2", "-3" … appended while that name is
+/// taken. Only picks the name; the caller moves or writes the file.
+std::filesystem::path asideName(const std::filesystem::path& file, std::string_view reason);
+
+/// Renames `file` to its `asideName` and returns the new path.
+Result<std::filesystem::path> setAside(const std::filesystem::path& file, std::string_view reason);
+
+}  // namespace services

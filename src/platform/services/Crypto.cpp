@@ -1,0 +1,166 @@
+#include "platform/services/Crypto.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
+#include <cassert>
+#include <climits>
+
+namespace services::crypto {
+
+namespace {
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+int decodeChar(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '-') return 62;
+    if (c == '_') return 63;
+    return -1;
+}
+
+const unsigned char* asUnsigned(std::string_view text) { return reinterpret_cast<const unsigned char*>(text.data()); }
+
+}  // namespace
+
+bool randomBytes(std::span<std::uint8_t> out) {
+    if (out.empty()) return true;
+    return out.size() <= INT_MAX && RAND_bytes(out.data(), static_cast<int>(out.size())) == 1;
+}
+
+void wipe(void* data, std::size_t size) {
+    if (data && size) OPENSSL_cleanse(data, size);
+}
+
+bool equalConstantTime(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+Digest hmacSha256(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data) {
+    Digest out{};
+    unsigned int length = 0;
+    const unsigned char* ok =
+        HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), data.data(), data.size(), out.data(), &length);
+    assert(ok && length == out.size());
+    (void)ok;
+    return out;
+}
+
+std::string base64UrlEncode(std::span<const std::uint8_t> bytes) {
+    std::string out;
+    out.reserve((bytes.size() * 4 + 2) / 3);
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const std::uint32_t v = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += kAlphabet[(v >> 6) & 63];
+        out += kAlphabet[v & 63];
+    }
+    const std::size_t rest = bytes.size() - i;
+    if (rest == 1) {
+        const std::uint32_t v = std::uint32_t{bytes[i]} << 16;
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+    } else if (rest == 2) {
+        const std::uint32_t v = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8);
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += kAlphabet[(v >> 6) & 63];
+    }
+    return out;
+}
+
+std::optional<Bytes> base64UrlDecode(std::string_view text) {
+    if (text.size() % 4 == 1) return std::nullopt;
+    Bytes out;
+    out.reserve(text.size() * 3 / 4);
+    std::uint32_t acc = 0;
+    int bits = 0;
+    for (char c : text) {
+        const int v = decodeChar(c);
+        if (v < 0) return std::nullopt;
+        acc = (acc << 6) | static_cast<std::uint32_t>(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<std::uint8_t>((acc >> bits) & 0xFF));
+        }
+    }
+    // Leftover bits must be zero, so that every message has exactly one text form.
+    if (bits > 0 && (acc & ((1u << bits) - 1)) != 0) return std::nullopt;
+    return out;
+}
+
+Aead::Aead(std::span<const std::uint8_t, kKeySize> key)
+    : encrypt_(EVP_CIPHER_CTX_new()), decrypt_(EVP_CIPHER_CTX_new()) {
+    const bool ready = encrypt_ && decrypt_ &&
+                       EVP_EncryptInit_ex(encrypt_, EVP_aes_256_gcm(), nullptr, key.data(), nullptr) == 1 &&
+                       EVP_DecryptInit_ex(decrypt_, EVP_aes_256_gcm(), nullptr, key.data(), nullptr) == 1;
+    assert(ready && "OpenSSL lacks AES-256-GCM");
+    (void)ready;
+}
+
+Aead::~Aead() {
+    EVP_CIPHER_CTX_free(encrypt_);  // also wipes the key schedule
+    EVP_CIPHER_CTX_free(decrypt_);
+}
+
+std::optional<Bytes> Aead::seal(std::span<const std::uint8_t> plaintext, std::string_view associatedData) {
+    if (plaintext.size() > INT_MAX - kOverhead || associatedData.size() > INT_MAX) return std::nullopt;
+    Bytes out(kNonceSize + plaintext.size() + kTagSize);
+    if (!randomBytes(std::span(out.data(), kNonceSize))) return std::nullopt;
+    int length = 0;
+    if (EVP_EncryptInit_ex(encrypt_, nullptr, nullptr, nullptr, out.data()) != 1) return std::nullopt;
+    if (EVP_EncryptUpdate(encrypt_, nullptr, &length, asUnsigned(associatedData),
+                          static_cast<int>(associatedData.size())) != 1) {
+        return std::nullopt;
+    }
+    std::uint8_t* cipher = out.data() + kNonceSize;
+    length = 0;
+    if (!plaintext.empty() &&
+        EVP_EncryptUpdate(encrypt_, cipher, &length, plaintext.data(), static_cast<int>(plaintext.size())) != 1) {
+        return std::nullopt;
+    }
+    int tail = 0;
+    if (EVP_EncryptFinal_ex(encrypt_, cipher + length, &tail) != 1) return std::nullopt;
+    if (EVP_CIPHER_CTX_ctrl(encrypt_, EVP_CTRL_GCM_GET_TAG, kTagSize, cipher + plaintext.size()) != 1) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<Bytes> Aead::open(std::span<const std::uint8_t> message, std::string_view associatedData) {
+    if (message.size() < kOverhead || message.size() > INT_MAX || associatedData.size() > INT_MAX) {
+        return std::nullopt;
+    }
+    const std::size_t size = message.size() - kOverhead;
+    const std::uint8_t* cipher = message.data() + kNonceSize;
+    Bytes tag(cipher + size, cipher + size + kTagSize);
+    Bytes out(size);
+    int length = 0;
+    int tail = 0;
+    auto fail = [&] {
+        wipe(out.data(), out.size());
+        return std::nullopt;
+    };
+    // With a null output buffer an update call feeds associated data.
+    if (EVP_DecryptInit_ex(decrypt_, nullptr, nullptr, nullptr, message.data()) != 1) return fail();
+    if (EVP_DecryptUpdate(decrypt_, nullptr, &length, asUnsigned(associatedData),
+                          static_cast<int>(associatedData.size())) != 1) {
+        return fail();
+    }
+    length = 0;
+    if (size > 0 && EVP_DecryptUpdate(decrypt_, out.data(), &length, cipher, static_cast<int>(size)) != 1) {
+        return fail();
+    }
+    if (EVP_CIPHER_CTX_ctrl(decrypt_, EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) != 1) return fail();
+    if (EVP_DecryptFinal_ex(decrypt_, out.data() + length, &tail) != 1) return fail();
+    return out;
+}
+
+}  // namespace services::crypto

@@ -1,0 +1,55 @@
+#include "platform/services/DirectoryLock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace services {
+
+Result<DirectoryLock> DirectoryLock::acquire(const std::filesystem::path& directory) {
+    const std::filesystem::path file = directory / kFileName;
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return systemError("cannot open the lock file", file, errno);
+    int rc = 0;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK) {
+            return Error{"the data directory " + directory.string() +
+                             " is in use by another drivesim process (the game or a prefs command); close it "
+                             "and try again",
+                         err};
+        }
+        return systemError("cannot lock", file, err);
+    }
+    return DirectoryLock(fd, directory);
+}
+
+DirectoryLock::DirectoryLock(DirectoryLock&& other) noexcept
+    : fd_(other.fd_), directory_(std::move(other.directory_)) {
+    other.fd_ = -1;
+}
+
+DirectoryLock& DirectoryLock::operator=(DirectoryLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        fd_ = other.fd_;
+        directory_ = std::move(other.directory_);
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+DirectoryLock::~DirectoryLock() { release(); }
+
+void DirectoryLock::release() {
+    if (fd_ >= 0) ::close(fd_);  // closing the only descriptor drops the flock
+    fd_ = -1;
+}
+
+}  // namespace services

@@ -1,0 +1,231 @@
+#include "platform/services/PrefsCommand.h"
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "platform/engine/Log.h"
+#include "platform/services/KeyValueStore.h"
+#include "platform/services/Stores.h"
+
+namespace services {
+
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+/// Shows the log's warnings and errors to the person at the console while the command runs.
+class StreamSink final : public engine::LogSink {
+public:
+    explicit StreamSink(std::ostream& stream) : stream_(stream) {}
+    void write(const engine::LogEntry& entry) override {
+        if (entry.level >= engine::LogLevel::Warning) stream_ << engine::toString(entry.level) << ": " << entry.text << '\n';
+    }
+
+private:
+    std::ostream& stream_;
+};
+
+class ScopedSink {
+public:
+    explicit ScopedSink(std::ostream& stream) : sink_(std::make_shared<StreamSink>(stream)) {
+        engine::Log::get().addSink(sink_);
+    }
+    ~ScopedSink() { engine::Log::get().removeSink(sink_); }
+    ScopedSink(const ScopedSink&) = delete;
+    ScopedSink& operator=(const ScopedSink&) = delete;
+
+private:
+    std::shared_ptr<engine::LogSink> sink_;
+};
+
+struct Arguments {
+    std::string dataDirectory;
+    std::optional<ValueType> type;
+    bool protectedStore = false;
+    bool help = false;
+    std::vector<std::string> words;  ///< the verb and its operands
+};
+
+/// Empty on success, else the message for `err`.
+std::string parse(const std::vector<std::string>& args, Arguments& parsed) {
+    bool optionsDone = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        // Only "--word" and -h are options, so values such as -5 or -inf pass as operands.
+        if (optionsDone || (!arg.starts_with("--") && arg != "-h")) {
+            parsed.words.push_back(arg);
+        } else if (arg == "--") {
+            optionsDone = true;
+        } else if (arg == "-h" || arg == "--help") {
+            parsed.help = true;
+        } else if (arg == "--protected") {
+            parsed.protectedStore = true;
+        } else if (arg == "--data-dir" || arg == "--type") {
+            if (i + 1 >= args.size()) return arg + " needs a value";
+            const std::string& value = args[++i];
+            if (arg == "--data-dir") {
+                if (value.empty()) return "--data-dir needs a directory";
+                parsed.dataDirectory = value;
+            } else {
+                parsed.type = parseValueType(value);
+                if (!parsed.type) return "unknown type \"" + value + "\" for --type: use bool, int, float or text";
+            }
+        } else if (arg.starts_with("--data-dir=") || arg.starts_with("--type=")) {
+            const std::size_t eq = arg.find('=');
+            std::vector<std::string> split{arg.substr(0, eq), arg.substr(eq + 1)};
+            Arguments one;
+            if (std::string error = parse(split, one); !error.empty()) return error;
+            if (!one.dataDirectory.empty()) parsed.dataDirectory = one.dataDirectory;
+            if (one.type) parsed.type = one.type;
+        } else {
+            return "unknown option \"" + arg + "\"";
+        }
+    }
+    return {};
+}
+
+/// Number of operands each verb takes.
+std::optional<std::size_t> operandCount(std::string_view verb) {
+    if (verb == "list" || verb == "clear") return 0;
+    if (verb == "get" || verb == "delete") return 1;
+    if (verb == "set") return 2;
+    return std::nullopt;
+}
+
+void printEntry(std::ostream& out, std::string_view mark, std::string_view key, const Value& value) {
+    std::string type(toString(typeOf(value)));
+    type.resize(5, ' ');
+    out << mark << ' ' << type << ' ' << key << " = " << formatValue(value) << '\n';
+}
+
+std::string storeName(bool protectedStore) { return protectedStore ? "protected store" : "plain store"; }
+
+}  // namespace
+
+const char* prefsCommandUsage() {
+    return "usage: drivesim prefs [--data-dir DIR] [--protected] COMMAND\n"
+           "\n"
+           "Reads and changes the game's stored preferences. The game must not be running:\n"
+           "the data directory is locked while it is.\n"
+           "\n"
+           "commands:\n"
+           "  list                 every entry: plain keys as stored, protected ones by name\n"
+           "  get KEY              print the value stored under KEY\n"
+           "  set KEY VALUE        store VALUE under KEY (see --type)\n"
+           "  delete KEY           remove KEY\n"
+           "  clear                remove every entry, plain and protected\n"
+           "\n"
+           "options:\n"
+           "  --data-dir DIR       the data directory (default: $XDG_DATA_HOME/drivesim,\n"
+           "                       else ~/.local/share/drivesim)\n"
+           "  --protected          get, set and delete act on the protected store;\n"
+           "                       list and clear then show or remove the protected entries only\n"
+           "  --type T             for set: bool (true/false), int (32-bit), float or text;\n"
+           "                       default: the type the key has now, text for a new key\n"
+           "  -h, --help           this text\n"
+           "\n"
+           "The protected store's key comes from DRIVESIM_STORE_KEY (64 hex digits) when it is\n"
+           "set, else from store.key in the data directory, as in the game.\n"
+           "Exit status: 0 done, 1 failed (missing key, store unusable), 2 bad arguments.\n";
+}
+
+int runPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    Arguments parsed;
+    if (std::string error = parse(args, parsed); !error.empty()) {
+        err << "prefs: " << error << "\n\n" << prefsCommandUsage();
+        return kUsage;
+    }
+    if (parsed.help) {
+        out << prefsCommandUsage();
+        return kOk;
+    }
+    if (parsed.words.empty()) {
+        err << "prefs: no command given\n\n" << prefsCommandUsage();
+        return kUsage;
+    }
+    const std::string& verb = parsed.words.front();
+    const std::optional<std::size_t> operands = operandCount(verb);
+    if (!operands) {
+        err << "prefs: unknown command \"" << verb << "\"\n\n" << prefsCommandUsage();
+        return kUsage;
+    }
+    if (parsed.words.size() != 1 + *operands) {
+        err << "prefs: " << verb << " takes " << *operands << (*operands == 1 ? " argument" : " arguments")
+            << ", got " << parsed.words.size() - 1 << "\n\n"
+            << prefsCommandUsage();
+        return kUsage;
+    }
+    if (parsed.type && verb != "set") {
+        err << "prefs: --type applies to set only\n";
+        return kUsage;
+    }
+
+    // Only now touch the disk: bad arguments never create a directory, a key or a lock.
+    ScopedSink showLog(err);
+    Result<std::unique_ptr<Stores>> opened = Stores::open(StoresSettings{parsed.dataDirectory, std::nullopt});
+    if (!opened) {
+        err << "prefs: " << opened.error().message << '\n';
+        return kFailed;
+    }
+    Stores& stores = **opened;
+    KeyValueStore& store = parsed.protectedStore ? static_cast<KeyValueStore&>(stores.protectedPrefs())
+                                                 : static_cast<KeyValueStore&>(stores.prefs());
+    const std::string where = storeName(parsed.protectedStore) + " (" + stores.prefs().file().string() + ")";
+    int status = kOk;
+
+    if (verb == "list") {
+        if (!parsed.protectedStore) {
+            for (const std::string& key : stores.prefs().keys()) {
+                if (!ProtectedPrefs::isProtectedKey(key)) printEntry(out, "plain    ", key, *stores.prefs().find(key));
+            }
+        }
+        for (const std::string& name : stores.protectedPrefs().keys()) {
+            printEntry(out, "protected", name, *stores.protectedPrefs().find(name));
+        }
+        for (const std::string& key : stores.protectedPrefs().unreadableKeys()) {
+            out << "protected ?     " << key << " (unreadable: fails authentication)\n";
+        }
+    } else if (verb == "get") {
+        const std::string& key = parsed.words[1];
+        if (const Value* value = store.find(key)) {
+            out << formatValue(*value) << '\n';
+        } else {
+            err << "prefs: no key \"" << key << "\" in the " << where << '\n';
+            status = kFailed;
+        }
+    } else if (verb == "set") {
+        const std::string& key = parsed.words[1];
+        const std::string& text = parsed.words[2];
+        const ValueType type = parsed.type.value_or(store.typeOfKey(key).value_or(ValueType::Text));
+        std::optional<Value> value = parseValue(type, text);
+        if (!value) {
+            err << "prefs: \"" << text << "\" is not a " << toString(type) << " value";
+            if (type == ValueType::Bool) err << " (use true or false)";
+            if (type == ValueType::Int) err << " (a whole number from -2147483648 to 2147483647)";
+            if (type == ValueType::Float) err << " (a decimal number such as 0.5, or inf, -inf, nan)";
+            if (!parsed.type) err << "; \"" << key << "\" holds a " << toString(type) << ", or give --type";
+            err << '\n';
+            return kUsage;
+        }
+        store.set(key, std::move(*value));
+    } else if (verb == "delete") {
+        const std::string& key = parsed.words[1];
+        if (!store.deleteKey(key)) {
+            err << "prefs: no key \"" << key << "\" in the " << where << '\n';
+            status = kFailed;
+        }
+    } else if (verb == "clear") {
+        store.deleteAll();
+    }
+
+    if (Status saved = stores.flush(); !saved) {
+        err << "prefs: the change was not saved: " << saved.error().message << '\n';
+        return kFailed;
+    }
+    return status;
+}
+
+}  // namespace services

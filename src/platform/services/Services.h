@@ -1,0 +1,15 @@
+#pragma once
+// The stores of the platform: plain and protected preferences kept in the data directory.
+
+#include "platform/services/AtomicFile.h"
+#include "platform/services/DataDirectory.h"
+#include "platform/services/DirectoryLock.h"
+#include "platform/services/KeyValueStore.h"
+#include "platform/services/Prefs.h"
+#include "platform/services/PrefsCommand.h"
+#include "platform/services/ProtectedPrefs.h"
+#include "platform/services/ProtectedString.h"
+#include "platform/services/Result.h"
+#include "platform/services/SnapshotWriter.h"
+#include "platform/services/StoreKey.h"
+#include "platform/services/Stores.h"

@@ -1,0 +1,187 @@
+// The prefs command: its main paths through the real stores, and its errors.
+
+#include <sstream>
+
+#include "ServicesTestSupport.h"
+#include "platform/services/Services.h"
+
+namespace services::test {
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class PrefsCommandTest : public StoresTest {
+protected:
+    void SetUp() override {
+        StoresTest::SetUp();
+        ::setenv(StoreKey::kEnvironmentVariable, key.toHex().c_str(), 1);
+    }
+
+    Outcome run(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--data-dir", dir.path().string()});
+        return runRaw(args);
+    }
+    static Outcome runRaw(const std::vector<std::string>& args) {
+        std::ostringstream out, err;
+        const int status = runPrefsCommand(args, out, err);
+        return {status, out.str(), err.str()};
+    }
+
+    StoreKey key = newKey();
+};
+
+TEST_F(PrefsCommandTest, SetGetListDeleteClear) {
+    EXPECT_EQ(run({"set", "Agree to the privacy policy", "true", "--type", "bool"}).status, 0);
+    EXPECT_EQ(run({"set", "--protected", "Units", "MPH"}).status, 0);
+    EXPECT_EQ(run({"--protected", "set", "language", "2", "--type=int"}).status, 0);
+    EXPECT_EQ(run({"set", "offset", "-5", "--type", "int"}).status, 0);
+
+    EXPECT_EQ(run({"get", "Agree to the privacy policy"}).out, "true\n");
+    EXPECT_EQ(run({"--protected", "get", "Units"}).out, "MPH\n");
+    EXPECT_EQ(run({"get", "offset"}).out, "-5\n");
+    // An existing key keeps its type.
+    EXPECT_EQ(run({"--protected", "set", "language", "1"}).status, 0);
+    {
+        auto stores = open(key);
+        EXPECT_EQ(stores->protectedPrefs().getInt("language"), 1);
+        EXPECT_EQ(stores->protectedPrefs().getText("Units"), "MPH");
+        EXPECT_TRUE(stores->prefs().getBool("Agree to the privacy policy"));
+    }
+
+    const Outcome list = run({"list"});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.out,
+              "plain     bool  Agree to the privacy policy = true\n"
+              "plain     int   offset = -5\n"
+              "protected text  Units = MPH\n"
+              "protected int   language = 1\n");
+    EXPECT_EQ(run({"--protected", "list"}).out, "protected text  Units = MPH\nprotected int   language = 1\n");
+
+    EXPECT_EQ(run({"--protected", "delete", "Units"}).status, 0);
+    EXPECT_EQ(run({"--protected", "get", "Units"}).status, 1);
+    EXPECT_EQ(run({"--protected", "clear"}).status, 0);
+    EXPECT_EQ(run({"list"}).out, "plain     bool  Agree to the privacy policy = true\nplain     int   offset = -5\n");
+    EXPECT_EQ(run({"set", "--protected", "Volume", "0.5", "--type", "float"}).status, 0);
+    EXPECT_EQ(run({"clear"}).status, 0);
+    EXPECT_EQ(run({"list"}).out, "");
+}
+
+TEST_F(PrefsCommandTest, MissingKeysFailWithAMessage) {
+    const Outcome get = run({"get", "nothing"});
+    EXPECT_EQ(get.status, 1);
+    EXPECT_EQ(get.out, "");
+    EXPECT_NE(get.err.find("no key \"nothing\" in the plain store"), std::string::npos) << get.err;
+    const Outcome del = run({"--protected", "delete", "nothing"});
+    EXPECT_EQ(del.status, 1);
+    EXPECT_NE(del.err.find("protected store"), std::string::npos) << del.err;
+}
+
+struct BadArguments {
+    const char* name;
+    std::vector<std::string> args;
+    const char* expected;
+};
+
+void PrintTo(const BadArguments& c, std::ostream* os) { *os << c.name; }
+
+class PrefsCommandArguments : public PrefsCommandTest, public ::testing::WithParamInterface<BadArguments> {};
+
+TEST_P(PrefsCommandArguments, AreRefusedWithUsageAndTouchNothing) {
+    const Outcome outcome = run(GetParam().args);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_NE(outcome.err.find(GetParam().expected), std::string::npos) << outcome.err;
+    EXPECT_FALSE(std::filesystem::exists(prefsFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PrefsCommand, PrefsCommandArguments,
+    ::testing::Values(BadArguments{"NoCommand", {}, "no command"},
+                      BadArguments{"UnknownCommand", {"show"}, "unknown command \"show\""},
+                      BadArguments{"MissingOperand", {"get"}, "get takes 1 argument, got 0"},
+                      BadArguments{"ExtraOperand", {"set", "a", "b", "c"}, "set takes 2 arguments, got 3"},
+                      BadArguments{"UnknownOption", {"list", "--verbose"}, "unknown option \"--verbose\""},
+                      BadArguments{"UnknownType", {"set", "a", "1", "--type", "double"}, "unknown type \"double\""},
+                      BadArguments{"TypeWithoutValue", {"set", "a", "1", "--type"}, "--type needs a value"},
+                      BadArguments{"TypeOnGet", {"get", "a", "--type", "int"}, "--type applies to set only"},
+                      BadArguments{"NotABool", {"set", "a", "yes", "--type", "bool"}, "not a bool value"},
+                      BadArguments{"IntOutOfRange", {"set", "a", "2147483648", "--type", "int"}, "not a int value"},
+                      BadArguments{"NotAFloat", {"set", "a", "1.5x", "--type", "float"}, "not a float value"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(PrefsCommandTest, AValueOfTheWrongTypeForAnExistingKeyIsRefused) {
+    ASSERT_EQ(run({"set", "n", "3", "--type", "int"}).status, 0);
+    const Outcome outcome = run({"set", "n", "three"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_NE(outcome.err.find("\"n\" holds a int"), std::string::npos) << outcome.err;
+    EXPECT_EQ(run({"set", "n", "three", "--type", "text"}).status, 0);
+    EXPECT_EQ(run({"get", "n"}).out, "three\n");
+}
+
+TEST_F(PrefsCommandTest, HelpAndUsage) {
+    const Outcome help = runRaw({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, prefsCommandUsage());
+    EXPECT_NE(help.out.find("usage: drivesim prefs"), std::string::npos);
+    int lines = 0;
+    for (char c : help.out) lines += c == '\n';
+    EXPECT_LE(lines, 24);  // one screen
+    EXPECT_EQ(runRaw({"--data-dir"}).status, 2);
+}
+
+TEST_F(PrefsCommandTest, ADataDirectoryInUseIsReported) {
+    auto stores = open(key);
+    const Outcome outcome = run({"list"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("in use"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find(dir.path().string()), std::string::npos) << outcome.err;
+}
+
+TEST_F(PrefsCommandTest, ADamagedStoreIsReportedAndSetAsideAsTheGameDoes) {
+    writeFile(prefsFile(), "{\"format\":\"drivesim-prefs\",\"vers");
+    const Outcome outcome = run({"list"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "");
+    const std::filesystem::path aside = firstFileStartingWith(dir.path(), "prefs.json.damaged-");
+    ASSERT_FALSE(aside.empty());
+    EXPECT_NE(outcome.err.find("error: The preferences file " + prefsFile().string() + " is damaged"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find(aside.string()), std::string::npos) << outcome.err;
+    EXPECT_EQ(log->count("is damaged", engine::LogLevel::Error), 1u);  // the same log entry as in the game
+}
+
+TEST_F(PrefsCommandTest, AWrongKeyIsReportedAndTheEntriesSetAside) {
+    ASSERT_EQ(run({"--protected", "set", "Units", "MPH"}).status, 0);
+    ::setenv(StoreKey::kEnvironmentVariable, newKey().toHex().c_str(), 1);
+    const Outcome outcome = run({"list"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_NE(outcome.err.find("can be read with this key"), std::string::npos) << outcome.err;
+    EXPECT_TRUE(anyFileStartsWith(dir.path(), "prefs.json.wrong-key-"));
+}
+
+TEST_F(PrefsCommandTest, AnUnreadableProtectedEntryIsListedAndCanBeDeleted) {
+    ASSERT_EQ(run({"--protected", "set", "Units", "MPH"}).status, 0);
+    ASSERT_EQ(run({"--protected", "set", "language", "1", "--type", "int"}).status, 0);
+    std::string plainKey;
+    {
+        auto stores = open(key);
+        for (const std::string& k : stores->prefs().keys()) {
+            if (ProtectedPrefs::isProtectedKey(k) && plainKey.empty()) plainKey = k;
+        }
+        stores->prefs().setText(plainKey, "AAAA");
+    }
+    const Outcome list = run({"list"});
+    EXPECT_NE(list.out.find("protected ?     " + plainKey + " (unreadable"), std::string::npos) << list.out;
+    EXPECT_NE(list.err.find(plainKey), std::string::npos) << list.err;
+    EXPECT_EQ(run({"delete", plainKey}).status, 0);
+    EXPECT_EQ(run({"list"}).out.find("unreadable"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace services::test
