@@ -61,6 +61,14 @@ public:
     void setScreenSleepTimeout(int seconds) { screenSleepTimeout_ = seconds; }
     static constexpr int kNeverSleep = -1;
 
+    /// The screen (window) size in pixels; the front end sets it, headless runs keep 1280 × 720.
+    int screenWidth() const { return screenWidth_; }
+    int screenHeight() const { return screenHeight_; }
+    void setScreenSize(int width, int height) {
+        screenWidth_ = width > 0 ? width : 1;
+        screenHeight_ = height > 0 ? height : 1;
+    }
+
     bool isPaused() const { return paused_; }
     bool isFocused() const { return focused_; }
 
@@ -75,6 +83,8 @@ private:
     bool paused_ = false;
     bool focused_ = true;
     int screenSleepTimeout_ = 0;
+    int screenWidth_ = 1280;
+    int screenHeight_ = 720;
     std::filesystem::path dataDirectory_;
     std::vector<std::string> schemes_{"http", "https", "market", "mailto"};
     std::shared_ptr<UrlOpener> opener_;

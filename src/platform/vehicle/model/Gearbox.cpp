@@ -1,0 +1,49 @@
+#include "platform/vehicle/model/Gearbox.h"
+
+namespace vehicle {
+
+float Gearbox::ratioOf(int gear) const {
+    if (gear == 0) return 0.0f;
+    if (gear < 0) return -settings_->reverseRatio * settings_->finalDrive;
+    return settings_->forwardRatios[static_cast<std::size_t>(gear - 1)] * settings_->finalDrive;
+}
+
+void Gearbox::startShift(int to) {
+    targetGear_ = to;
+    shiftTimer_ = settings_->shiftTime;
+    if (shiftTimer_ <= 0.0f) gear_ = to;
+}
+
+void Gearbox::reset() {
+    gear_ = targetGear_ = 0;
+    shiftTimer_ = 0.0f;
+}
+
+void Gearbox::update(float dt, float throttle, float forwardSpeed, float coupledRpm, const EngineSettings& engine) {
+    if (shiftTimer_ > 0.0f) {
+        shiftTimer_ -= dt;
+        if (shiftTimer_ > 0.0f) return;
+        shiftTimer_ = 0.0f;
+        gear_ = targetGear_;
+    }
+    constexpr float kPressed = 0.05f;
+    const float slow = settings_->reverseSpeed;
+    // Direction: engaging drive or reverse from neutral (or from the other direction) happens only
+    // near standstill; the clutch takes it up at once.
+    if (throttle > kPressed && gear_ <= 0 && forwardSpeed > -slow) {
+        gear_ = targetGear_ = 1;
+        return;
+    }
+    if (throttle < -kPressed && gear_ >= 0 && forwardSpeed < slow) {
+        gear_ = targetGear_ = -1;
+        return;
+    }
+    if (gear_ <= 0) return;
+    if (coupledRpm >= engine.gearUpRpm && gear_ < forwardGears()) {
+        startShift(gear_ + 1);
+    } else if (coupledRpm < settings_->downshiftRpm && gear_ > 1) {
+        startShift(gear_ - 1);
+    }
+}
+
+}  // namespace vehicle

@@ -1,0 +1,41 @@
+#pragma once
+// How the wheels find the ground. The model casts one ray per wheel and step through this
+// interface, so the engine can filter by layer; `WorldRayCaster` is the default.
+
+#include <btBulletCollisionCommon.h>
+
+namespace vehicle {
+
+struct RayHit {
+    bool hit = false;
+    btVector3 point{0, 0, 0};   ///< world (m)
+    btVector3 normal{0, 1, 0};  ///< world, unit, facing the ray's start
+    btScalar fraction = 1;      ///< 0 … 1 along the ray
+    const btCollisionObject* object = nullptr;  ///< what was hit; its velocity is the ground's
+    float friction = 1.0f;      ///< surface grip factor multiplying the tyre's friction (1 = dry road)
+};
+
+class RayCaster {
+public:
+    virtual ~RayCaster() = default;
+    /// Closest hit on the segment from `from` to `to`, or `hit == false`.
+    virtual RayHit castRay(const btVector3& from, const btVector3& to) = 0;
+};
+
+/// btCollisionWorld::rayTest against everything that has contact response, except `ignored` (the
+/// chassis), filtered by Bullet's collision group and mask.
+class WorldRayCaster final : public RayCaster {
+public:
+    WorldRayCaster(const btCollisionWorld& world, const btCollisionObject* ignored,
+                   int group = btBroadphaseProxy::DefaultFilter, int mask = btBroadphaseProxy::AllFilter)
+        : world_(&world), ignored_(ignored), group_(group), mask_(mask) {}
+    RayHit castRay(const btVector3& from, const btVector3& to) override;
+
+private:
+    const btCollisionWorld* world_;
+    const btCollisionObject* ignored_;
+    int group_;
+    int mask_;
+};
+
+}  // namespace vehicle
