@@ -3,18 +3,28 @@
 #include <cstdlib>
 
 #include "core/CoreComponents.h"
+#include "menus/MenuComponents.h"
+#include "platform/physics/PhysicsComponents.h"
+#include "platform/traffic/TrafficComponents.h"
+#include "platform/vehicle/VehicleComponents.h"
 #include "platform/engine/Log.h"
 #include "platform/services/Stores.h"
 #include "platform/ui/Localization.h"
 #include "scenario/ScenarioComponents.h"
+#include "vehicle/VehicleComponents.h"
 
 #ifndef DRIVESIM_CONTENT_DIR
 #define DRIVESIM_CONTENT_DIR "content"
 #endif
 
 void registerGameComponents(engine::ComponentRegistry& registry) {
+    physics::registerPhysicsComponents(registry);
+    traffic::registerTrafficComponents(registry);
+    vehicle::registerVehicleComponents(registry);
     registerCoreComponents(registry);
     registerScenarioComponents(registry);
+    registerVehicleComponents(registry);
+    registerMenuComponents(registry);
 }
 
 std::filesystem::path Game::defaultContentRoot() {

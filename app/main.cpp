@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "ProvingGroundCommand.h"
 #include "headless/HeadlessRunner.h"
 #include "platform/engine/Log.h"
 #include "platform/services/PrefsCommand.h"
@@ -77,6 +78,9 @@ int main(int argc, char** argv) {
     try {
         if (argc >= 2 && std::string(argv[1]) == "prefs") {
             return services::runPrefsCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
+        }
+        if (argc >= 2 && std::string(argv[1]) == "proving-ground") {
+            return runProvingGroundCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
         }
         return runGame(argc, argv);
     } catch (const std::exception& e) {

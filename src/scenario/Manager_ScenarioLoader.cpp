@@ -1,5 +1,25 @@
 #include "scenario/Manager_ScenarioLoader.h"
 
+#include "menus/GameMenuReferences.h"
+#include "menus/Manager_GameMenu.h"
+#include "platform/engine/Log.h"
+#include "platform/traffic/TrafficSpawner.h"
+#include "scenario/GUI_ScenarioLoader.h"
+#include "scenario/InfoZone.h"
+#include "scenario/ZoneLODsLoader.h"
+#include "vehicle/Manager_CarLoader.h"
+#include "workshop/Manager_Workshop.h"
+
+using engine::LoadMode;
+
+namespace {
+/// The configuration's value, or the default when the companion is missing.
+template <class F>
+int indexOr(Config_ScenarioLoader* config, F field, int fallback) {
+    return config ? config->*field : fallback;
+}
+}  // namespace
+
 void Manager_ScenarioLoader::onStart() { LoadMenuScene(true); }
 
 void Manager_ScenarioLoader::onDestroy() {
@@ -7,13 +27,14 @@ void Manager_ScenarioLoader::onDestroy() {
     stopAllTasks();
 }
 
+// ----- scenes of the game -----
+
 void Manager_ScenarioLoader::LoadMenuScene(bool asyncLoad) {
-    Config_ScenarioLoader* config = configuration();
-    const int menu = config ? config->menuSceneIndex : 1;
+    const int menu = indexOr(configuration(), &Config_ScenarioLoader::menuSceneIndex, 1);
     if (asyncLoad) {
-        LoadSceneAsync(menu, engine::LoadMode::Single);
+        LoadSceneAsync(menu, LoadMode::Single);
     } else {
-        engine().scenes().loadScene(menu, engine::LoadMode::Single);
+        engine().scenes().loadScene(menu, LoadMode::Single);
     }
     currentGameMode = GameMode::None;
 }
@@ -32,23 +53,26 @@ void Manager_ScenarioLoader::LoadGame(GameMode gameMode) {
             isTrafficActivated = false;
             isCheckPointModeActivated = true;
             break;
-        default: break;
+        default: break;  // other values keep the flags of the previous game
     }
     currentGameMode = gameMode;
-    Config_ScenarioLoader* config = configuration();
-    engine().scenes().loadScene(config ? config->gameSceneIndex : 2, engine::LoadMode::Single);
+    LoadGameScene();
     // The pause menu leaves the global audio pause on when the player exits to the menu.
     engine().audio().setPaused(false);
 }
 
-void Manager_ScenarioLoader::LoadWorkshopScene() {
-    Config_ScenarioLoader* config = configuration();
-    engine().scenes().loadScene(config ? config->workshopSceneIndex : 3, engine::LoadMode::Single);
+void Manager_ScenarioLoader::LoadGameScene() {
+    engine().scenes().loadScene(indexOr(configuration(), &Config_ScenarioLoader::gameSceneIndex, 2), LoadMode::Single);
 }
 
-engine::LoadOperationPtr Manager_ScenarioLoader::LoadSceneAsync(int sceneIndex, engine::LoadMode loadMode) {
+void Manager_ScenarioLoader::LoadWorkshopScene() {
+    engine().scenes().loadScene(indexOr(configuration(), &Config_ScenarioLoader::workshopSceneIndex, 3), LoadMode::Single);
+}
+
+engine::LoadOperationPtr Manager_ScenarioLoader::LoadSceneAsync(int sceneIndex, LoadMode loadMode) {
     loadingOperation = engine().scenes().loadSceneAsync(sceneIndex, loadMode);
     if (loadingOperation) {
+        // The task's first step runs at once, so listeners already read isAsyncLoadRunning.
         startTask(LoadingProgress());
         OnAsyncLoadSceneStart.raise(sceneIndex);
     }
@@ -65,9 +89,155 @@ engine::FrameTask Manager_ScenarioLoader::LoadingProgress() {
     }
 }
 
+void Manager_ScenarioLoader::onSceneLoaded(int buildIndex) {
+    if (buildIndex == indexOr(configuration(), &Config_ScenarioLoader::gameSceneIndex, 2)) startTask(LoadGameElements());
+}
+
+engine::FrameTask Manager_ScenarioLoader::LoadGameElements() {
+    co_await engine::nextFrame();
+
+    // The persistent world scene.
+    Config_ScenarioLoader* config = configuration();
+    auto persistent = LoadSceneAsync(indexOr(config, &Config_ScenarioLoader::persistentSceneIndex, 4), LoadMode::Additive);
+    if (persistent) {
+        co_await engine::waitUntil([op = persistent.get()] { return op->isDone(); });
+    } else {
+        co_await engine::nextFrame();
+    }
+    co_await engine::nextFrame();
+
+    // The starting zone.
+    config = configuration();
+    int zoneIndex = -1;
+    if (isLoadingGameFromWorkshop) {
+        zoneIndex = config ? config->ZoneToSceneIndex(lastZoneLoaded) : -1;
+    } else if (isCheckPointModeActivated) {
+        zoneIndex = config ? config->ZoneToSceneIndex(Zones::City_B) : -1;
+    } else {
+        zoneIndex = config ? config->spawnZoneIndex() : -1;
+    }
+    co_await LoadZoneWithCoroutine(zoneIndex);
+    co_await engine::nextFrame();
+
+    // The player car; failures are the car loader's to report.
+    if (Manager_CarLoader* carLoader = Manager_CarLoader::instance()) {
+        if (isLoadingGameFromWorkshop) {
+            Manager_Workshop* workshop = Manager_Workshop::instance();
+            carLoader->InstantiatePlayerCar(workshop ? workshop->carSpawnPoint2GamePosition : glm::vec3(0.0f),
+                                            workshop ? workshop->carSpawnPoint2GameRotation : glm::vec3(0.0f));
+        } else {
+            carLoader->InstantiatePlayerCarAtStartPoint();
+        }
+    }
+    co_await engine::nextFrame();
+
+    // Traffic, or no traffic manager at all.
+    Manager_GameMenu* gameMenu = Manager_GameMenu::instance();
+    GameMenuReferences* references = gameMenu ? gameMenu->gameMenuReferences.get() : nullptr;
+    if (isTrafficActivated) {
+        if (references) {
+            Manager_CarLoader* carLoader = Manager_CarLoader::instance();
+            engine::Entity* car = carLoader ? carLoader->playerCar() : nullptr;
+            auto spawner = engine().instantiate(references->trafficSpawner, nullptr);
+            if (spawner) {
+                engine::Entity* spawnerEntity = *spawner;
+                if (car) spawnerEntity->transform().setParent(&car->transform());
+                spawnerEntity->transform().setLocalPosition(glm::vec3(0.0f));
+                if (auto* component = spawnerEntity->getComponent<traffic::TrafficSpawner>()) component->Initialize();
+            }
+        }
+        co_await engine::nextFrame();
+    } else if (references && references->itsManager) {
+        engine().destroy(references->itsManager.get());
+    }
+
+    // The checkpoint run's scene: loaded directly, not tracked.
+    if (isCheckPointModeActivated) {
+        config = configuration();
+        auto checkpoints = engine().scenes().loadSceneAsync(indexOr(config, &Config_ScenarioLoader::checkpointModeSceneIndex, 8),
+                                                            LoadMode::Additive);
+        if (checkpoints) co_await engine::waitUntil([op = checkpoints.get()] { return op->isDone(); });
+        co_await engine::nextFrame();
+    }
+
+    OnGameSceneLoaded.raise();
+    isLoadingGameFromWorkshop = false;
+}
+
+// ----- zones -----
+
 engine::Scene Manager_ScenarioLoader::GetSceneFromIndex(int index) const {
     for (const engine::Scene& scene : engine().scenes().loadedScenes()) {
         if (scene.buildIndex() == index) return scene;
     }
     return {};
+}
+
+engine::Transform* Manager_ScenarioLoader::GetCurrentSpawnPoint() {
+    InfoZone* info = lastInfoZone.get();
+    return info ? info->spawnPoint.get() : nullptr;
+}
+
+void Manager_ScenarioLoader::LoadZone(int sceneIndex) {
+    if (!GetSceneFromIndex(sceneIndex).isLoaded()) startTask(WaitOneFrameAndLoadZone(sceneIndex));
+}
+
+engine::FrameTask Manager_ScenarioLoader::LoadZoneWithCoroutine(int sceneIndex) {
+    if (!GetSceneFromIndex(sceneIndex).isLoaded()) co_await startTask(WaitOneFrameAndLoadZone(sceneIndex));
+}
+
+engine::FrameTask Manager_ScenarioLoader::WaitOneFrameAndLoadZone(int sceneIndex) {
+    auto operation = LoadSceneAsync(sceneIndex, LoadMode::Additive);
+    if (operation) co_await engine::waitUntil([op = operation.get()] { return op->isDone(); });
+    Config_ScenarioLoader* config = configuration();
+    lastZoneLoaded = config ? config->SceneIndexToZone(sceneIndex) : Zones::None;
+    co_await engine::nextFrame();
+    if (ZoneLODsLoader* lods = zoneLODsLoader.get()) lods->OnZoneLoaded(sceneIndex);
+}
+
+void Manager_ScenarioLoader::UnloadZone(int sceneIndex) {
+    if (ZoneLODsLoader* lods = zoneLODsLoader.get()) lods->LoadAllLODs();
+    startTask(WaitOneFrameAndUnload(sceneIndex));
+}
+
+void Manager_ScenarioLoader::LoadSubzone(int sceneIndex) {
+    if (!GetSceneFromIndex(sceneIndex).isLoaded()) engine().scenes().loadSceneAsync(sceneIndex, LoadMode::Additive);
+}
+
+void Manager_ScenarioLoader::UnloadSubzone(int sceneIndex) { startTask(WaitOneFrameAndUnload(sceneIndex)); }
+
+engine::FrameTask Manager_ScenarioLoader::WaitOneFrameAndUnload(int sceneIndex) {
+    co_await engine::nextFrame();
+    engine().scenes().unloadScene(sceneIndex);
+}
+
+void Manager_ScenarioLoader::UnloadAll() { startTask(WaitOneFrameAndUnloadAll()); }
+
+engine::FrameTask Manager_ScenarioLoader::WaitOneFrameAndUnloadAll() {
+    co_await engine::nextFrame();
+    const engine::Scene active = engine().scenes().activeScene();
+    for (const engine::Scene& scene : engine().scenes().loadedScenes()) {
+        if (!(scene == active)) engine().scenes().unloadScene(scene.buildIndex());
+    }
+}
+
+void Manager_ScenarioLoader::CheckIfIsNecessaryEnablePanelWait() {
+    if (!isAsyncLoadRunning) return;
+    if (GUI_ScenarioLoader* screen = gui.get()) screen->SetActiveWaitPanel(true);
+    startTask(CheckWhenPanelWaitMustBeDisabled());
+}
+
+engine::FrameTask Manager_ScenarioLoader::CheckWhenPanelWaitMustBeDisabled() {
+    if (!loadingOperation || loadingOperation->isDone()) {
+        if (GUI_ScenarioLoader* screen = gui.get()) screen->SetActiveWaitPanel(false);
+        co_return;
+    }
+    for (;;) {
+        const bool done = !loadingOperation || loadingOperation->isDone();
+        co_await engine::nextFrame();
+        if (done) {
+            if (GUI_ScenarioLoader* screen = gui.get()) screen->SetActiveWaitPanel(false);
+            co_return;
+        }
+    }
 }

@@ -2,7 +2,12 @@
 
 #include "platform/engine/ComponentRegistry.h"
 #include "scenario/Config_ScenarioLoader.h"
+#include "scenario/GUI_ScenarioLoader.h"
+#include "scenario/InfoZone.h"
 #include "scenario/Manager_ScenarioLoader.h"
+#include "scenario/MultigameResources.h"
+#include "scenario/ZoneLODsLoader.h"
+#include "scenario/ZoneTrigger.h"
 
 void registerScenarioComponents(engine::ComponentRegistry& registry) {
     registry.add<Config_ScenarioLoader>("Config_ScenarioLoader")
@@ -17,4 +22,14 @@ void registerScenarioComponents(engine::ComponentRegistry& registry) {
         .field("spawnZone", &Config_ScenarioLoader::spawnZone);
     registry.add<Manager_ScenarioLoader>("Manager_ScenarioLoader")
         .field("lastZoneLoaded", &Manager_ScenarioLoader::lastZoneLoaded);
+    registry.add<ZoneTrigger>("ZoneTrigger")
+        .field("scene", &ZoneTrigger::scene)
+        .field("sceneIndex", &ZoneTrigger::sceneIndex)
+        .field("isSubzone", &ZoneTrigger::isSubzone)
+        .field("triggerMode", &ZoneTrigger::triggerMode);
+    registry.add<ZoneLODInfo>("ZoneLODInfo").field("scene", &ZoneLODInfo::scene).field("sceneIndex", &ZoneLODInfo::sceneIndex);
+    registry.add<ZoneLODsLoader>("ZoneLODsLoader").field("zoneLODs", &ZoneLODsLoader::zoneLODs);
+    registry.add<InfoZone>("InfoZone");
+    registry.add<GUI_ScenarioLoader>("GUI_ScenarioLoader").field("pnWaitZoneLoad", &GUI_ScenarioLoader::pnWaitZoneLoad);
+    registry.add<MultigameResources>("MultigameResources");
 }

@@ -100,10 +100,10 @@ struct Engine::IdScope {
     std::map<std::int64_t, Object*> ids;
 };
 
-Result<Entity*> Engine::instantiateDesc(const EntityDesc& desc, SceneRecord& scene, Transform* parent) {
-    std::vector<Entity*> created;
-    std::vector<Entity*> roots;
-    // Each template file has its own id scope; components remember theirs.
+Result<std::vector<Entity*>> Engine::buildEntities(const std::vector<const EntityDesc*>& roots, SceneRecord& scene,
+                                                   Transform* parent, std::vector<Entity*>& created) {
+    // Each file has one id scope (a template instance has its template file's); components
+    // remember theirs until their fields are set.
     struct Pending {
         Component* component;
         const ComponentDesc* desc;
@@ -112,15 +112,13 @@ Result<Entity*> Engine::instantiateDesc(const EntityDesc& desc, SceneRecord& sce
     std::vector<std::unique_ptr<IdScope>> scopes;
     std::vector<Pending> pending;
 
-    // Walks the description, creating objects without hooks.
-    std::function<Result<Entity*>(const EntityDesc&, Transform*, IdScope&)> make =
-        [&](const EntityDesc& d, Transform* under, IdScope& scope) -> Result<Entity*> {
+    // Walks a description, creating objects without running any hook.
+    std::function<Entity*(const EntityDesc&, Transform*, IdScope&)> make = [&](const EntityDesc& d, Transform* under,
+                                                                              IdScope& scope) -> Entity* {
         Entity* entity = nullptr;
         if (d.templateRoot) {
             scopes.push_back(std::make_unique<IdScope>());
-            auto r = make(*d.templateRoot, under, *scopes.back());
-            if (!r) return r;
-            entity = *r;
+            entity = make(*d.templateRoot, under, *scopes.back());
             if (d.name) entity->name_ = *d.name;
         } else {
             entity = newEntity(scene, d.name.value_or("Entity"));
@@ -136,10 +134,7 @@ Result<Entity*> Engine::instantiateDesc(const EntityDesc& desc, SceneRecord& sce
                 pending.push_back({c, &cd, &scope});
                 if (cd.id != 0) scope.ids[cd.id] = c;
             }
-            for (const auto& child : d.children) {
-                auto r = make(child, &entity->transform(), scope);
-                if (!r) return r;
-            }
+            for (const auto& child : d.children) make(child, &entity->transform(), scope);
         }
         if (d.tag) entity->tag_ = *d.tag;
         if (d.layer) entity->layer_ = *d.layer;
@@ -153,11 +148,11 @@ Result<Entity*> Engine::instantiateDesc(const EntityDesc& desc, SceneRecord& sce
     };
 
     scopes.push_back(std::make_unique<IdScope>());
-    auto root = make(desc, parent, *scopes.front());
-    if (!root) {
-        discardUnactivated(created);
-        return root;
-    }
+    IdScope& fileScope = *scopes.front();
+    std::vector<Entity*> made;
+    made.reserve(roots.size());
+    for (const EntityDesc* root : roots) made.push_back(make(*root, parent, fileScope));
+
     for (const Pending& p : pending) {
         DecodeContext ctx;
         IdScope* scope = p.scope;
@@ -173,23 +168,17 @@ Result<Entity*> Engine::instantiateDesc(const EntityDesc& desc, SceneRecord& sce
             }
         }
     }
-    // Hand the created list back through the root's building flag: the caller activates.
-    createdScratch_ = std::move(created);
-    return *root;
+    return made;
 }
 
 Result<void> Engine::prepareScene(const SceneDesc& desc, SceneRecord& scene, std::vector<Entity*>& created) {
     created.clear();
     created.reserve(desc.entityCount);
-    for (const auto& root : desc.roots) {
-        auto r = instantiateDesc(root, scene, nullptr);
-        if (!r) {
-            discardUnactivated(created);
-            return makeError(r.error());
-        }
-        created.insert(created.end(), createdScratch_.begin(), createdScratch_.end());
-        createdScratch_.clear();
-    }
+    std::vector<const EntityDesc*> roots;
+    roots.reserve(desc.roots.size());
+    for (const auto& root : desc.roots) roots.push_back(&root);
+    auto made = buildEntities(roots, scene, nullptr, created);
+    if (!made) return makeError(made.error());
     return {};
 }
 
@@ -232,41 +221,32 @@ void Engine::discardUnactivated(std::vector<Entity*>& created) {
     created.clear();
 }
 
-Result<Entity*> Engine::instantiate(const TemplateRef& templ, Transform* parent) {
+Result<Entity*> Engine::instantiateTemplate(const TemplateRef& templ, SceneRecord& scene, Transform* parent,
+                                            const glm::vec3* position, const glm::quat* rotation) {
     auto desc = templates_->get(templ.path);
     if (!desc) {
         logError(desc.error());
         return makeError(desc.error());
     }
-    SceneRecord& scene = parent ? parent->entity().scene() : scenes_->activeRecord();
-    auto root = instantiateDesc(**desc, scene, parent);
-    if (!root) {
-        logError(root.error());
-        return root;
+    std::vector<Entity*> created;
+    auto made = buildEntities({desc->get()}, scene, parent, created);
+    if (!made) {
+        logError(made.error());
+        return makeError(made.error());
     }
-    auto created = std::move(createdScratch_);
-    createdScratch_.clear();
+    Entity* root = made->front();
+    if (position) root->transform().localPosition_ = *position;
+    if (rotation) root->transform().localRotation_ = glm::normalize(*rotation);
     activateCreated(created);
     return root;
 }
 
+Result<Entity*> Engine::instantiate(const TemplateRef& templ, Transform* parent) {
+    return instantiateTemplate(templ, parent ? parent->entity().scene() : scenes_->activeRecord(), parent, nullptr, nullptr);
+}
+
 Result<Entity*> Engine::instantiate(const TemplateRef& templ, const glm::vec3& position, const glm::quat& rotation) {
-    auto desc = templates_->get(templ.path);
-    if (!desc) {
-        logError(desc.error());
-        return makeError(desc.error());
-    }
-    auto root = instantiateDesc(**desc, scenes_->activeRecord(), nullptr);
-    if (!root) {
-        logError(root.error());
-        return root;
-    }
-    (*root)->transform().localPosition_ = position;
-    (*root)->transform().localRotation_ = glm::normalize(rotation);
-    auto created = std::move(createdScratch_);
-    createdScratch_.clear();
-    activateCreated(created);
-    return root;
+    return instantiateTemplate(templ, scenes_->activeRecord(), nullptr, &position, &rotation);
 }
 
 // ----- enabling and lists -----

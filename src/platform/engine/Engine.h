@@ -163,7 +163,13 @@ private:
     struct IdScope;
 
     Entity* newEntity(SceneRecord& scene, std::string name);
-    Result<Entity*> instantiateDesc(const EntityDesc& desc, SceneRecord& scene, Transform* parent);
+    /// Creates the entity trees of one file's root descriptions (one id scope) and sets their
+    /// fields, without running any hook; `created` collects every entity made. On an error
+    /// nothing is left behind.
+    Result<std::vector<Entity*>> buildEntities(const std::vector<const EntityDesc*>& roots, SceneRecord& scene,
+                                               Transform* parent, std::vector<Entity*>& created);
+    Result<Entity*> instantiateTemplate(const TemplateRef& templ, SceneRecord& scene, Transform* parent,
+                                        const glm::vec3* position, const glm::quat* rotation);
     /// Releases objects that never went live (a failed load).
     void discardUnactivated(std::vector<Entity*>& created);
     void goLive(Component& c);
@@ -194,7 +200,6 @@ private:
     FramePhase phase_ = FramePhase::Idle;
 
     HookList lists_[3];  // step, frame, late
-    std::vector<Entity*> createdScratch_;  ///< entities made by the last instantiateDesc
     std::vector<Ref<Component>> startQueue_;
     std::vector<Ref<Object>> destroyQueue_;
     std::vector<std::unique_ptr<Entity>> deadEntities_;

@@ -83,9 +83,17 @@ void WaitAwaiter::await_suspend(std::coroutine_handle<> h) {
     switch (kind) {
         case WaitKind::GameSeconds: rec->deadline = rec->scheduler->gameTime + amount; break;
         case WaitKind::RealSeconds: rec->deadline = rec->scheduler->realTime + amount; break;
-        case WaitKind::Condition: rec->condition = std::move(condition); break;
         default: break;
     }
+}
+
+void suspendOnCondition(std::coroutine_handle<> h, std::function<bool()> condition) {
+    TaskRecord* rec = currentRecord;
+    assert(rec && "frame-task waits can only be awaited inside a frame task");
+    rec->resumePoint = h;
+    rec->wait = WaitKind::Condition;
+    rec->suspendFrame = rec->scheduler->frame;
+    rec->condition = std::move(condition);
 }
 
 // ----- TaskScheduler -----

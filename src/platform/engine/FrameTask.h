@@ -22,6 +22,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -120,13 +121,22 @@ private:
 
 // ----- waits -----
 struct WaitAwaiter {
-    explicit WaitAwaiter(WaitKind k, double a = 0.0, std::function<bool()> c = {})
-        : kind(k), amount(a), condition(std::move(c)) {}
+    explicit WaitAwaiter(WaitKind k, double a = 0.0) : kind(k), amount(a) {}
     WaitKind kind;
     double amount = 0.0;
-    std::function<bool()> condition;
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> h);
+    void await_resume() const noexcept {}
+};
+
+/// Registers `condition` as the current task's wait (see waitUntil).
+void suspendOnCondition(std::coroutine_handle<> h, std::function<bool()> condition);
+
+template <class F>
+struct ConditionAwaiter {
+    F condition;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) { suspendOnCondition(h, std::function<bool()>(condition)); }
     void await_resume() const noexcept {}
 };
 
@@ -136,12 +146,23 @@ inline WaitAwaiter nextFrame() { return WaitAwaiter(WaitKind::NextFrame); }
 inline WaitAwaiter waitSeconds(double seconds) { return WaitAwaiter(WaitKind::GameSeconds, seconds); }
 /// Suspends for `seconds` of real time (unaffected by the time scale). At least a frame.
 inline WaitAwaiter waitRealSeconds(double seconds) { return WaitAwaiter(WaitKind::RealSeconds, seconds); }
+
 /// Suspends until `condition()` is true, checked once per frame from the next frame on.
-inline WaitAwaiter waitUntil(std::function<bool()> condition) {
-    return WaitAwaiter(WaitKind::Condition, 0.0, std::move(condition));
+///
+/// The condition must be trivially destructible: capture `this`, raw pointers, references or
+/// plain values, never a shared_ptr or a std::function. GCC 12 destroys temporaries of a
+/// co_await expression twice, which a capture that owns something does not survive.
+template <class F>
+ConditionAwaiter<F> waitUntil(F condition) {
+    static_assert(std::is_trivially_destructible_v<F>,
+                  "waitUntil: capture only this, raw pointers, references or plain values (see FrameTask.h)");
+    return {condition};
 }
-inline WaitAwaiter waitWhile(std::function<bool()> condition) {
-    return WaitAwaiter(WaitKind::Condition, 0.0, [c = std::move(condition)] { return !c(); });
+template <class F>
+auto waitWhile(F condition) {
+    static_assert(std::is_trivially_destructible_v<F>,
+                  "waitWhile: capture only this, raw pointers, references or plain values (see FrameTask.h)");
+    return waitUntil([condition] { return !condition(); });
 }
 
 /// Runs frame tasks. Owned by the engine; one per engine.

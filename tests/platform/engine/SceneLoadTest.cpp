@@ -112,6 +112,14 @@ TEST_F(EngineFixture, SceneFilesSetFieldsReferencesAndTemplates) {
     EXPECT_EQ(car->getComponent<Probe>()->other.get(), engine().find("Car/Knob"));
 }
 
+TEST_F(EngineFixture, ReferencesReachAcrossTheRootsOfAFile) {
+    engine().scenes().loadScene("Beta");
+    frames(1);
+    engine::Entity* b2 = engine().find("B2");
+    ASSERT_NE(b2, nullptr);
+    EXPECT_EQ(b2->getComponent<Probe>()->other.get(), engine().find("B1"));
+}
+
 TEST_F(EngineFixture, InstantiateATemplateAtAPlaceOrUnderAParent) {
     auto placed = engine().instantiate({"templates/Widget.json"}, {0, 5, 0}, engine::quatFromEuler({0, 90, 0}));
     ASSERT_TRUE(placed);

@@ -1,0 +1,15 @@
+#include "menus/MenuComponents.h"
+
+#include "menus/GameMenuReferences.h"
+#include "menus/Manager_GameMenu.h"
+#include "platform/engine/ComponentRegistry.h"
+#include "workshop/Manager_Workshop.h"
+
+void registerMenuComponents(engine::ComponentRegistry& registry) {
+    registry.add<Manager_GameMenu>("Manager_GameMenu");
+    registry.add<GameMenuReferences>("GameMenuReferences")
+        .field("itsManager", &GameMenuReferences::itsManager)
+        .field("trafficSpawner", &GameMenuReferences::trafficSpawner)
+        .field("reverbFilter", &GameMenuReferences::reverbFilter);
+    registry.add<Manager_Workshop>("Manager_Workshop");
+}

@@ -1,0 +1,87 @@
+#pragma once
+// The vehicle controller: runs the vehicle model on its entity's rigid body, once per physics
+// step, from one control value that any driver writes (the player's input component, an
+// autopilot, a replay).
+//
+// The entity needs a RigidBody and the collider of the car's body; the controller sets the
+// body's mass and centre of mass from the vehicle settings when the model starts. The entity's
+// origin is the chassis reference point the wheel positions are measured from.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/FieldCodec.h"
+#include "platform/vehicle/model/VehicleControl.h"
+#include "platform/vehicle/model/VehicleSettings.h"
+
+namespace physics {
+class RigidBody;
+}
+
+namespace vehicle {
+
+class VehicleModel;
+class RayCaster;
+
+class VehicleController : public engine::Component {
+public:
+    VehicleController();
+    ~VehicleController() override;
+
+    // ----- settings (scene data) -----
+    /// Vehicle settings file under the content folder; empty: the default compact car.
+    std::string settingsFile;
+    /// Degrees; 0 keeps the settings' value.
+    float maxSteerAngle = 0.0f;
+    /// Wheel objects moved to follow the suspension and spin, in the settings' wheel order.
+    std::vector<engine::Ref<engine::Transform>> wheelVisuals;
+
+    // ----- the control value and switches -----
+    float steerInput = 0.0f;      ///< −1 (full left) … 1 (full right)
+    float throttleInput = 0.0f;   ///< −1 … 1; a negative throttle drives backwards
+    float brakeInput = 0.0f;      ///< 0 … 1
+    float handbrakeInput = 0.0f;  ///< 0 … 1 on the rear wheels
+    bool ABS = true;
+    bool TC = true;
+    bool ESP = true;
+
+    // ----- reports -----
+    /// m/s along the car's forward axis, positive forwards (0 until the model runs).
+    float forwardSpeed() const;
+    float engineRpm() const;
+    float idleRpm() const;
+    float gearUpRpm() const;
+    /// −1 reverse, 0 neutral, 1 … n.
+    int gear() const;
+    /// The maximum steer angle in degrees.
+    float maxSteerAngleDegrees() const;
+    /// The model, once running (after the first physics step), else null.
+    VehicleModel* model() const { return model_.get(); }
+    const VehicleSettings& settings() const { return settings_; }
+
+    /// Puts the car upright where it stands (with a small lift) and stops it.
+    void ResetVehicle();
+    /// Told each step about each steered wheel: its index and steer angle (degrees).
+    void setSteerListener(std::function<void(std::size_t wheel, float degrees)> listener);
+
+    void onCreate() override;
+    void onStep() override;
+    void onLateFrame() override;
+    void onDisable() override;
+
+private:
+    bool startModel();
+
+    VehicleSettings settings_;
+    std::unique_ptr<RayCaster> caster_;
+    std::unique_ptr<VehicleModel> model_;
+    engine::Ref<physics::RigidBody> body_;
+    std::function<void(std::size_t, float)> steerListener_;
+    bool resetPending_ = false;
+    std::vector<float> wheelSpin_;  ///< radians, for the visuals
+};
+
+}  // namespace vehicle

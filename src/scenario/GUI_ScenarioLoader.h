@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/engine/Component.h"
+
+namespace engine {
+class Entity;
+}
+
+/// The screen with the wait panel shown when the player outruns a zone load.
+class GUI_ScenarioLoader : public engine::Component {
+public:
+    engine::Ref<engine::Entity> pnWaitZoneLoad;  ///< the wait panel
+
+    /// Registers with the scenario loader.
+    void onCreate() override;
+    /// Shows the panel and stops game time, or hides it and lets time run at normal speed.
+    void SetActiveWaitPanel(bool active);
+};
