@@ -8,6 +8,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/vehicle/model/CompactCar.h"
@@ -46,8 +47,12 @@ bool VehicleController::startModel() {
         engine::logError("Vehicle settings are not valid: " + valid.error(), this);
         return false;
     }
+    // The chassis reference point is the centre of the car's box, which may sit above the
+    // entity's origin (a template whose origin is on the ground).
+    const auto* box = getComponent<physics::BoxCollider>();
+    chassisOffset_ = box ? box->center : glm::vec3(0.0f);
     body->setMass(settings_.mass);
-    body->setCenterOfMass(settings_.centreOfMass);
+    body->setCenterOfMass(chassisOffset_ + settings_.centreOfMass);
     world->syncTransforms();
     btRigidBody& chassis = body->bulletBody();
     if (!chassis.getCollisionShape()) return false;  // the body is built at the next physics step
@@ -91,7 +96,7 @@ void VehicleController::onLateFrame() {
         const WheelSettings& ws = settings_.wheels[i];
         wheelSpin_[i] = std::fmod(wheelSpin_[i] + states[i].angularVelocity * dt, 6.2831853f);
         // The wheel centre hangs below its mount by the suspension's current length.
-        visual->setLocalPosition(ws.position - glm::vec3(0.0f, ws.restLength - states[i].compression, 0.0f));
+        visual->setLocalPosition(chassisOffset_ + ws.position - glm::vec3(0.0f, ws.restLength - states[i].compression, 0.0f));
         visual->setLocalEulerAngles({glm::degrees(wheelSpin_[i]), states[i].steerAngle, 0.0f});
     }
 }

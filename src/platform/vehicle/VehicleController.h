@@ -3,9 +3,10 @@
 // step, from one control value that any driver writes (the player's input component, an
 // autopilot, a replay).
 //
-// The entity needs a RigidBody and the collider of the car's body; the controller sets the
-// body's mass and centre of mass from the vehicle settings when the model starts. The entity's
-// origin is the chassis reference point the wheel positions are measured from.
+// The entity needs a RigidBody and a BoxCollider for the car's body; the controller sets the
+// body's mass and centre of mass from the vehicle settings when the model starts. The box's
+// centre is the chassis reference point the settings' wheel positions are measured from, so a
+// template may put its origin on the ground and lift the box to the resting height.
 
 #include <functional>
 #include <memory>
@@ -82,6 +83,7 @@ private:
     std::function<void(std::size_t, float)> steerListener_;
     bool resetPending_ = false;
     std::vector<float> wheelSpin_;  ///< radians, for the visuals
+    glm::vec3 chassisOffset_{0.0f};  ///< the box centre in the entity's frame
 };
 
 }  // namespace vehicle

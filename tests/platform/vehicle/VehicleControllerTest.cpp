@@ -22,7 +22,7 @@ protected:
         engine::Entity* ground = engine_->createEntity("Ground");
         ground->transform().setPosition({0, -0.5f, 0});
         ground->addComponent<physics::BoxCollider>()->size = {400, 1, 400};
-        auto car = engine_->instantiate({"templates/CompactCar.json"}, {0, 0.8f, 0}, glm::quat(1, 0, 0, 0));
+        auto car = engine_->instantiate({"templates/CompactCar.json"}, {0, 0.2f, 0}, glm::quat(1, 0, 0, 0));
         ASSERT_TRUE(car) << car.error();
         car_ = *car;
         controller_ = car_->getComponent<vehicle::VehicleController>();
@@ -39,8 +39,8 @@ protected:
 TEST_F(VehicleControllerTest, ACarSettlesOnTheGroundAndStaysPut) {
     seconds(2);
     const glm::vec3 rested = car_->transform().position();
-    EXPECT_GT(rested.y, 0.3f);  // on its wheels, not through the ground
-    EXPECT_LT(rested.y, 0.9f);
+    EXPECT_GT(rested.y, -0.1f);  // the template's origin rests on the ground, on its wheels
+    EXPECT_LT(rested.y, 0.2f);
     seconds(5);
     EXPECT_LT(glm::length(car_->transform().position() - rested), 0.01f);
     EXPECT_EQ(controller_->gear(), 0);
