@@ -27,6 +27,7 @@ int runGame(int argc, char** argv) {
     std::string content;
     std::string script;
     std::string report;
+    std::string mode;
     std::int64_t frames = -1;
     double seconds = -1;
 
@@ -40,6 +41,8 @@ int runGame(int argc, char** argv) {
         ->check(CLI::IsMember({"debug", "info", "warning", "error"}));
     cli.add_option("--log-file", logFile, "Also write the log to FILE");
     cli.add_option("--report", report, "Write a JSON report of the final state to FILE");
+    cli.add_option("--mode", mode, "Start a free, traffic or checkpoint game once the menu has loaded")
+        ->check(CLI::IsMember({"free", "traffic", "checkpoint"}));
     cli.add_option("--script", script, "Run the commands of FILE (see docs/headless.md)")->check(CLI::ExistingFile);
     try {
         cli.parse(argc, argv);
@@ -66,6 +69,9 @@ int runGame(int argc, char** argv) {
     if (!report.empty()) options.report = report;
     if (!dataDir.empty()) options.game.dataDir = dataDir;
     if (!content.empty()) options.game.contentRoot = content;
+    if (mode == "free") options.mode = Manager_ScenarioLoader::GameMode::Free;
+    if (mode == "traffic") options.mode = Manager_ScenarioLoader::GameMode::Traffic;
+    if (mode == "checkpoint") options.mode = Manager_ScenarioLoader::GameMode::Checkpoint;
 
     if (!headless) std::printf("drivesim: the window front end is not built yet; running the headless game\n");
     HeadlessRunner runner(std::move(options));

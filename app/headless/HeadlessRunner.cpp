@@ -1,5 +1,7 @@
 #include "headless/HeadlessRunner.h"
 
+#include "headless/GameReport.h"
+
 #include <cstdio>
 #include <fstream>
 
@@ -17,6 +19,8 @@ HeadlessRunner::HeadlessRunner(HeadlessOptions options)
     }
     game_ = std::move(*game);
     report_ = std::make_unique<Report>(game_->engine());
+    addGameReport(*report_, game_->engine());
+    if (options_.mode) startGameModeWhenMenuLoads(game_->engine(), *options_.mode);
 }
 
 HeadlessRunner::~HeadlessRunner() {

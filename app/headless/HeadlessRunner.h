@@ -10,6 +10,7 @@
 
 #include "Game.h"
 #include "headless/Report.h"
+#include "scenario/Manager_ScenarioLoader.h"
 #include "headless/Script.h"
 #include "platform/engine/Log.h"
 
@@ -19,6 +20,9 @@ struct HeadlessOptions {
     double dt = 1.0 / 60.0;                ///< seconds per frame
     std::optional<std::filesystem::path> script;
     std::optional<std::filesystem::path> report;
+    /// Starts this game mode through LoadGame once the menu has loaded (a development option
+    /// until the main menu exists).
+    std::optional<Manager_ScenarioLoader::GameMode> mode;
     GameOptions game;
 };
 

@@ -1,0 +1,73 @@
+#include "headless/GameReport.h"
+
+#include <memory>
+
+#include "platform/engine/Log.h"
+#include "platform/vehicle/VehicleController.h"
+#include "vehicle/Manager_CarLoader.h"
+
+using Zones = Config_ScenarioLoader::Zones;
+
+Zones zoneAt(const glm::vec3& p) {
+    if (p.x >= -160 && p.x <= 160 && p.z >= -120 && p.z <= 200) return Zones::City_A;
+    if (p.x >= -160 && p.x <= 200 && p.z >= 380 && p.z <= 720) return Zones::City_B;
+    if (p.x >= -760 && p.x <= -130 && p.z >= -40 && p.z <= 760) return Zones::Forest;
+    return Zones::None;
+}
+
+namespace {
+nlohmann::json vec(const glm::vec3& v) { return nlohmann::json::array({v.x, v.y, v.z}); }
+}  // namespace
+
+void addGameReport(Report& report, engine::Engine& engine) {
+    // The frame the game scene was announced, followed through each new scenario loader.
+    auto announced = std::make_shared<std::optional<std::int64_t>>();
+    auto subscribed = std::make_shared<Manager_ScenarioLoader*>(nullptr);
+    engine.scenes().addLoadedListener([&engine, announced, subscribed](const engine::Scene&, engine::LoadMode) {
+        Manager_ScenarioLoader* loader = Manager_ScenarioLoader::instance();
+        if (!loader || loader == *subscribed) return;
+        *subscribed = loader;
+        loader->OnGameSceneLoaded.subscribe([&engine, announced] { *announced = engine.frameCount(); });
+    });
+    report.addSection("game", [&engine, announced]() -> nlohmann::json {
+        nlohmann::json game;
+        Manager_ScenarioLoader* loader = Manager_ScenarioLoader::instance();
+        game["mode"] = loader ? engine::enumName(loader->currentGameMode) : "None";
+        game["isTrafficActivated"] = loader && loader->isTrafficActivated;
+        game["isCheckPointModeActivated"] = loader && loader->isCheckPointModeActivated;
+        game["lastZoneLoaded"] = loader ? engine::enumName(loader->lastZoneLoaded) : "None";
+        game["gameSceneLoadedFrame"] = announced->has_value() ? nlohmann::json(**announced) : nlohmann::json(nullptr);
+        Manager_CarLoader* cars = Manager_CarLoader::instance();
+        engine::Entity* car = cars ? cars->playerCar() : nullptr;
+        if (car) {
+            const auto* controller = car->getComponent<vehicle::VehicleController>();
+            game["playerCar"] = {{"position", vec(car->transform().position())},
+                                 {"euler", vec(car->transform().eulerAngles())},
+                                 {"speed", controller ? controller->forwardSpeed() : 0.0f},
+                                 {"zone", engine::enumName(zoneAt(car->transform().position()))}};
+        } else {
+            game["playerCar"] = nullptr;
+        }
+        const auto trafficLayer = engine.project().layerIndex("TrafficCar");
+        int traffic = 0;
+        for (auto* c : engine.findComponents<vehicle::VehicleController>()) {
+            if (trafficLayer && c->entity().layer() == *trafficLayer) ++traffic;
+        }
+        game["trafficCars"] = traffic;
+        return game;
+    });
+}
+
+void startGameModeWhenMenuLoads(engine::Engine& engine, Manager_ScenarioLoader::GameMode mode) {
+    auto started = std::make_shared<bool>(false);
+    engine.scenes().addLoadedListener([&engine, mode, started](const engine::Scene& scene, engine::LoadMode) {
+        Manager_ScenarioLoader* loader = Manager_ScenarioLoader::instance();
+        if (*started || !loader) return;
+        Config_ScenarioLoader* config = loader->configuration();
+        if (scene.buildIndex() != (config ? config->menuSceneIndex : 1)) return;
+        *started = true;
+        // The way the main menu's mode buttons start a game (without their rewarded video).
+        engine::logInfo("Starting a " + engine::enumName(mode) + " game (development option)");
+        loader->LoadGame(mode);
+    });
+}

@@ -1,0 +1,43 @@
+#include "FrameOverlay.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace window {
+
+namespace {
+std::string format(const char* pattern, auto... values) {
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer, pattern, values...);
+    return buffer;
+}
+}  // namespace
+
+std::vector<std::string> overlayLines(const OverlayData& d) {
+    std::vector<std::string> lines;
+    lines.push_back(format("%.1f fps   frame %.2f ms median, %.2f ms worst", d.recent.medianFps(), d.recent.medianMs, d.recent.worstMs));
+    lines.push_back(format("draw list %.2f ms   GL calls %.2f ms", d.drawListMs, d.renderMs));
+    lines.push_back(format("%u cameras   %u renderers   %u culled   %u items", d.drawList.cameras, d.drawList.renderers,
+                           d.drawList.culled, d.drawList.items));
+    lines.push_back(format("%u draw calls   %u instances   %.1fk triangles   %u meshes", d.render.drawCalls, d.render.instances,
+                           static_cast<double>(d.render.triangles) / 1000.0, d.render.meshesResident));
+    lines.push_back(format("%d x %d   vsync %s", d.screen.x, d.screen.y, d.vsync ? "on" : "off"));
+    return lines;
+}
+
+void buildOverlay(const OverlayData& data, const TextMetrics& metrics, UiDrawList& out) {
+    constexpr float size = 15.0f, lineHeight = 19.0f, margin = 8.0f;
+    const auto lines = overlayLines(data);
+    float width = 0.0f;
+    for (const auto& line : lines) width = std::max(width, metrics.textWidth(line, size));
+    const float height = lineHeight * static_cast<float>(lines.size()) + margin;
+    const float top = static_cast<float>(data.screen.y) - margin;
+    out.addRect({margin, top - height, width + 2 * margin, height}, {0.0f, 0.0f, 0.0f, 0.6f});
+    float baseline = top - margin * 0.5f - metrics.ascent(size);
+    for (const auto& line : lines) {
+        out.addText({line, {2 * margin, baseline}, size, {0.9f, 1.0f, 0.8f, 1.0f}});
+        baseline -= lineHeight;
+    }
+}
+
+}  // namespace window

@@ -1,0 +1,405 @@
+#include "GlRenderer.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "GlShader.h"
+#include "platform/engine/Log.h"
+
+namespace window {
+
+namespace {
+
+// ----- shaders (bodies shared by GL 3.3 core and ES 3.0) -----
+
+const char* kMeshVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in vec4 aModel0;
+layout(location = 5) in vec4 aModel1;
+layout(location = 6) in vec4 aModel2;
+layout(location = 7) in vec4 aModel3;
+uniform mat4 uViewProjection;
+uniform vec4 uUvTransform;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+    vec4 world = model * vec4(aPosition, 1.0);
+    // For rotation times scale, the inverse transpose is the matrix itself with each axis
+    // divided by its squared length.
+    mat3 m = mat3(model);
+    vec3 scale2 = max(vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2])), vec3(1e-12));
+    vNormal = m * (aNormal / scale2);
+    vWorld = world.xyz;
+    vUv = aUv * uUvTransform.xy + uUvTransform.zw;
+    vColor = aColor;
+    gl_Position = uViewProjection * world;
+}
+)";
+
+const char* kMeshFragment = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+uniform vec4 uColor;
+uniform vec3 uEmission;
+uniform float uSmoothness;
+uniform float uUnlit;
+uniform vec3 uCameraPosition;
+uniform vec3 uSunDirection;
+uniform vec3 uSunColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform vec3 uFogColor;
+uniform vec2 uFog;
+uniform int uPointCount;
+uniform vec4 uPointPosition[8];
+uniform vec3 uPointColor[8];
+layout(location = 0) out vec4 fragColor;
+void main() {
+    vec4 albedo = uColor * vColor * texture(uTexture, vUv);
+    vec3 toCamera = uCameraPosition - vWorld;
+    float distance = length(toCamera);
+    vec3 color = albedo.rgb;
+    if (uUnlit < 0.5) {
+        vec3 n = normalize(vNormal);
+        vec3 v = toCamera / max(distance, 1e-4);
+        float ndl = max(dot(n, uSunDirection), 0.0);
+        vec3 light = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5) + uSunColor * ndl;
+        for (int i = 0; i < 8; ++i) {
+            if (i >= uPointCount) break;
+            vec3 d = uPointPosition[i].xyz - vWorld;
+            float len = length(d);
+            float fade = clamp(1.0 - len / uPointPosition[i].w, 0.0, 1.0);
+            light += uPointColor[i] * (fade * fade * max(dot(n, d / max(len, 1e-4)), 0.0));
+        }
+        vec3 h = normalize(uSunDirection + v);
+        float shininess = exp2(2.0 + 9.0 * uSmoothness);
+        float highlight = uSmoothness * pow(max(dot(n, h), 0.0), shininess) * ndl;
+        color = albedo.rgb * light + uSunColor * highlight;
+    }
+    float fog = clamp((distance - uFog.x) * uFog.y, 0.0, 1.0);
+    color = mix(color, uFogColor, fog) + uEmission * (1.0 - 0.5 * fog);
+    fragColor = vec4(color, albedo.a);
+}
+)";
+
+const char* kSkyVertex = R"(
+out vec2 vNdc;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vNdc = p;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* kSkyFragment = R"(
+in vec2 vNdc;
+uniform mat4 uInverseViewProjection;
+uniform vec3 uSky;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform vec3 uSunDirection;
+uniform vec3 uSunColor;
+uniform float uHasSun;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    vec4 a = uInverseViewProjection * vec4(vNdc, -1.0, 1.0);
+    vec4 b = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
+    vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+    vec3 color = dir.y >= 0.0 ? mix(uHorizon, uSky, pow(clamp(dir.y, 0.0, 1.0), 0.6))
+                              : mix(uHorizon, uGround, clamp(-dir.y * 4.0, 0.0, 1.0));
+    float sun = max(dot(dir, uSunDirection), 0.0);
+    color += uHasSun * uSunColor * (2.0 * pow(sun, 900.0) + 0.12 * pow(sun, 12.0));
+    fragColor = vec4(color, 1.0);
+}
+)";
+
+constexpr GLsizei kVertexStride = 36;  // position 3f, normal 3f, uv 2f, colour 4 × u8
+
+glm::vec3 rgb(const engine::Color& c) { return {c.r, c.g, c.b}; }
+std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+const void* offset(std::size_t bytes) { return reinterpret_cast<const void*>(bytes); }
+
+}  // namespace
+
+engine::Result<std::unique_ptr<GlRenderer>> GlRenderer::create(TextureCache& textures) {
+    std::unique_ptr<GlRenderer> r(new GlRenderer(textures));
+    auto mesh = buildProgram("mesh", kMeshVertex, kMeshFragment);
+    if (!mesh) return engine::makeError(mesh.error());
+    r->meshProgram_ = *mesh;
+    auto sky = buildProgram("sky", kSkyVertex, kSkyFragment);
+    if (!sky) return engine::makeError(sky.error());
+    r->skyProgram_ = *sky;
+    const auto at = [](GLuint program, const char* name) { return gl::GetUniformLocation(program, name); };
+    const GLuint m = r->meshProgram_;
+    r->mesh_ = {at(m, "uViewProjection"), at(m, "uUvTransform"), at(m, "uTexture"), at(m, "uColor"), at(m, "uEmission"),
+                at(m, "uSmoothness"), at(m, "uUnlit"), at(m, "uCameraPosition"), at(m, "uSunDirection"), at(m, "uSunColor"),
+                at(m, "uAmbientSky"), at(m, "uAmbientGround"), at(m, "uFogColor"), at(m, "uFog"), at(m, "uPointCount"),
+                at(m, "uPointPosition"), at(m, "uPointColor")};
+    const GLuint s = r->skyProgram_;
+    r->sky_ = {at(s, "uInverseViewProjection"), at(s, "uSky"), at(s, "uHorizon"), at(s, "uGround"), at(s, "uSunDirection"),
+               at(s, "uSunColor"), at(s, "uHasSun")};
+    gl::GenVertexArrays(1, &r->emptyVao_);
+    gl::GenBuffers(1, &r->instanceBuffer_);
+    return r;
+}
+
+GlRenderer::~GlRenderer() {
+    for (auto& [id, mesh] : meshes_) release(mesh);
+    gl::DeleteBuffers(1, &instanceBuffer_);
+    gl::DeleteVertexArrays(1, &emptyVao_);
+    gl::DeleteProgram(meshProgram_);
+    gl::DeleteProgram(skyProgram_);
+}
+
+void GlRenderer::release(GpuMesh& mesh) {
+    gl::DeleteVertexArrays(1, &mesh.vao);
+    gl::DeleteBuffers(1, &mesh.vertexBuffer);
+    gl::DeleteBuffers(1, &mesh.indexBuffer);
+    mesh = {};
+}
+
+GlRenderer::GpuMesh* GlRenderer::prepare(const engine::Mesh& mesh) {
+    GpuMesh& gpu = meshes_[mesh.id()];
+    if (gpu.vao != 0 && gpu.version == mesh.version()) return gpu.drawable ? &gpu : nullptr;
+    if (gpu.vao == 0) {
+        gl::GenVertexArrays(1, &gpu.vao);
+        gl::GenBuffers(1, &gpu.vertexBuffer);
+        gl::GenBuffers(1, &gpu.indexBuffer);
+        gpu.owner = mesh.weak_from_this();
+    }
+    gpu.version = mesh.version();
+    ++stats_.meshUploads;
+    if (auto ok = mesh.validate(); !ok) {
+        engine::logWarning("The mesh \"" + mesh.name + "\" is not drawn: it " + ok.error());
+        gpu.drawable = false;
+        return nullptr;
+    }
+    gpu.drawable = true;
+    const std::size_t n = mesh.vertexCount();
+    const bool hasNormals = mesh.normals().size() == n;
+    const std::vector<glm::vec3> normals = hasNormals ? std::vector<glm::vec3>{} : engine::computeNormals(mesh.positions(), mesh.indices());
+    const auto& useNormals = hasNormals ? mesh.normals() : normals;
+    const bool hasUvs = mesh.uvs().size() == n;
+    const bool hasColors = mesh.colors().size() == n;
+    std::vector<std::uint8_t> data(n * kVertexStride);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint8_t* v = data.data() + i * kVertexStride;
+        std::memcpy(v, &mesh.positions()[i], 12);
+        std::memcpy(v + 12, &useNormals[i], 12);
+        const glm::vec2 uv = hasUvs ? mesh.uvs()[i] : glm::vec2(0.0f);
+        std::memcpy(v + 24, &uv, 8);
+        const engine::Color c = hasColors ? mesh.colors()[i] : engine::Color::white();
+        const std::uint8_t bytes[4] = {toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a)};
+        std::memcpy(v + 32, bytes, 4);
+    }
+    gl::BindVertexArray(gpu.vao);
+    gl::BindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size()), data.data(), GL_STATIC_DRAW);
+    gl::EnableVertexAttribArray(0);
+    gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kVertexStride, offset(0));
+    gl::EnableVertexAttribArray(1);
+    gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, kVertexStride, offset(12));
+    gl::EnableVertexAttribArray(2);
+    gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kVertexStride, offset(24));
+    gl::EnableVertexAttribArray(3);
+    gl::VertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, kVertexStride, offset(32));
+    for (GLuint a = 4; a < 8; ++a) {
+        gl::EnableVertexAttribArray(a);
+        gl::VertexAttribDivisor(a, 1);
+    }
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
+    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices().size() * sizeof(std::uint32_t)),
+                   mesh.indices().data(), GL_STATIC_DRAW);
+    gl::BindVertexArray(0);
+    return &gpu;
+}
+
+void GlRenderer::render(const FrameDrawList& frame, glm::ivec2 framebuffer) {
+    stats_ = {};
+    gl::Disable(GL_SCISSOR_TEST);
+    gl::Viewport(0, 0, framebuffer.x, framebuffer.y);
+    if (frame.cameras.empty()) {
+        gl::ClearColor(0.08f, 0.08f, 0.09f, 1.0f);
+        gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    for (const CameraDraw& camera : frame.cameras) {
+        const glm::ivec4& vp = camera.viewport;
+        gl::Viewport(vp.x, vp.y, vp.z, vp.w);
+        gl::Scissor(vp.x, vp.y, vp.z, vp.w);
+        gl::Enable(GL_SCISSOR_TEST);
+        gl::DepthMask(GL_TRUE);
+        gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        switch (camera.clear) {
+            case engine::CameraClear::Sky:
+                gl::Clear(GL_DEPTH_BUFFER_BIT);
+                drawSky(frame, camera);
+                break;
+            case engine::CameraClear::SolidColor:
+                gl::ClearColor(camera.background.r, camera.background.g, camera.background.b, camera.background.a);
+                gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                break;
+            case engine::CameraClear::DepthOnly: gl::Clear(GL_DEPTH_BUFFER_BIT); break;
+            case engine::CameraClear::Nothing: break;
+        }
+        drawItems(frame, camera);
+    }
+    gl::Disable(GL_SCISSOR_TEST);
+    gl::BindVertexArray(0);
+
+    // Meshes nobody holds any more give their buffers back now and then.
+    if (++frames_ % 300 == 0) {
+        for (auto it = meshes_.begin(); it != meshes_.end();) {
+            if (it->second.owner.expired()) {
+                release(it->second);
+                it = meshes_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    stats_.meshesResident = static_cast<std::uint32_t>(meshes_.size());
+}
+
+void GlRenderer::drawSky(const FrameDrawList& frame, const CameraDraw& camera) {
+    const auto& env = frame.environment;
+    gl::Disable(GL_DEPTH_TEST);
+    gl::Disable(GL_CULL_FACE);
+    gl::Disable(GL_BLEND);
+    gl::DepthMask(GL_FALSE);
+    gl::UseProgram(skyProgram_);
+    const glm::mat4 inverse = glm::inverse(camera.viewProjection);
+    gl::UniformMatrix4fv(sky_.inverseViewProjection, 1, GL_FALSE, glm::value_ptr(inverse));
+    const glm::vec3 horizon = rgb(env.horizonColor);
+    gl::Uniform3fv(sky_.sky, 1, glm::value_ptr(rgb(env.skyColor)));
+    gl::Uniform3fv(sky_.horizon, 1, glm::value_ptr(horizon));
+    const glm::vec3 ground = glm::mix(horizon, rgb(env.ambientGround), 0.5f);
+    gl::Uniform3fv(sky_.ground, 1, glm::value_ptr(ground));
+    const glm::vec3 toSun = -frame.sunDirection;
+    gl::Uniform3fv(sky_.sunDirection, 1, glm::value_ptr(toSun));
+    gl::Uniform3fv(sky_.sunColor, 1, glm::value_ptr(frame.sunColor));
+    gl::Uniform1f(sky_.hasSun, frame.hasSun ? 1.0f : 0.0f);
+    gl::BindVertexArray(emptyVao_);
+    gl::DrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+    gl::DepthMask(GL_TRUE);
+}
+
+void GlRenderer::setMaterial(const engine::Material& m) {
+    const engine::Color c = m.color();
+    gl::Uniform4f(mesh_.color, c.r, c.g, c.b, c.a);
+    const engine::Color e = m.emission();
+    gl::Uniform3f(mesh_.emission, e.r, e.g, e.b);
+    gl::Uniform1f(mesh_.smoothness, std::clamp(m.smoothness, 0.0f, 1.0f));
+    gl::Uniform1f(mesh_.unlit, m.unlit ? 1.0f : 0.0f);
+    gl::Uniform4f(mesh_.uvTransform, m.textureScale.x, m.textureScale.y, m.textureOffset.x, m.textureOffset.y);
+    gl::ActiveTexture(GL_TEXTURE0);
+    gl::BindTexture(GL_TEXTURE_2D, textures_.get(m.texture));
+}
+
+void GlRenderer::drawItems(const FrameDrawList& frame, const CameraDraw& camera) {
+    if (camera.order.empty()) return;
+    // Matrices in drawing order, so each run is a consecutive range of the instance buffer.
+    instances_.resize(camera.order.size());
+    for (std::size_t i = 0; i < camera.order.size(); ++i) instances_[i] = camera.items[camera.order[i]].model;
+    gl::BindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    const auto bytes = static_cast<GLsizeiptr>(instances_.size() * sizeof(glm::mat4));
+    if (instances_.size() > instanceCapacity_) instanceCapacity_ = std::max<std::size_t>(instances_.size() * 3 / 2, 256);
+    // A fresh store each time (orphaning), so the driver need not wait for the previous draws.
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_ * sizeof(glm::mat4)), nullptr, GL_STREAM_DRAW);
+    gl::BufferSubData(GL_ARRAY_BUFFER, 0, bytes, instances_.data());
+
+    const auto& env = frame.environment;
+    gl::UseProgram(meshProgram_);
+    gl::UniformMatrix4fv(mesh_.viewProjection, 1, GL_FALSE, glm::value_ptr(camera.viewProjection));
+    gl::Uniform1i(mesh_.texture, 0);
+    gl::Uniform3fv(mesh_.cameraPosition, 1, glm::value_ptr(camera.position));
+    const glm::vec3 toSun = -frame.sunDirection;
+    gl::Uniform3fv(mesh_.sunDirection, 1, glm::value_ptr(toSun));
+    const glm::vec3 sunColor = frame.hasSun ? frame.sunColor : glm::vec3(0.0f);
+    gl::Uniform3fv(mesh_.sunColor, 1, glm::value_ptr(sunColor));
+    const glm::vec3 ambientSky = rgb(env.ambientSky) * env.ambientIntensity;
+    const glm::vec3 ambientGround = rgb(env.ambientGround) * env.ambientIntensity;
+    gl::Uniform3fv(mesh_.ambientSky, 1, glm::value_ptr(ambientSky));
+    gl::Uniform3fv(mesh_.ambientGround, 1, glm::value_ptr(ambientGround));
+    gl::Uniform3fv(mesh_.fogColor, 1, glm::value_ptr(rgb(env.horizonColor)));
+    const float fogSpan = env.fogEnd - env.fogStart;
+    gl::Uniform2f(mesh_.fog, env.fogStart, env.fog && fogSpan > 0.0f ? 1.0f / fogSpan : 0.0f);
+    glm::vec4 pointPositions[kMaxPointLights]{};
+    glm::vec3 pointColors[kMaxPointLights]{};
+    for (int i = 0; i < camera.pointLightCount; ++i) {
+        pointPositions[i] = glm::vec4(camera.pointLights[static_cast<std::size_t>(i)].position, camera.pointLights[static_cast<std::size_t>(i)].range);
+        pointColors[i] = camera.pointLights[static_cast<std::size_t>(i)].color;
+    }
+    gl::Uniform1i(mesh_.pointCount, camera.pointLightCount);
+    gl::Uniform4fv(mesh_.pointPosition, kMaxPointLights, glm::value_ptr(pointPositions[0]));
+    gl::Uniform3fv(mesh_.pointColor, kMaxPointLights, glm::value_ptr(pointColors[0]));
+
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthFunc(GL_LEQUAL);
+    gl::Enable(GL_CULL_FACE);
+    gl::CullFace(GL_BACK);
+    gl::FrontFace(GL_CW);  // the engine's fronts run clockwise
+    gl::Disable(GL_BLEND);
+    gl::DepthMask(GL_TRUE);
+
+    const engine::Material* boundMaterial = nullptr;
+    const engine::Mesh* boundMesh = nullptr;
+    GpuMesh* gpu = nullptr;
+    const std::size_t count = camera.order.size();
+    for (std::size_t start = 0; start < count;) {
+        const DrawItem& first = camera.items[camera.order[start]];
+        const bool transparent = start >= camera.opaqueCount;
+        std::size_t end = start + 1;
+        // Transparent items keep their far-to-near order; runs only join equal neighbours.
+        while (end < count && (end < camera.opaqueCount) == !transparent) {
+            const DrawItem& next = camera.items[camera.order[end]];
+            if (next.mesh != first.mesh || next.submesh != first.submesh || next.material != first.material) break;
+            ++end;
+        }
+        if (transparent && start == camera.opaqueCount) {
+            gl::Enable(GL_BLEND);
+            gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            gl::DepthMask(GL_FALSE);
+        }
+        if (first.mesh != boundMesh) {
+            gpu = prepare(*first.mesh);
+            boundMesh = first.mesh;
+            if (gpu) gl::BindVertexArray(gpu->vao);
+        }
+        if (gpu) {
+            if (first.material != boundMaterial) {
+                setMaterial(*first.material);
+                boundMaterial = first.material;
+            }
+            const engine::SubMesh& sub = first.mesh->submeshes()[first.submesh];
+            gl::BindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+            for (GLuint column = 0; column < 4; ++column) {
+                gl::VertexAttribPointer(4 + column, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
+                                        offset(start * sizeof(glm::mat4) + column * sizeof(glm::vec4)));
+            }
+            const auto instances = static_cast<GLsizei>(end - start);
+            gl::DrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(sub.indexCount), GL_UNSIGNED_INT,
+                                      offset(sub.indexStart * sizeof(std::uint32_t)), instances);
+            ++stats_.drawCalls;
+            stats_.instances += static_cast<std::uint32_t>(instances);
+            stats_.triangles += static_cast<std::uint64_t>(sub.indexCount / 3) * static_cast<std::uint64_t>(instances);
+        }
+        start = end;
+    }
+    gl::DepthMask(GL_TRUE);
+    gl::Disable(GL_BLEND);
+}
+
+}  // namespace window

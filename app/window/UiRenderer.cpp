@@ -1,0 +1,168 @@
+#include "UiRenderer.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "GlShader.h"
+
+namespace window {
+
+namespace {
+
+const char* kUiVertex = R"(
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kUiFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+uniform float uAlphaOnly;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    vec4 t = texture(uTexture, vUv);
+    fragColor = uAlphaOnly > 0.5 ? vec4(vColor.rgb, vColor.a * t.r) : vColor * t;
+}
+)";
+
+std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+glm::ivec4 intersect(const glm::ivec4& a, const glm::ivec4& b) {
+    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int x1 = std::min(a.x + a.z, b.x + b.z), y1 = std::min(a.y + a.w, b.y + b.w);
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+}  // namespace
+
+engine::Result<std::unique_ptr<UiRenderer>> UiRenderer::create(TextureCache& textures, Font& font) {
+    std::unique_ptr<UiRenderer> r(new UiRenderer(textures, font));
+    auto program = buildProgram("UI", kUiVertex, kUiFragment);
+    if (!program) return engine::makeError(program.error());
+    r->program_ = *program;
+    r->screenLocation_ = gl::GetUniformLocation(r->program_, "uScreen");
+    r->textureLocation_ = gl::GetUniformLocation(r->program_, "uTexture");
+    r->alphaOnlyLocation_ = gl::GetUniformLocation(r->program_, "uAlphaOnly");
+    gl::GenVertexArrays(1, &r->vao_);
+    gl::GenBuffers(1, &r->buffer_);
+    gl::BindVertexArray(r->vao_);
+    gl::BindBuffer(GL_ARRAY_BUFFER, r->buffer_);
+    const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+    gl::EnableVertexAttribArray(0);
+    gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, position)));
+    gl::EnableVertexAttribArray(1);
+    gl::VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, uv)));
+    gl::EnableVertexAttribArray(2);
+    gl::VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(offsetof(Vertex, color)));
+    gl::BindVertexArray(0);
+    return r;
+}
+
+UiRenderer::~UiRenderer() {
+    for (auto& [id, texture] : atlases_) gl::DeleteTextures(1, &texture);
+    gl::DeleteBuffers(1, &buffer_);
+    gl::DeleteVertexArrays(1, &vao_);
+    gl::DeleteProgram(program_);
+}
+
+GLuint UiRenderer::atlasTexture(const GlyphAtlas& atlas) {
+    if (auto it = atlases_.find(atlas.id); it != atlases_.end()) return it->second;
+    GLuint texture = 0;
+    gl::GenTextures(1, &texture);
+    gl::BindTexture(GL_TEXTURE_2D, texture);
+    gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.width, atlas.height, 0, GL_RED, GL_UNSIGNED_BYTE, atlas.pixels.data());
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    atlases_.emplace(atlas.id, texture);
+    return texture;
+}
+
+void UiRenderer::addQuad(const glm::vec2 (&c)[4], const glm::vec4& uv, const engine::Color& color, GLuint texture, bool alphaOnly,
+                         bool clipped, const glm::ivec4& clip) {
+    if (batches_.empty() || batches_.back().texture != texture || batches_.back().alphaOnly != alphaOnly ||
+        batches_.back().clipped != clipped || (clipped && batches_.back().clip != clip)) {
+        batches_.push_back({texture, alphaOnly, clipped, clip, static_cast<GLint>(vertices_.size()), 0});
+    }
+    const std::uint8_t rgba[4] = {toByte(color.r), toByte(color.g), toByte(color.b), toByte(color.a)};
+    const glm::vec2 uvs[4] = {{uv.x, uv.y}, {uv.x, uv.w}, {uv.z, uv.w}, {uv.z, uv.y}};
+    for (int i : {0, 1, 2, 0, 2, 3}) {
+        Vertex v{c[i], uvs[i], {rgba[0], rgba[1], rgba[2], rgba[3]}};
+        vertices_.push_back(v);
+    }
+    batches_.back().count += 6;
+}
+
+void UiRenderer::render(const UiDrawList& list, glm::ivec2 framebuffer) {
+    drawCalls_ = 0;
+    if (list.empty()) return;
+    vertices_.clear();
+    batches_.clear();
+    std::vector<glm::ivec4> clips;
+    for (const UiItem& item : list.items()) {
+        const bool clipped = !clips.empty();
+        const glm::ivec4 clip = clipped ? clips.back() : glm::ivec4(0);
+        if (const auto* q = std::get_if<UiQuad>(&item)) {
+            addQuad(q->corners, q->uv, q->color, textures_.get(q->texture), false, clipped, clip);
+        } else if (const auto* t = std::get_if<UiTextRun>(&item)) {
+            const GLuint atlas = atlasTexture(font_.atlas(t->size));
+            glyphs_.clear();
+            font_.layout(t->text, t->size, t->position, glyphs_);
+            for (const PlacedGlyph& g : glyphs_) {
+                const glm::vec2 corners[4] = {g.min, {g.min.x, g.max.y}, g.max, {g.max.x, g.min.y}};
+                addQuad(corners, g.uv, t->color, atlas, true, clipped, clip);
+            }
+        } else if (const auto* push = std::get_if<UiPushClip>(&item)) {
+            glm::ivec4 r(static_cast<int>(push->rect.x), static_cast<int>(push->rect.y), static_cast<int>(push->rect.width),
+                         static_cast<int>(push->rect.height));
+            clips.push_back(clipped ? intersect(clip, r) : r);
+        } else if (!clips.empty()) {
+            clips.pop_back();
+        }
+    }
+    if (vertices_.empty()) return;
+
+    gl::Viewport(0, 0, framebuffer.x, framebuffer.y);
+    gl::Disable(GL_DEPTH_TEST);
+    gl::Disable(GL_CULL_FACE);
+    gl::Enable(GL_BLEND);
+    gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl::UseProgram(program_);
+    gl::Uniform2f(screenLocation_, static_cast<float>(std::max(framebuffer.x, 1)), static_cast<float>(std::max(framebuffer.y, 1)));
+    gl::Uniform1i(textureLocation_, 0);
+    gl::BindVertexArray(vao_);
+    gl::BindBuffer(GL_ARRAY_BUFFER, buffer_);
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)), vertices_.data(), GL_STREAM_DRAW);
+    gl::ActiveTexture(GL_TEXTURE0);
+    for (const Batch& b : batches_) {
+        if (b.clipped) {
+            gl::Enable(GL_SCISSOR_TEST);
+            gl::Scissor(b.clip.x, b.clip.y, b.clip.z, b.clip.w);
+        } else {
+            gl::Disable(GL_SCISSOR_TEST);
+        }
+        gl::BindTexture(GL_TEXTURE_2D, b.texture);
+        gl::Uniform1f(alphaOnlyLocation_, b.alphaOnly ? 1.0f : 0.0f);
+        gl::DrawArrays(GL_TRIANGLES, b.first, b.count);
+        ++drawCalls_;
+    }
+    gl::Disable(GL_SCISSOR_TEST);
+    gl::Disable(GL_BLEND);
+    gl::BindVertexArray(0);
+}
+
+}  // namespace window

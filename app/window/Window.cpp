@@ -1,0 +1,295 @@
+#include "Window.h"
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <string>
+
+#include <CLI/CLI.hpp>
+#include <SDL.h>
+
+#include "DrawList.h"
+#include "Font.h"
+#include "FrameOverlay.h"
+#include "FrameStats.h"
+#include "GlApi.h"
+#include "GlRenderer.h"
+#include "InputMapper.h"
+#include "Screenshot.h"
+#include "TextureCache.h"
+#include "UiRenderer.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/RenderWorld.h"
+
+namespace window {
+
+namespace {
+
+constexpr int kSuccess = 0;
+constexpr int kBadInput = 2;
+constexpr int kCannotStart = 4;
+constexpr std::size_t kWarmUpFrames = 30;  ///< left out of the run's summary (shader and mesh uploads)
+
+/// The SDL window and its GL context; closes both and SDL itself on destruction.
+class Display {
+public:
+    ~Display() {
+        if (context_) SDL_GL_DeleteContext(context_);
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_Quit();
+    }
+    /// Opens the window; on failure, the one-line reason.
+    static engine::Result<std::unique_ptr<Display>> open(const WindowOptions& options) {
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            const std::string why = SDL_GetError();
+            SDL_Quit();
+            return engine::makeError("no display to open a window on (" + why + ")");
+        }
+        std::unique_ptr<Display> d(new Display());
+        // Controllers are welcome but not needed.
+        SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+#ifdef DRIVESIM_GLES
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#else
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+#endif
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        d->window_ = SDL_CreateWindow("drivesim", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.size.x, options.size.y, flags);
+        if (!d->window_) return engine::makeError(std::string("no window can be opened (") + SDL_GetError() + ")");
+        d->context_ = SDL_GL_CreateContext(d->window_);
+        if (!d->context_) return engine::makeError(std::string("no OpenGL 3.3 context can be made (") + SDL_GetError() + ")");
+        std::string missing;
+        if (!gl::load(&SDL_GL_GetProcAddress, missing)) return engine::makeError("the OpenGL driver lacks " + missing);
+        if (SDL_GL_SetSwapInterval(options.vsync ? 1 : 0) != 0 && options.vsync) {
+            engine::logWarning(std::string("vsync is not available: ") + SDL_GetError());
+        }
+        return d;
+    }
+
+    SDL_Window* window() const { return window_; }
+    glm::ivec2 drawableSize() const {
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(window_, &w, &h);
+        return {w, h};
+    }
+    glm::ivec2 windowSize() const {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        return {w, h};
+    }
+
+private:
+    Display() = default;
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+};
+
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+/// What draws: made after the context, released before it.
+struct Renderers {
+    std::unique_ptr<TextureCache> textures;
+    std::unique_ptr<Font> font;
+    std::unique_ptr<GlRenderer> scene;
+    std::unique_ptr<UiRenderer> ui;
+};
+
+engine::Result<Renderers> makeRenderers(const std::filesystem::path& contentRoot) {
+    Renderers r;
+    r.textures = std::make_unique<TextureCache>(contentRoot);
+    auto font = Font::load(kDefaultFontPath);
+    if (!font) return engine::makeError(font.error());
+    r.font = std::move(*font);
+    auto scene = GlRenderer::create(*r.textures);
+    if (!scene) return engine::makeError(scene.error());
+    r.scene = std::move(*scene);
+    auto ui = UiRenderer::create(*r.textures, *r.font);
+    if (!ui) return engine::makeError(ui.error());
+    r.ui = std::move(*ui);
+    return r;
+}
+
+}  // namespace
+
+std::optional<glm::ivec2> parseSize(std::string_view text) {
+    const auto x = text.find_first_of("xX");
+    if (x == std::string_view::npos) return std::nullopt;
+    const auto number = [](std::string_view s) -> int {
+        if (s.empty() || s.size() > 5 || s.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+        return std::stoi(std::string(s));
+    };
+    const int w = number(text.substr(0, x)), h = number(text.substr(x + 1));
+    if (w < 1 || h < 1 || w > 16384 || h > 16384) return std::nullopt;
+    return glm::ivec2(w, h);
+}
+
+void addWindowOptions(CLI::App& cli, WindowOptions& options) {
+    cli.add_flag("--fullscreen", options.fullscreen, "Fill the whole screen");
+    cli.add_option_function<std::string>(
+           "--size",
+           [&options](const std::string& text) {
+               auto size = parseSize(text);
+               if (!size) throw CLI::ValidationError("--size", "expected WIDTHxHEIGHT such as 1280x720");
+               options.size = *size;
+           },
+           "Window size WIDTHxHEIGHT (default 1280x720)")
+        ->type_name("WxH");
+    cli.add_option_function<std::string>(
+           "--vsync", [&options](const std::string& v) { options.vsync = v == "on"; }, "Wait for the display's refresh: on (default) or off")
+        ->check(CLI::IsMember({"on", "off"}));
+    auto* shot = cli.add_option_function<std::string>(
+        "--screenshot", [&options](const std::string& file) { options.screenshot = file; },
+        "Write a PNG of the window to FILE at the time --at gives, then quit");
+    cli.add_option("--at", options.screenshotAt, "Seconds after the start at which --screenshot is taken (default 0: the first frame)")
+        ->check(CLI::NonNegativeNumber)
+        ->needs(shot);
+}
+
+int runWindow(const WindowOptions& options, GameOptions gameOptions, const WindowHooks& hooks) {
+    auto opened = Display::open(options);
+    if (!opened) {
+        std::fprintf(stderr, "drivesim: %s; run `drivesim --headless` to play without a window\n", opened.error().c_str());
+        return kNoDisplay;
+    }
+    const std::unique_ptr<Display> display = std::move(*opened);
+    auto created = Game::create(std::move(gameOptions));
+    if (!created) {
+        std::fprintf(stderr, "drivesim: %s\n", created.error().c_str());
+        return kCannotStart;
+    }
+    std::unique_ptr<Game> game = std::move(*created);
+    engine::Engine& engine = game->engine();
+    auto made = makeRenderers(engine.contentRoot());
+    if (!made) {
+        std::fprintf(stderr, "drivesim: %s\n", made.error().c_str());
+        return kNoDisplay;
+    }
+    // Declared after the display and the game, so released first, while the context exists.
+    Renderers renderers = std::move(*made);
+    if (hooks.beforeStart) hooks.beforeStart(*game);
+    if (!game->start()) {
+        std::fprintf(stderr, "drivesim: the start-up scene is not in the build list\n");
+        return kBadInput;
+    }
+
+    InputMapper input(engine.input());
+    DrawListBuilder builder;
+    FrameDrawList frame;
+    UiDrawList ui;
+    FrameStats stats;
+    OverlayData overlay;
+    overlay.vsync = options.vsync;
+    bool showOverlay = options.overlay;
+    int appliedSleep = INT_MIN;
+    int status = kSuccess;
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 previous = SDL_GetPerformanceCounter();
+    bool firstFrame = true;
+
+    for (bool running = true; running;) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            switch (event.type) {
+                case SDL_QUIT: running = false; break;
+                case SDL_WINDOWEVENT:
+                    switch (event.window.event) {
+                        case SDL_WINDOWEVENT_FOCUS_GAINED: engine.setApplicationFocused(true); break;
+                        case SDL_WINDOWEVENT_FOCUS_LOST:
+                            input.releaseAll();
+                            engine.setApplicationFocused(false);
+                            break;
+                        case SDL_WINDOWEVENT_MINIMIZED: engine.setApplicationPaused(true); break;
+                        case SDL_WINDOWEVENT_RESTORED: engine.setApplicationPaused(false); break;
+                        default: break;
+                    }
+                    break;
+                case SDL_APP_WILLENTERBACKGROUND: engine.setApplicationPaused(true); break;
+                case SDL_APP_DIDENTERFOREGROUND: engine.setApplicationPaused(false); break;
+                case SDL_KEYDOWN:
+                    if (event.key.keysym.sym == SDLK_F3 && !event.key.repeat) showOverlay = !showOverlay;
+                    break;
+                default: break;
+            }
+            input.handle(event);
+        }
+        if (!running) break;
+
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const double dt = firstFrame ? 1.0 / 60.0 : static_cast<double>(now - previous) / frequency;
+        previous = now;
+        if (!firstFrame) stats.add(dt);
+        firstFrame = false;
+
+        const glm::ivec2 drawable = display->drawableSize();
+        input.setScreen(display->windowSize(), drawable);
+        input.update(dt);
+        const int sleep = engine.application().screenSleepTimeout();
+        if (sleep != appliedSleep) {
+            if (sleep == engine::Application::kNeverSleep) {
+                SDL_DisableScreenSaver();
+            } else {
+                SDL_EnableScreenSaver();
+            }
+            appliedSleep = sleep;
+        }
+
+        engine.frame(dt);
+        if (engine.application().quitRequested()) running = false;
+        if (SDL_GetWindowFlags(display->window()) & SDL_WINDOW_MINIMIZED) {
+            SDL_Delay(50);
+            continue;
+        }
+
+        auto started = std::chrono::steady_clock::now();
+        builder.build(engine.service<engine::RenderWorld>(), drawable, frame);
+        overlay.drawListMs = millisecondsSince(started);
+        started = std::chrono::steady_clock::now();
+        renderers.scene->render(frame, drawable);
+        overlay.renderMs = millisecondsSince(started);
+
+        ui.clear();
+        if (auto* layer = engine.service<UiLayer>()) layer->buildUi(ui, {drawable, renderers.font.get()});
+        if (showOverlay) {
+            overlay.recent = stats.recent();
+            overlay.drawList = frame.stats;
+            overlay.render = renderers.scene->stats();
+            overlay.screen = drawable;
+            buildOverlay(overlay, *renderers.font, ui);
+        }
+        renderers.ui->render(ui, drawable);
+        if (hooks.afterFrame) hooks.afterFrame(*game);
+
+        if (options.screenshot && engine.time().realTime + 1e-9 >= options.screenshotAt) {
+            if (auto written = writePng(readFramebuffer(drawable), *options.screenshot); !written) {
+                std::fprintf(stderr, "drivesim: %s\n", written.error().c_str());
+                status = kBadInput;
+            } else {
+                std::printf("drivesim: wrote %s at %.2f s\n", options.screenshot->string().c_str(), engine.time().realTime);
+            }
+            running = false;
+        }
+        SDL_GL_SwapWindow(display->window());
+    }
+
+    // Short runs are summarised whole; longer ones leave out the first frames, which upload
+    // shaders, meshes and textures.
+    const std::size_t skip = engine.frameCount() > static_cast<std::int64_t>(4 * kWarmUpFrames) ? kWarmUpFrames : 0;
+    const FrameSummary summary = stats.summary(skip);
+    std::printf("drivesim window: %lld frames (%zu left out): median %.2f ms (%.1f fps), 1%% low %.1f fps, worst %.1f ms\n",
+                static_cast<long long>(engine.frameCount()), skip, summary.medianMs, summary.medianFps(), summary.low1Fps(),
+                summary.worstMs);
+    return status;
+}
+
+}  // namespace window

@@ -1,0 +1,54 @@
+#pragma once
+// The window front end: runs the game in an SDL2 window with an OpenGL 3.3 core context at the
+// real elapsed frame time, drawing every loaded scene through the main camera (and any other
+// enabled camera) and the UI layer on top. docs/window.md has the options and the controls.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include <glm/glm.hpp>
+
+#include "Game.h"
+
+namespace CLI {
+class App;
+}
+
+namespace window {
+
+struct WindowOptions {
+    bool fullscreen = false;            ///< borderless on the whole desktop
+    glm::ivec2 size{1280, 720};         ///< window size in screen units when not fullscreen
+    bool vsync = true;
+    /// Write a PNG of the window once `screenshotAt` seconds of real (simulated) time have run,
+    /// then quit.
+    std::optional<std::filesystem::path> screenshot;
+    double screenshotAt = 0.0;
+    bool overlay = false;               ///< start with the F3 frame-time overlay shown
+};
+
+/// Exit statuses besides the headless runner's 0 (success), 2 (bad input) and 4 (the game
+/// cannot start).
+inline constexpr int kNoDisplay = 5;  ///< no display, or no OpenGL 3.3: run headless instead
+
+/// Calls into the run for tests and tools.
+struct WindowHooks {
+    /// After the game is created, before the start-up scene is requested: register extra
+    /// component types, provide services.
+    std::function<void(Game&)> beforeStart;
+    /// After each frame is drawn, before the buffers swap.
+    std::function<void(Game&)> afterFrame;
+};
+
+/// Runs the game in a window until it quits, the window closes or the screenshot is written.
+/// Returns kNoDisplay at once (after one line on stderr) when no window can be opened.
+int runWindow(const WindowOptions& options, GameOptions game, const WindowHooks& hooks = {});
+
+/// Adds --fullscreen, --size WxH, --vsync on|off, --screenshot FILE and --at SECONDS.
+void addWindowOptions(CLI::App& cli, WindowOptions& options);
+/// "1280x720" → {1280, 720}; nullopt for anything else (both sides 1…16384).
+std::optional<glm::ivec2> parseSize(std::string_view text);
+
+}  // namespace window
