@@ -1,0 +1,9 @@
+#include "platform/ui/Button.h"
+
+namespace ui {
+
+void Button::onClick() {
+    if (interactable()) onClicked.invoke();
+}
+
+}  // namespace ui

@@ -1,0 +1,153 @@
+#include "platform/ui/Label.h"
+
+#include <algorithm>
+
+#include "platform/engine/Engine.h"
+#include "platform/ui/Localization.h"
+#include "platform/ui/UiResources.h"
+
+namespace ui {
+
+void Label::setText(std::string_view literal) {
+    key_.clear();
+    if (literal == text_) return;
+    text_.assign(literal);
+    ++textVersion_;
+}
+
+void Label::setKey(std::string key) {
+    key_ = std::move(key);
+    relabel();
+}
+
+void Label::relabel() {
+    if (key_.empty()) return;
+    const Localization* loc = engine().service<Localization>();
+    const std::string_view shown = loc ? loc->get(key_) : std::string_view(key_);
+    if (shown == text_) return;
+    text_.assign(shown);
+    ++textVersion_;
+}
+
+void Label::onEnable() {
+    relabel();
+    if (Localization* loc = engine().service<Localization>(); loc && listener_ == 0) {
+        listener_ = loc->addListener([this](std::string_view) { relabel(); });
+    }
+}
+
+void Label::onDisable() {
+    if (listener_ != 0) {
+        if (Localization* loc = engine().service<Localization>()) loc->removeListener(listener_);
+        listener_ = 0;
+    }
+}
+
+void Label::layoutLines(const FontMetrics& metrics, float sizePx, float widthPx) {
+    lines_.clear();
+    const std::string_view text = text_;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view paragraph = text.substr(start, end - start);
+        if (!wrap || metrics.textWidth(paragraph, sizePx) <= widthPx) {
+            lines_.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(paragraph.size()),
+                              metrics.textWidth(paragraph, sizePx)});
+        } else {
+            // Greedy: as many words as fit; a word wider than the line stands alone.
+            std::size_t lineStart = 0;
+            while (lineStart < paragraph.size()) {
+                while (lineStart < paragraph.size() && paragraph[lineStart] == ' ') ++lineStart;
+                if (lineStart >= paragraph.size()) break;
+                std::size_t lineEnd = lineStart;
+                std::size_t cursor = lineStart;
+                while (cursor < paragraph.size()) {
+                    std::size_t wordEnd = paragraph.find(' ', cursor);
+                    if (wordEnd == std::string_view::npos) wordEnd = paragraph.size();
+                    const float w = metrics.textWidth(paragraph.substr(lineStart, wordEnd - lineStart), sizePx);
+                    if (w > widthPx && lineEnd > lineStart) break;
+                    lineEnd = wordEnd;
+                    cursor = wordEnd + 1;
+                    if (w > widthPx) break;
+                }
+                const std::string_view line = paragraph.substr(lineStart, lineEnd - lineStart);
+                lines_.push_back({static_cast<std::uint32_t>(start + lineStart), static_cast<std::uint32_t>(line.size()),
+                                  metrics.textWidth(line, sizePx)});
+                lineStart = lineEnd;
+            }
+        }
+        start = end + 1;
+    }
+}
+
+void Label::draw(DrawContext& context) {
+    if (text_.empty()) {
+        lines_.clear();
+        textSize_ = {0.0f, 0.0f};
+        return;
+    }
+    const FontMetrics& metrics = context.resources.font(font);
+    const Rect r = localRect();
+    const float scale = context.scale;
+    const bool stale = laidVersion_ != textVersion_ || laidWidth_ != r.width || laidHeight_ != r.height || laidSize_ != fontSize ||
+                       laidScale_ != scale || laidWrap_ != wrap || laidShrink_ != shrinkToFit || laidSpacing_ != lineSpacing ||
+                       laidGeneration_ != context.resources.generation() || laidFont_ != font;
+    if (stale) {
+        float shown = fontSize;
+        for (int step = 0;; ++step) {
+            layoutLines(metrics, shown * scale, r.width * scale);
+            if (!shrinkToFit || step >= 12) break;
+            float widest = 0.0f;
+            for (const Line& l : lines_) widest = std::max(widest, l.width);
+            const float height = static_cast<float>(lines_.size()) * metrics.lineHeight(shown) * lineSpacing;
+            if (widest <= r.width * scale && height <= r.height) break;
+            if (shown <= fontSize * 0.4f) break;
+            shown = std::max(fontSize * 0.4f, shown * 0.93f);
+        }
+        shownSize_ = shown;
+        float widest = 0.0f;
+        for (const Line& l : lines_) widest = std::max(widest, l.width);
+        textSize_ = {widest / scale, static_cast<float>(lines_.size()) * metrics.lineHeight(shown) * lineSpacing};
+        laidVersion_ = textVersion_;
+        laidWidth_ = r.width;
+        laidHeight_ = r.height;
+        laidSize_ = fontSize;
+        laidScale_ = scale;
+        laidWrap_ = wrap;
+        laidShrink_ = shrinkToFit;
+        laidSpacing_ = lineSpacing;
+        laidGeneration_ = context.resources.generation();
+        laidFont_ = font;
+    }
+
+    // Block placement in local units: the first baseline sits one ascent below the block's top.
+    const float lineHeight = metrics.lineHeight(shownSize_) * lineSpacing;
+    float top = r.y + r.height;
+    switch (verticalAlignment) {
+        case VAlign::Top: break;
+        case VAlign::Middle: top = r.y + (r.height + textSize_.y) * 0.5f; break;
+        case VAlign::Bottom: top = r.y + textSize_.y; break;
+    }
+    const float alignFactor = alignment == HAlign::Left ? 0.0f : alignment == HAlign::Center ? 0.5f : 1.0f;
+    DrawText run;
+    run.font = metrics.path();
+    run.size = shownSize_ * scale;
+    run.color = context.tint * color;
+    run.align = alignment;
+    run.clip = context.clip;
+    run.clipped = context.clipped;
+    run.depth = depth;
+    run.widget = instanceId();
+    float baseline = top - metrics.ascent(shownSize_);
+    const std::string_view all = text_;
+    for (const Line& line : lines_) {
+        const float x = r.x + (r.width - line.width / scale) * alignFactor;
+        run.position = context.toScreen.apply({x, baseline});
+        run.width = line.width;
+        if (line.length > 0) context.list.addText(run, all.substr(line.offset, line.length));
+        baseline -= lineHeight;
+    }
+}
+
+}  // namespace ui

@@ -1,0 +1,58 @@
+#pragma once
+// The atlases and fonts of the UI, loaded on first use and kept for the engine's life. One per
+// engine, reached as an engine service; `of` provides one for the engine's content root when the
+// game has not.
+//
+// Fonts are named in content/ui/fonts.json: {"Default": "/usr/share/fonts/…/DejaVuSans.ttf",
+// "Bold": "…"}; a relative path is under the content root. Without the file, "Default" is
+// DejaVu Sans. Every failure is logged once, as one error that names the atlas or font; then
+// sprites draw as plain colour and labels measure with the fixed-width estimate.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/ui/Atlas.h"
+#include "platform/ui/Font.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace ui {
+
+inline constexpr const char* kDefaultFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+class UiResources {
+public:
+    explicit UiResources(std::filesystem::path contentRoot);
+    /// The engine's resources; provided on first use with the engine's content root.
+    static UiResources& of(engine::Engine& engine);
+
+    const std::filesystem::path& contentRoot() const { return contentRoot_; }
+
+    /// The atlas content/ui/<name>.json, or null when it cannot be loaded (logged once).
+    const Atlas* atlas(std::string_view name);
+    /// The metrics of a font by its name in fonts.json ("" is "Default"). Never null: a font that
+    /// fails to load, or an unknown name, measures with the estimate (logged once).
+    const FontMetrics& font(std::string_view name);
+    /// Names a font file, replacing fonts.json's entry (tests, tools); the font reloads on next use.
+    void setFontFile(std::string name, std::filesystem::path file);
+
+    /// Bumped whenever an atlas or font is loaded or replaced; widgets re-resolve on change.
+    std::uint64_t generation() const { return generation_; }
+
+private:
+    void readFontTable();
+
+    std::filesystem::path contentRoot_;
+    std::map<std::string, std::unique_ptr<Atlas>, std::less<>> atlases_;  ///< null entry: failed
+    std::map<std::string, std::filesystem::path, std::less<>> fontFiles_;
+    std::map<std::string, std::unique_ptr<FontMetrics>, std::less<>> fonts_;
+    bool fontTableRead_ = false;
+    std::uint64_t generation_ = 1;
+};
+
+}  // namespace ui

@@ -1,0 +1,181 @@
+#include "platform/ui/UiRoot.h"
+
+#include <algorithm>
+
+#include "platform/engine/Engine.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/Panel.h"
+#include "platform/ui/UiResources.h"
+
+namespace ui {
+
+namespace {
+std::vector<UiRoot*>& rootList() {
+    static std::vector<UiRoot*> roots;
+    return roots;
+}
+std::uint64_t nextLayoutStamp = 0;
+
+/// Counter-clockwise degrees of a rotation about z (the x axis's turn for other rotations).
+float zDegrees(const glm::quat& q) {
+    if (q.x == 0.0f && q.y == 0.0f && q.z == 0.0f) return 0.0f;
+    const glm::vec3 x = q * glm::vec3(1.0f, 0.0f, 0.0f);
+    return glm::degrees(std::atan2(x.y, x.x));
+}
+}  // namespace
+
+const std::vector<UiRoot*>& UiRoot::activeRoots() { return rootList(); }
+
+const UiCamera* UiCamera::main() {
+    const auto& roots = UiRoot::activeRoots();
+    return roots.empty() ? nullptr : &roots.front()->camera();
+}
+
+void UiRoot::onCreate() {
+    if (!getComponent<EventSystem>()) entity().addComponent<EventSystem>();
+}
+
+void UiRoot::onEnable() {
+    rootList().push_back(this);
+    endOfFrameHook_ = engine().addEndOfFrameHook([this] { rebuild(); });
+}
+
+void UiRoot::onDisable() {
+    std::erase(rootList(), this);
+    engine().removeHook(endOfFrameHook_);
+    endOfFrameHook_ = 0;
+}
+
+engine::Result<engine::Entity*> UiRoot::addChild(const engine::TemplateRef& templ) {
+    return engine().instantiate(templ, &transform());
+}
+
+engine::Entity* UiRoot::addChild(std::string name) {
+    engine::Entity* child = engine().createEntity(std::move(name), &transform());
+    child->addComponent<Widget>()->setAnchor(Anchor::Stretch);
+    child->getComponent<Widget>()->size = {0.0f, 0.0f};
+    return child;
+}
+
+void UiRoot::updateLayout() {
+    const engine::Application& app = engine().application();
+    camera_.screen_ = {static_cast<float>(app.screenWidth()), static_cast<float>(app.screenHeight())};
+    const glm::vec2 ref = glm::max(referenceResolution, glm::vec2(1.0f));
+    const glm::vec2 ratio = camera_.screen_ / ref;
+    switch (scaleMode) {
+        case ScaleMode::MatchHeight: camera_.scale_ = ratio.y; break;
+        case ScaleMode::MatchWidth: camera_.scale_ = ratio.x; break;
+        case ScaleMode::Fit: camera_.scale_ = std::min(ratio.x, ratio.y); break;
+        case ScaleMode::ConstantPixels: camera_.scale_ = 1.0f; break;
+    }
+    if (!(camera_.scale_ > 0.0f)) camera_.scale_ = 1.0f;
+
+    layoutStamp_ = ++nextLayoutStamp;
+    size_ = camera_.uiSize();
+    scale_ = camera_.scale_;
+    root_ = this;
+    // The root's rectangle spans the screen from the origin, whatever its pivot.
+    toRoot_ = Affine2::translation(pivot * size_);
+    shownStamp_ = layoutStamp_;
+    nodes_.clear();
+    scratch_.clear();
+    Frame frame;
+    frame.toRoot = toRoot_;
+    frame.rect = localRect();
+    visitChildren(transform(), frame);
+}
+
+void UiRoot::visitChildren(engine::Transform& parent, const Frame& frame) {
+    const std::size_t base = scratch_.size();
+    std::uint32_t index = 0;
+    for (engine::Transform* child : parent.children()) {
+        engine::Entity& e = child->entity();
+        ++index;
+        if (!e.isAlive() || !e.activeSelf()) continue;
+        if (e.getComponent<UiRoot>()) continue;  // a nested root lays out its own tree
+        Widget* w = e.getComponent<Widget>();
+        scratch_.push_back({w ? w->depth : 0, index, child, w});
+    }
+    // Stable by depth; sibling lists are short, so insertion sort.
+    for (std::size_t i = base + 1; i < scratch_.size(); ++i) {
+        const Child item = scratch_[i];
+        std::size_t j = i;
+        while (j > base && scratch_[j - 1].depth > item.depth) {
+            scratch_[j] = scratch_[j - 1];
+            --j;
+        }
+        scratch_[j] = item;
+    }
+    const std::size_t end = scratch_.size();
+    for (std::size_t i = base; i < end; ++i) {
+        const Child item = scratch_[i];  // copied: visiting children grows the stack
+        if (item.widget) {
+            const Frame childFrame = layoutWidget(*item.widget, frame);
+            visitChildren(*item.transform, childFrame);
+        } else {
+            visitChildren(*item.transform, frame);
+        }
+    }
+    scratch_.resize(base);
+}
+
+UiRoot::Frame UiRoot::layoutWidget(Widget& w, const Frame& parent) {
+    const Rect& pr = parent.rect;
+    const glm::vec2 parentSize = pr.size();
+    const glm::vec2 aMin = pr.min() + w.anchorMin * parentSize;
+    const glm::vec2 aMax = pr.min() + w.anchorMax * parentSize;
+    w.size_ = glm::max(aMax - aMin + w.size, glm::vec2(0.0f));
+    const glm::vec2 pivotPoint = aMin + (aMax - aMin) * w.pivot + w.position;
+    const engine::Transform& t = w.transform();
+    const glm::vec2 scale(t.localScale().x, t.localScale().y);
+    w.toRoot_ = parent.toRoot * Affine2::place(pivotPoint, zDegrees(t.localRotation()), scale);
+    w.scale_ = camera_.scale_;
+    w.root_ = this;
+
+    Frame frame;
+    frame.toRoot = w.toRoot_;
+    frame.rect = w.localRect();
+    frame.tint = parent.tint;
+    frame.clip = parent.clip;
+    frame.clipped = parent.clipped;
+    if (const auto* panel = dynamic_cast<const Panel*>(&w)) {
+        frame.tint = parent.tint * panel->color;
+        if (panel->clip) {
+            const Rect own = w.screenRect();
+            frame.clip = parent.clipped ? parent.clip.intersect(own) : own;
+            frame.clipped = true;
+        }
+    }
+    if (w.enabled()) {
+        w.shownStamp_ = layoutStamp_;
+        nodes_.push_back({&w, parent.clip, parent.clipped, parent.tint});
+    }
+    w.afterLayout();
+    return frame;
+}
+
+Widget* UiRoot::hitTest(glm::vec2 screen) const {
+    for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it) {
+        Widget* w = it->widget;
+        if (!w->isAlive() || !w->raycastTarget || !w->isActiveAndEnabled()) continue;
+        if (it->clipped && !it->clip.contains(screen)) continue;
+        if (w->containsScreenPoint(screen)) return w;
+    }
+    return nullptr;
+}
+
+void UiRoot::rebuild() {
+    updateLayout();
+    drawList_.clear();
+    UiResources& resources = UiResources::of(engine());
+    const Affine2 toScreen{glm::mat2(camera_.scale_), glm::vec2(0.0f)};
+    for (const Node& node : nodes_) {
+        Widget* w = node.widget;
+        if (!w->isAlive() || !w->isActiveAndEnabled()) continue;
+        DrawContext context{drawList_, resources, camera_.scale_, toScreen * w->toRoot_, node.clip, node.clipped,
+                            node.tint * w->stateTint_};
+        w->draw(context);
+    }
+}
+
+}  // namespace ui

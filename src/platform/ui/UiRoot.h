@@ -1,0 +1,105 @@
+#pragma once
+// The UI root: the top of a widget tree, covering the whole screen and scaling the reference
+// resolution to it. It lays the tree out, hit-tests it for the event system, and builds its draw
+// list at the end of every frame (docs/ui.md has the frame).
+//
+// Scale modes (screen pixels per UI unit):
+//   MatchHeight  screen height / reference height (the default: on any landscape screen the HUD
+//                keeps its height and the layout widens or narrows with the aspect ratio)
+//   MatchWidth   screen width / reference width
+//   Fit          the smaller of the two: the whole reference area is always visible
+//   ConstantPixels  1: a UI unit is a pixel
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Entity.h"
+#include "platform/engine/FieldCodec.h"
+#include "platform/engine/Result.h"
+#include "platform/ui/DrawList.h"
+#include "platform/ui/UiCamera.h"
+#include "platform/ui/Widget.h"
+
+namespace ui {
+
+enum class ScaleMode : std::uint8_t { MatchHeight, MatchWidth, Fit, ConstantPixels };
+
+class UiRoot : public Widget {
+public:
+    glm::vec2 referenceResolution{1280.0f, 720.0f};  ///< UI units that fill the screen (see ScaleMode)
+    ScaleMode scaleMode = ScaleMode::MatchHeight;
+    std::int32_t sortOrder = 0;  ///< roots with a higher order draw later and are hit first
+
+    /// Enabled roots in the order they were enabled (the pop-up queue takes the first).
+    static const std::vector<UiRoot*>& activeRoots();
+
+    /// Instantiates a template as a child of the root (its local placement kept); the new tree
+    /// is laid out with the rest at the next pass.
+    engine::Result<engine::Entity*> addChild(const engine::TemplateRef& templ);
+    /// Creates an empty child entity carrying a widget that stretches over the root.
+    engine::Entity* addChild(std::string name);
+
+    const UiCamera& camera() const { return camera_; }
+
+    /// Lays the tree out now (the event system does it before hit testing).
+    void updateLayout();
+    /// Lays out and builds the draw list now (the end-of-frame pass does it every frame).
+    void rebuild();
+    /// The draw list built at the end of the last frame (or by the last rebuild).
+    const DrawList& drawList() const { return drawList_; }
+    /// Widgets drawn in the last layout.
+    std::size_t shownWidgetCount() const { return nodes_.size(); }
+    /// The topmost widget that takes input at a screen point, from the last layout; null when
+    /// none does.
+    Widget* hitTest(glm::vec2 screen) const;
+    /// Increases with every layout of any root; a widget laid out in the latest one is shown.
+    std::uint64_t layoutStamp() const { return layoutStamp_; }
+
+    void onCreate() override;
+    void onEnable() override;
+    void onDisable() override;
+
+private:
+    friend class Widget;
+    struct Frame {
+        Affine2 toRoot;
+        Rect rect;  ///< the parent widget's local rectangle
+        engine::Color tint = engine::Color::white();
+        Rect clip;
+        bool clipped = false;
+    };
+    struct Node {
+        Widget* widget = nullptr;
+        Rect clip;
+        bool clipped = false;
+        engine::Color tint;
+    };
+    struct Child {
+        std::int32_t depth;
+        std::uint32_t index;
+        engine::Transform* transform;
+        Widget* widget;
+    };
+    void visitChildren(engine::Transform& parent, const Frame& frame);
+    Frame layoutWidget(Widget& widget, const Frame& parent);
+
+    UiCamera camera_;
+    DrawList drawList_;
+    std::vector<Node> nodes_;     ///< drawn widgets of the last layout, in draw order; used only within a pass
+    std::vector<Child> scratch_;  ///< children being visited, a stack of sibling lists
+    std::uint64_t layoutStamp_ = 0;
+    int endOfFrameHook_ = 0;
+};
+
+}  // namespace ui
+
+template <>
+struct engine::EnumNames<ui::ScaleMode> {
+    static constexpr std::pair<const char*, ui::ScaleMode> values[] = {
+        {"MatchHeight", ui::ScaleMode::MatchHeight},
+        {"MatchWidth", ui::ScaleMode::MatchWidth},
+        {"Fit", ui::ScaleMode::Fit},
+        {"ConstantPixels", ui::ScaleMode::ConstantPixels},
+    };
+};
