@@ -3,13 +3,16 @@
 #include <cstdlib>
 
 #include "core/CoreComponents.h"
+#include "drive/DriveComponents.h"
 #include "menus/MenuComponents.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/traffic/TrafficComponents.h"
 #include "platform/vehicle/VehicleComponents.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/RenderComponents.h"
 #include "platform/services/Stores.h"
 #include "platform/ui/Localization.h"
+#include "platform/ui/UiComponents.h"
 #include "scenario/ScenarioComponents.h"
 #include "vehicle/VehicleComponents.h"
 
@@ -18,12 +21,15 @@
 #endif
 
 void registerGameComponents(engine::ComponentRegistry& registry) {
+    engine::registerRenderComponents(registry);
     physics::registerPhysicsComponents(registry);
+    ui::registerUiComponents(registry);
     traffic::registerTrafficComponents(registry);
     vehicle::registerVehicleComponents(registry);
     registerCoreComponents(registry);
     registerScenarioComponents(registry);
     registerVehicleComponents(registry);
+    registerDriveComponents(registry);
     registerMenuComponents(registry);
 }
 

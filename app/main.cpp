@@ -10,9 +10,11 @@
 #include <CLI/CLI.hpp>
 
 #include "ProvingGroundCommand.h"
+#include "headless/GameReport.h"
 #include "headless/HeadlessRunner.h"
 #include "platform/engine/Log.h"
 #include "platform/services/PrefsCommand.h"
+#include "window/Window.h"
 
 namespace {
 
@@ -32,6 +34,8 @@ int runGame(int argc, char** argv) {
     double seconds = -1;
 
     cli.add_flag("--headless", headless, "Run without a window at a fixed frame time");
+    window::WindowOptions windowOptions;
+    window::addWindowOptions(cli, windowOptions);
     cli.add_option("--frames", frames, "Stop after N frames")->check(CLI::NonNegativeNumber);
     cli.add_option("--seconds", seconds, "Stop after S simulated seconds")->check(CLI::NonNegativeNumber);
     cli.add_option("--dt", options.dt, "Seconds per frame (default 1/60)")->check(CLI::Range(1e-4, 1.0));
@@ -73,7 +77,16 @@ int runGame(int argc, char** argv) {
     if (mode == "traffic") options.mode = Manager_ScenarioLoader::GameMode::Traffic;
     if (mode == "checkpoint") options.mode = Manager_ScenarioLoader::GameMode::Checkpoint;
 
-    if (!headless) std::printf("drivesim: the window front end is not built yet; running the headless game\n");
+    if (!headless) {
+        window::WindowHooks hooks;
+        if (options.mode) {
+            const auto gameMode = *options.mode;
+            hooks.beforeStart = [gameMode](Game& game) { startGameModeWhenMenuLoads(game.engine(), gameMode); };
+        }
+        const int status = window::runWindow(windowOptions, options.game, hooks);
+        if (status != window::kNoDisplay) return status;
+        std::printf("drivesim: running the headless game instead\n");
+    }
     HeadlessRunner runner(std::move(options));
     return runner.run();
 }

@@ -1,6 +1,7 @@
 #include "headless/HeadlessRunner.h"
 
 #include "headless/GameReport.h"
+#include "headless/HudCommands.h"
 
 #include <cstdio>
 #include <fstream>
@@ -20,6 +21,8 @@ HeadlessRunner::HeadlessRunner(HeadlessOptions options)
     game_ = std::move(*game);
     report_ = std::make_unique<Report>(game_->engine());
     addGameReport(*report_, game_->engine());
+    addHudReport(*report_, game_->engine());
+    registerHudCommands(commands_);
     if (options_.mode) startGameModeWhenMenuLoads(game_->engine(), *options_.mode);
 }
 

@@ -35,7 +35,7 @@ void buildOverlay(const OverlayData& data, const TextMetrics& metrics, UiDrawLis
     out.addRect({margin, top - height, width + 2 * margin, height}, {0.0f, 0.0f, 0.0f, 0.6f});
     float baseline = top - margin * 0.5f - metrics.ascent(size);
     for (const auto& line : lines) {
-        out.addText({line, {2 * margin, baseline}, size, {0.9f, 1.0f, 0.8f, 1.0f}});
+        out.addText({line, {2 * margin, baseline}, size, {0.9f, 1.0f, 0.8f, 1.0f}, {}});
         baseline -= lineHeight;
     }
 }

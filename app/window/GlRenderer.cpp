@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 #include <glm/gtc/type_ptr.hpp>
@@ -270,6 +271,15 @@ void GlRenderer::render(const FrameDrawList& frame, glm::ivec2 framebuffer) {
         }
     }
     stats_.meshesResident = static_cast<std::uint32_t>(meshes_.size());
+    // A GL error is a bug of ours: say so once, not every frame.
+    if (const GLenum error = gl::GetError(); error != GL_NO_ERROR && !reportedGlError_) {
+        reportedGlError_ = true;
+        engine::logError("OpenGL reported error 0x" + [error] {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "%04X", error);
+            return std::string(hex);
+        }() + " while drawing a frame");
+    }
 }
 
 void GlRenderer::drawSky(const FrameDrawList& frame, const CameraDraw& camera) {

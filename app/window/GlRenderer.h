@@ -69,6 +69,7 @@ private:
     std::vector<glm::mat4> instances_;
     std::unordered_map<std::uint64_t, GpuMesh> meshes_;
     std::uint64_t frames_ = 0;
+    bool reportedGlError_ = false;
     RenderStats stats_;
 };
 

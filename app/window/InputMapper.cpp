@@ -98,6 +98,7 @@ void InputMapper::handle(const SDL_Event& e) {
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
             const glm::vec2 p = toPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
             mousePosition_ = p;
+            mouseInside_ = true;
             if (mouseDown_) input_.queuePointerMove(0, p);
             if (altHeld_) {
                 mouseTilting_ = true;
@@ -122,6 +123,10 @@ void InputMapper::handle(const SDL_Event& e) {
             }
             break;
         }
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_LEAVE) mouseInside_ = false;
+            if (e.window.event == SDL_WINDOWEVENT_ENTER) mouseInside_ = true;
+            break;
         default: handleController(e); break;
     }
 }

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 
 #include <SDL.h>
 #include <glm/glm.hpp>
@@ -44,6 +45,10 @@ public:
     void releaseAll();
 
     float tiltDegrees() const { return tilt_; }
+    /// Where the mouse is, in pixels, while no button is held and it is over the window (hover).
+    std::optional<glm::vec2> hoverPosition() const {
+        return mouseInside_ && !mouseDown_ ? std::optional<glm::vec2>(mousePosition_) : std::nullopt;
+    }
     /// The engine key of an SDL key, Key::None for keys the engine does not know.
     static engine::Key keyFromSdl(SDL_Keycode key);
 
@@ -64,6 +69,7 @@ private:
     std::array<std::uint8_t, static_cast<std::size_t>(engine::Key::Count)> holders_{};
     bool mouseDown_ = false;
     glm::vec2 mousePosition_{0.0f};
+    bool mouseInside_ = false;
     std::map<SDL_FingerID, Touch> touches_;
     bool tiltLeft_ = false, tiltRight_ = false;
     bool altHeld_ = false;

@@ -1,13 +1,11 @@
 #pragma once
-// The seam between a UI and the window front end: a UI describes each frame as a list of quads
-// and text runs, in painting order (later items on top), which the front end draws over the 3D
-// view. Positions are pixels of the window's drawable area, origin at the bottom-left, the way
+// What the front end draws over the 3D view: quads and text runs in painting order (later items
+// on top), in pixels of the window's drawable area, origin at the bottom-left, the way
 // engine::Input reports pointers.
 //
-// A UI hands its list over by implementing UiLayer and providing it as an engine service:
-//   engine.provide<window::UiLayer>(std::make_shared<MyUiAdapter>(...));
-// The front end asks it once per frame, after the engine's frame, and draws the frame overlay
-// (F3) above it.
+// Each frame the front end fills one list: the UI toolkit's active roots (ui::UiRoot, by sort
+// order, through UiToolkit.h), then any other UI that provides a window::UiLayer as an engine
+// service, then the frame overlay (F3).
 
 #include <string>
 #include <string_view>
@@ -26,23 +24,26 @@ struct UiRect {
     bool operator==(const UiRect&) const = default;
 };
 
+/// Two triangles, corners 0-1-2 and 0-2-3: an upright or rotated rectangle (bottom-left, top-left,
+/// top-right, bottom-right), or any convex four-cornered piece (a radial fill's fan).
 struct UiQuad {
-    /// Corners in pixels: bottom-left, top-left, top-right, bottom-right (a rotated quad is fine).
-    glm::vec2 corners[4]{};
-    /// Texture coordinates u0, v0 (at the bottom-left corner), u1, v1 (top-right), v pointing up.
-    glm::vec4 uv{0.0f, 0.0f, 1.0f, 1.0f};
+    glm::vec2 corners[4]{};  ///< pixels
+    glm::vec2 uvs[4]{{0, 0}, {0, 1}, {1, 1}, {1, 0}};  ///< per corner, v pointing up (v = 0 is the image's bottom)
     engine::Color color = engine::Color::white();
-    /// An image under the content root ("sprites/Atlas.png"); empty for a plain colour.
+    /// An image under the content root ("ui/Hud.png"); empty for a plain colour.
     std::string texture;
 
-    /// An upright rectangle.
+    /// An upright rectangle showing the texture rectangle u0, v0 (bottom-left) … u1, v1.
     static UiQuad rect(const UiRect& r, engine::Color color, std::string texture = {}, glm::vec4 uv = {0, 0, 1, 1}) {
         UiQuad q;
         q.corners[0] = {r.x, r.y};
         q.corners[1] = {r.x, r.y + r.height};
         q.corners[2] = {r.x + r.width, r.y + r.height};
         q.corners[3] = {r.x + r.width, r.y};
-        q.uv = uv;
+        q.uvs[0] = {uv.x, uv.y};
+        q.uvs[1] = {uv.x, uv.w};
+        q.uvs[2] = {uv.z, uv.w};
+        q.uvs[3] = {uv.z, uv.y};
         q.color = color;
         q.texture = std::move(texture);
         return q;
@@ -54,6 +55,7 @@ struct UiTextRun {
     glm::vec2 position{0.0f};   ///< pixels: the left end of the baseline
     float size = 16.0f;         ///< font height in pixels, from the lowest descender to the highest ascender
     engine::Color color = engine::Color::white();
+    std::string font;           ///< a TrueType file; empty for DejaVu Sans
 };
 
 /// Limits the items that follow (until the matching pop) to a rectangle, intersected with any

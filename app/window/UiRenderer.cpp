@@ -6,6 +6,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "GlShader.h"
+#include "platform/engine/Log.h"
 
 namespace window {
 
@@ -92,14 +93,24 @@ GLuint UiRenderer::atlasTexture(const GlyphAtlas& atlas) {
     return texture;
 }
 
-void UiRenderer::addQuad(const glm::vec2 (&c)[4], const glm::vec4& uv, const engine::Color& color, GLuint texture, bool alphaOnly,
+Font& UiRenderer::fontFor(const std::string& file) {
+    if (file.empty() || file == kDefaultFontPath) return font_;
+    auto it = fonts_.find(file);
+    if (it == fonts_.end()) {
+        auto loaded = Font::load(file);
+        if (!loaded) engine::logError(loaded.error() + "; its text is drawn in DejaVu Sans");
+        it = fonts_.emplace(file, loaded ? std::move(*loaded) : nullptr).first;
+    }
+    return it->second ? *it->second : font_;
+}
+
+void UiRenderer::addQuad(const glm::vec2 (&c)[4], const glm::vec2 (&uvs)[4], const engine::Color& color, GLuint texture, bool alphaOnly,
                          bool clipped, const glm::ivec4& clip) {
     if (batches_.empty() || batches_.back().texture != texture || batches_.back().alphaOnly != alphaOnly ||
         batches_.back().clipped != clipped || (clipped && batches_.back().clip != clip)) {
         batches_.push_back({texture, alphaOnly, clipped, clip, static_cast<GLint>(vertices_.size()), 0});
     }
     const std::uint8_t rgba[4] = {toByte(color.r), toByte(color.g), toByte(color.b), toByte(color.a)};
-    const glm::vec2 uvs[4] = {{uv.x, uv.y}, {uv.x, uv.w}, {uv.z, uv.w}, {uv.z, uv.y}};
     for (int i : {0, 1, 2, 0, 2, 3}) {
         Vertex v{c[i], uvs[i], {rgba[0], rgba[1], rgba[2], rgba[3]}};
         vertices_.push_back(v);
@@ -117,14 +128,16 @@ void UiRenderer::render(const UiDrawList& list, glm::ivec2 framebuffer) {
         const bool clipped = !clips.empty();
         const glm::ivec4 clip = clipped ? clips.back() : glm::ivec4(0);
         if (const auto* q = std::get_if<UiQuad>(&item)) {
-            addQuad(q->corners, q->uv, q->color, textures_.get(q->texture), false, clipped, clip);
+            addQuad(q->corners, q->uvs, q->color, textures_.get(q->texture), false, clipped, clip);
         } else if (const auto* t = std::get_if<UiTextRun>(&item)) {
-            const GLuint atlas = atlasTexture(font_.atlas(t->size));
+            Font& font = fontFor(t->font);
+            const GLuint atlas = atlasTexture(font.atlas(t->size));
             glyphs_.clear();
-            font_.layout(t->text, t->size, t->position, glyphs_);
+            font.layout(t->text, t->size, t->position, glyphs_);
             for (const PlacedGlyph& g : glyphs_) {
                 const glm::vec2 corners[4] = {g.min, {g.min.x, g.max.y}, g.max, {g.max.x, g.min.y}};
-                addQuad(corners, g.uv, t->color, atlas, true, clipped, clip);
+                const glm::vec2 uvs[4] = {{g.uv.x, g.uv.y}, {g.uv.x, g.uv.w}, {g.uv.z, g.uv.w}, {g.uv.z, g.uv.y}};
+                addQuad(corners, uvs, t->color, atlas, true, clipped, clip);
             }
         } else if (const auto* push = std::get_if<UiPushClip>(&item)) {
             glm::ivec4 r(static_cast<int>(push->rect.x), static_cast<int>(push->rect.y), static_cast<int>(push->rect.width),

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -17,6 +18,7 @@ namespace window {
 
 class UiRenderer {
 public:
+    /// `font` draws runs that name no font, and those whose font cannot be read.
     static engine::Result<std::unique_ptr<UiRenderer>> create(TextureCache& textures, Font& font);
     ~UiRenderer();
     UiRenderer(const UiRenderer&) = delete;
@@ -41,7 +43,8 @@ private:
     };
     UiRenderer(TextureCache& textures, Font& font) : textures_(textures), font_(font) {}
     GLuint atlasTexture(const GlyphAtlas& atlas);
-    void addQuad(const glm::vec2 (&corners)[4], const glm::vec4& uv, const engine::Color& color, GLuint texture, bool alphaOnly,
+    Font& fontFor(const std::string& file);
+    void addQuad(const glm::vec2 (&corners)[4], const glm::vec2 (&uvs)[4], const engine::Color& color, GLuint texture, bool alphaOnly,
                  bool clipped, const glm::ivec4& clip);
 
     TextureCache& textures_;
@@ -49,6 +52,7 @@ private:
     GLuint program_ = 0, vao_ = 0, buffer_ = 0;
     GLint screenLocation_ = -1, textureLocation_ = -1, alphaOnlyLocation_ = -1;
     std::unordered_map<std::uint64_t, GLuint> atlases_;
+    std::unordered_map<std::string, std::unique_ptr<Font>> fonts_;  ///< by file; null: unreadable
     std::vector<Vertex> vertices_;
     std::vector<Batch> batches_;
     std::vector<PlacedGlyph> glyphs_;

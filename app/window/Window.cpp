@@ -18,8 +18,10 @@
 #include "Screenshot.h"
 #include "TextureCache.h"
 #include "UiRenderer.h"
+#include "UiToolkit.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/RenderWorld.h"
+#include "platform/ui/EventSystem.h"
 
 namespace window {
 
@@ -46,6 +48,15 @@ public:
             const std::string why = SDL_GetError();
             SDL_Quit();
             return engine::makeError("no display to open a window on (" + why + ")");
+        }
+        // Without a display SDL falls back to its off-screen driver, which draws to no screen; that
+        // counts as no display unless it was asked for (SDL_VIDEODRIVER=offscreen, for screenshots
+        // on a machine without X).
+        const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+        if ((driver == "offscreen" || driver == "dummy") && !(requested && *requested)) {
+            SDL_Quit();
+            return engine::makeError("no display to open a window on (only SDL's " + driver + " video driver is available)");
         }
         std::unique_ptr<Display> d(new Display());
         // Controllers are welcome but not needed.
@@ -137,24 +148,171 @@ std::optional<glm::ivec2> parseSize(std::string_view text) {
 void addWindowOptions(CLI::App& cli, WindowOptions& options) {
     cli.add_flag("--fullscreen", options.fullscreen, "Fill the whole screen");
     cli.add_option_function<std::string>(
-           "--size",
-           [&options](const std::string& text) {
-               auto size = parseSize(text);
-               if (!size) throw CLI::ValidationError("--size", "expected WIDTHxHEIGHT such as 1280x720");
-               options.size = *size;
-           },
+           "--size", [&options](const std::string& text) { options.size = parseSize(text).value_or(options.size); },
            "Window size WIDTHxHEIGHT (default 1280x720)")
-        ->type_name("WxH");
+        ->type_name("WxH")
+        ->check(CLI::Validator([](std::string& text) { return parseSize(text) ? std::string() : "expected WIDTHxHEIGHT such as 1280x720"; },
+                               ""));
     cli.add_option_function<std::string>(
            "--vsync", [&options](const std::string& v) { options.vsync = v == "on"; }, "Wait for the display's refresh: on (default) or off")
         ->check(CLI::IsMember({"on", "off"}));
     auto* shot = cli.add_option_function<std::string>(
         "--screenshot", [&options](const std::string& file) { options.screenshot = file; },
-        "Write a PNG of the window to FILE at the time --at gives, then quit");
+        "Write a PNG of the window to FILE at the time --at gives, then quit")->type_name("FILE");
     cli.add_option("--at", options.screenshotAt, "Seconds after the start at which --screenshot is taken (default 0: the first frame)")
+        ->type_name("SECONDS")
         ->check(CLI::NonNegativeNumber)
         ->needs(shot);
 }
+
+namespace {
+
+/// One run of the game in the window: the frame loop and what it keeps between frames.
+class FrontEnd {
+public:
+    FrontEnd(const WindowOptions& options, const WindowHooks& hooks, Display& display, Game& game, Renderers& renderers)
+        : options_(options), hooks_(hooks), display_(display), game_(game), engine_(game.engine()), renderers_(renderers),
+          input_(engine_.input()), showOverlay_(options.overlay) {
+        overlay_.vsync = options.vsync;
+    }
+
+    /// Runs frames until the game quits, the window closes or the screenshot is written.
+    int run() {
+        const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+        Uint64 previous = SDL_GetPerformanceCounter();
+        for (bool first = true; pollEvents(); first = false) {
+            const Uint64 now = SDL_GetPerformanceCounter();
+            const double dt = first ? 1.0 / 60.0 : static_cast<double>(now - previous) / frequency;
+            previous = now;
+            if (!first) stats_.add(dt);
+            step(dt);
+            if (engine_.application().quitRequested()) running_ = false;
+            if (SDL_GetWindowFlags(display_.window()) & SDL_WINDOW_MINIMIZED) {
+                SDL_Delay(50);
+                continue;
+            }
+            draw();
+            if (hooks_.afterFrame) hooks_.afterFrame(game_);
+            takeScreenshotWhenDue();
+            SDL_GL_SwapWindow(display_.window());
+            if (!running_) break;
+        }
+        printSummary();
+        return status_;
+    }
+
+private:
+    /// Handles the queued events; false once the window was closed.
+    bool pollEvents() {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            switch (event.type) {
+                case SDL_QUIT: running_ = false; break;
+                case SDL_WINDOWEVENT:
+                    switch (event.window.event) {
+                        case SDL_WINDOWEVENT_FOCUS_GAINED: engine_.setApplicationFocused(true); break;
+                        case SDL_WINDOWEVENT_FOCUS_LOST:
+                            input_.releaseAll();
+                            engine_.setApplicationFocused(false);
+                            break;
+                        case SDL_WINDOWEVENT_MINIMIZED: engine_.setApplicationPaused(true); break;
+                        case SDL_WINDOWEVENT_RESTORED: engine_.setApplicationPaused(false); break;
+                        default: break;
+                    }
+                    break;
+                case SDL_APP_WILLENTERBACKGROUND: engine_.setApplicationPaused(true); break;
+                case SDL_APP_DIDENTERFOREGROUND: engine_.setApplicationPaused(false); break;
+                case SDL_KEYDOWN:
+                    if (event.key.keysym.sym == SDLK_F3 && !event.key.repeat) showOverlay_ = !showOverlay_;
+                    break;
+                default: break;
+            }
+            input_.handle(event);
+        }
+        return running_;
+    }
+
+    /// Screen size, input, screen sleep, then the engine's frame.
+    void step(double dt) {
+        drawable_ = display_.drawableSize();
+        engine_.application().setScreenSize(drawable_.x, drawable_.y);
+        input_.setScreen(display_.windowSize(), drawable_);
+        input_.update(dt);
+        if (auto* events = ui::EventSystem::current()) events->setMousePosition(input_.hoverPosition());
+        const int sleep = engine_.application().screenSleepTimeout();
+        if (sleep != appliedSleep_) {
+            if (sleep == engine::Application::kNeverSleep) {
+                SDL_DisableScreenSaver();
+            } else {
+                SDL_EnableScreenSaver();
+            }
+            appliedSleep_ = sleep;
+        }
+        engine_.frame(dt);
+    }
+
+    void draw() {
+        auto started = std::chrono::steady_clock::now();
+        builder_.build(engine_.service<engine::RenderWorld>(), drawable_, frame_);
+        overlay_.drawListMs = millisecondsSince(started);
+        started = std::chrono::steady_clock::now();
+        renderers_.scene->render(frame_, drawable_);
+        overlay_.renderMs = millisecondsSince(started);
+
+        ui_.clear();
+        appendUiRoots(ui_);
+        if (auto* layer = engine_.service<UiLayer>()) layer->buildUi(ui_, {drawable_, renderers_.font.get()});
+        if (showOverlay_) {
+            overlay_.recent = stats_.recent();
+            overlay_.drawList = frame_.stats;
+            overlay_.render = renderers_.scene->stats();
+            overlay_.screen = drawable_;
+            buildOverlay(overlay_, *renderers_.font, ui_);
+        }
+        renderers_.ui->render(ui_, drawable_);
+    }
+
+    void takeScreenshotWhenDue() {
+        if (!options_.screenshot || engine_.time().realTime + 1e-9 < options_.screenshotAt) return;
+        if (auto written = writePng(readFramebuffer(drawable_), *options_.screenshot); !written) {
+            std::fprintf(stderr, "drivesim: %s\n", written.error().c_str());
+            status_ = kBadInput;
+        } else {
+            std::printf("drivesim: wrote %s at %.2f s\n", options_.screenshot->string().c_str(), engine_.time().realTime);
+        }
+        running_ = false;
+    }
+
+    void printSummary() const {
+        // Short runs are summarised whole; longer ones leave out the first frames, which upload
+        // shaders, meshes and textures.
+        const std::size_t skip = engine_.frameCount() > static_cast<std::int64_t>(4 * kWarmUpFrames) ? kWarmUpFrames : 0;
+        const FrameSummary summary = stats_.summary(skip);
+        std::printf("drivesim window: %lld frames (%zu left out): median %.2f ms (%.1f fps), 1%% low %.1f fps, worst %.1f ms\n",
+                    static_cast<long long>(engine_.frameCount()), skip, summary.medianMs, summary.medianFps(), summary.low1Fps(),
+                    summary.worstMs);
+    }
+
+    const WindowOptions& options_;
+    const WindowHooks& hooks_;
+    Display& display_;
+    Game& game_;
+    engine::Engine& engine_;
+    Renderers& renderers_;
+    InputMapper input_;
+    DrawListBuilder builder_;
+    FrameDrawList frame_;
+    UiDrawList ui_;
+    FrameStats stats_;
+    OverlayData overlay_;
+    glm::ivec2 drawable_{0};
+    bool showOverlay_;
+    bool running_ = true;
+    int appliedSleep_ = INT_MIN;
+    int status_ = kSuccess;
+};
+
+}  // namespace
 
 int runWindow(const WindowOptions& options, GameOptions gameOptions, const WindowHooks& hooks) {
     auto opened = Display::open(options);
@@ -168,9 +326,8 @@ int runWindow(const WindowOptions& options, GameOptions gameOptions, const Windo
         std::fprintf(stderr, "drivesim: %s\n", created.error().c_str());
         return kCannotStart;
     }
-    std::unique_ptr<Game> game = std::move(*created);
-    engine::Engine& engine = game->engine();
-    auto made = makeRenderers(engine.contentRoot());
+    const std::unique_ptr<Game> game = std::move(*created);
+    auto made = makeRenderers(game->engine().contentRoot());
     if (!made) {
         std::fprintf(stderr, "drivesim: %s\n", made.error().c_str());
         return kNoDisplay;
@@ -182,114 +339,7 @@ int runWindow(const WindowOptions& options, GameOptions gameOptions, const Windo
         std::fprintf(stderr, "drivesim: the start-up scene is not in the build list\n");
         return kBadInput;
     }
-
-    InputMapper input(engine.input());
-    DrawListBuilder builder;
-    FrameDrawList frame;
-    UiDrawList ui;
-    FrameStats stats;
-    OverlayData overlay;
-    overlay.vsync = options.vsync;
-    bool showOverlay = options.overlay;
-    int appliedSleep = INT_MIN;
-    int status = kSuccess;
-    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    Uint64 previous = SDL_GetPerformanceCounter();
-    bool firstFrame = true;
-
-    for (bool running = true; running;) {
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-            switch (event.type) {
-                case SDL_QUIT: running = false; break;
-                case SDL_WINDOWEVENT:
-                    switch (event.window.event) {
-                        case SDL_WINDOWEVENT_FOCUS_GAINED: engine.setApplicationFocused(true); break;
-                        case SDL_WINDOWEVENT_FOCUS_LOST:
-                            input.releaseAll();
-                            engine.setApplicationFocused(false);
-                            break;
-                        case SDL_WINDOWEVENT_MINIMIZED: engine.setApplicationPaused(true); break;
-                        case SDL_WINDOWEVENT_RESTORED: engine.setApplicationPaused(false); break;
-                        default: break;
-                    }
-                    break;
-                case SDL_APP_WILLENTERBACKGROUND: engine.setApplicationPaused(true); break;
-                case SDL_APP_DIDENTERFOREGROUND: engine.setApplicationPaused(false); break;
-                case SDL_KEYDOWN:
-                    if (event.key.keysym.sym == SDLK_F3 && !event.key.repeat) showOverlay = !showOverlay;
-                    break;
-                default: break;
-            }
-            input.handle(event);
-        }
-        if (!running) break;
-
-        const Uint64 now = SDL_GetPerformanceCounter();
-        const double dt = firstFrame ? 1.0 / 60.0 : static_cast<double>(now - previous) / frequency;
-        previous = now;
-        if (!firstFrame) stats.add(dt);
-        firstFrame = false;
-
-        const glm::ivec2 drawable = display->drawableSize();
-        input.setScreen(display->windowSize(), drawable);
-        input.update(dt);
-        const int sleep = engine.application().screenSleepTimeout();
-        if (sleep != appliedSleep) {
-            if (sleep == engine::Application::kNeverSleep) {
-                SDL_DisableScreenSaver();
-            } else {
-                SDL_EnableScreenSaver();
-            }
-            appliedSleep = sleep;
-        }
-
-        engine.frame(dt);
-        if (engine.application().quitRequested()) running = false;
-        if (SDL_GetWindowFlags(display->window()) & SDL_WINDOW_MINIMIZED) {
-            SDL_Delay(50);
-            continue;
-        }
-
-        auto started = std::chrono::steady_clock::now();
-        builder.build(engine.service<engine::RenderWorld>(), drawable, frame);
-        overlay.drawListMs = millisecondsSince(started);
-        started = std::chrono::steady_clock::now();
-        renderers.scene->render(frame, drawable);
-        overlay.renderMs = millisecondsSince(started);
-
-        ui.clear();
-        if (auto* layer = engine.service<UiLayer>()) layer->buildUi(ui, {drawable, renderers.font.get()});
-        if (showOverlay) {
-            overlay.recent = stats.recent();
-            overlay.drawList = frame.stats;
-            overlay.render = renderers.scene->stats();
-            overlay.screen = drawable;
-            buildOverlay(overlay, *renderers.font, ui);
-        }
-        renderers.ui->render(ui, drawable);
-        if (hooks.afterFrame) hooks.afterFrame(*game);
-
-        if (options.screenshot && engine.time().realTime + 1e-9 >= options.screenshotAt) {
-            if (auto written = writePng(readFramebuffer(drawable), *options.screenshot); !written) {
-                std::fprintf(stderr, "drivesim: %s\n", written.error().c_str());
-                status = kBadInput;
-            } else {
-                std::printf("drivesim: wrote %s at %.2f s\n", options.screenshot->string().c_str(), engine.time().realTime);
-            }
-            running = false;
-        }
-        SDL_GL_SwapWindow(display->window());
-    }
-
-    // Short runs are summarised whole; longer ones leave out the first frames, which upload
-    // shaders, meshes and textures.
-    const std::size_t skip = engine.frameCount() > static_cast<std::int64_t>(4 * kWarmUpFrames) ? kWarmUpFrames : 0;
-    const FrameSummary summary = stats.summary(skip);
-    std::printf("drivesim window: %lld frames (%zu left out): median %.2f ms (%.1f fps), 1%% low %.1f fps, worst %.1f ms\n",
-                static_cast<long long>(engine.frameCount()), skip, summary.medianMs, summary.medianFps(), summary.low1Fps(),
-                summary.worstMs);
-    return status;
+    return FrontEnd(options, hooks, *display, *game, renderers).run();
 }
 
 }  // namespace window

@@ -1,5 +1,6 @@
 #include "menus/MenuComponents.h"
 
+#include "ads/Manager_Ads.h"
 #include "menus/GameMenuReferences.h"
 #include "menus/Manager_GameMenu.h"
 #include "platform/engine/ComponentRegistry.h"
@@ -12,4 +13,6 @@ void registerMenuComponents(engine::ComponentRegistry& registry) {
         .field("trafficSpawner", &GameMenuReferences::trafficSpawner)
         .field("reverbFilter", &GameMenuReferences::reverbFilter);
     registry.add<Manager_Workshop>("Manager_Workshop");
+    // The ads facade's place until the advertising package registers its own components.
+    registry.add<Manager_Ads>("Manager_Ads");
 }

@@ -4,6 +4,7 @@
 #include "scenario/Config_ScenarioLoader.h"
 #include "scenario/GUI_ScenarioLoader.h"
 #include "scenario/InfoZone.h"
+#include "scenario/LoadingBars.h"
 #include "scenario/Manager_ScenarioLoader.h"
 #include "scenario/MultigameResources.h"
 #include "scenario/ZoneLODsLoader.h"
@@ -32,4 +33,10 @@ void registerScenarioComponents(engine::ComponentRegistry& registry) {
     registry.add<InfoZone>("InfoZone");
     registry.add<GUI_ScenarioLoader>("GUI_ScenarioLoader").field("pnWaitZoneLoad", &GUI_ScenarioLoader::pnWaitZoneLoad);
     registry.add<MultigameResources>("MultigameResources");
+    registry.add<AsyncLoadSceneProgressBar>("AsyncLoadSceneProgressBar")
+        .field("scene", &AsyncLoadSceneProgressBar::scene)
+        .field("sceneIndex", &AsyncLoadSceneProgressBar::sceneIndex)
+        .field("autoDestroyOnLoad", &AsyncLoadSceneProgressBar::autoDestroyOnLoad);
+    registry.add<Load2GameProgressBar>("Load2GameProgressBar");
+    registry.add<loading>("loading");
 }

@@ -1,7 +1,497 @@
 #include "platform/traffic/TrafficSpawner.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/Camera.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/traffic/CarPainter.h"
+#include "platform/traffic/ControlOverride.h"
+#include "platform/traffic/LaneGraph.h"
+#include "platform/vehicle/VehicleController.h"
+
 namespace traffic {
 
-void TrafficSpawner::Initialize() { initialized_ = true; }
+namespace {
+
+constexpr float kPathAhead = 80.0f;          ///< m of lanes an open path is kept ahead of its car
+constexpr float kStopLineBack = 2.5f;        ///< m before a junction box the car's origin waits
+constexpr float kExitRoom = 6.0f;            ///< m of a junction's exit lane a slow car keeps the box closed on
+constexpr float kCorridorMargin = 0.6f;      ///< m beyond half a lane width that still counts as on the lane
+constexpr float kReleaseAfter = 3.0f;        ///< m past the box (along the lane left by) a reservation ends
+constexpr float kLostPath = 8.0f;            ///< m off its path a car looks for the nearest lane again
+constexpr float kRelocateReach = 6.0f;       ///< m: the furthest lane a lost car takes up
+constexpr float kStuckRelease = 15.0f;       ///< s stuck before a car gives up its junction
+constexpr float kStuckRemove = 10.0f;        ///< s stuck before a car may be removed out of view
+constexpr float kStuckRemoveDistance = 40.0f;///< m from the player car a stuck car is removed at the least
+constexpr float kSpawnClearance = 15.0f;     ///< m from any car a new one keeps
+constexpr int kSpawnTries = 8;               ///< candidate points per frame
+constexpr float kSpawnLaneStart = 4.0f;      ///< m past a lane's start a car may appear
+constexpr float kSpawnLaneEnd = 25.0f;       ///< m before a lane's end a car may appear
+constexpr float kCameraAspect = 2.0f;        ///< the widest screen the view cone allows for (width / height)
+constexpr float kViewMargin = 10.0f;         ///< degrees added to the camera's half field of view
+
+glm::vec2 flat(const glm::vec3& v) { return {v.x, v.z}; }
+
+struct View {
+    bool valid = false;
+    glm::vec3 position{0.0f};
+    glm::vec3 forward{0.0f, 0.0f, 1.0f};
+    float cosHalfAngle = 1.0f;
+};
+
+bool inView(const View& view, const glm::vec3& point) {
+    if (!view.valid) return false;
+    const glm::vec3 to = point - view.position;
+    const float len = glm::length(to);
+    if (len < 1e-3f) return true;
+    return glm::dot(to / len, view.forward) >= view.cosHalfAngle;
+}
+
+void setLayerBelow(engine::Entity& entity, int layer) {
+    entity.setLayer(layer);
+    for (engine::Transform* child : entity.transform().children()) setLayerBelow(child->entity(), layer);
+}
+
+}  // namespace
+
+// ----- settings and queries -----
+
+void TrafficSpawner::Initialize() {
+    initialized_ = true;
+    if (!seeded_) {
+        random_.seed(static_cast<std::mt19937::result_type>(seed));
+        seeded_ = true;
+    }
+    manager_ = engine().findComponent<TrafficManager>();
+}
+
+const TrafficSettings& TrafficSpawner::activeSettings() const {
+    if (TrafficManager* manager = manager_.get()) return *manager;
+    return settings;
+}
+
+engine::Entity& TrafficSpawner::playerCar() const {
+    engine::Transform* parent = transform().parent();
+    return parent ? parent->entity() : entity();
+}
+
+float TrafficSpawner::viewHalfAngle() const {
+    engine::Entity* cameraEntity = engine().findWithTag("MainCamera");
+    if (cameraEntity) {
+        if (const auto* camera = cameraEntity->getComponent<engine::Camera>()) {
+            const float halfVertical = glm::radians(std::clamp(camera->fieldOfView, 1.0f, 179.0f) * 0.5f);
+            return glm::degrees(std::atan(std::tan(halfVertical) * kCameraAspect)) + kViewMargin;
+        }
+    }
+    return activeSettings().viewHalfAngle;
+}
+
+bool TrafficSpawner::isInView(const glm::vec3& point) const {
+    engine::Entity* cameraEntity = engine().findWithTag("MainCamera");
+    if (!cameraEntity) return false;
+    View view{true, cameraEntity->transform().position(), cameraEntity->transform().forward(),
+              std::cos(glm::radians(std::min(viewHalfAngle(), 180.0f)))};
+    return inView(view, point);
+}
+
+std::vector<engine::Entity*> TrafficSpawner::cars() const {
+    std::vector<engine::Entity*> out;
+    for (const Car& car : cars_) {
+        if (engine::Entity* e = car.entity.get()) out.push_back(e);
+    }
+    return out;
+}
+
+std::size_t TrafficSpawner::carCount() const {
+    return static_cast<std::size_t>(std::count_if(cars_.begin(), cars_.end(), [](const Car& c) { return c.entity.get() != nullptr; }));
+}
+
+TrafficSpawner::Car* TrafficSpawner::findCar(const engine::Entity& car) {
+    for (Car& c : cars_) {
+        if (c.entity.get() == &car) return &c;
+    }
+    return nullptr;
+}
+
+const TrafficSpawner::Car* TrafficSpawner::findCar(const engine::Entity& car) const {
+    for (const Car& c : cars_) {
+        if (c.entity.get() == &car) return &c;
+    }
+    return nullptr;
+}
+
+const LanePath* TrafficSpawner::pathOf(const engine::Entity& car) const {
+    const Car* c = findCar(car);
+    return c ? &c->pilot.path() : nullptr;
+}
+
+std::string TrafficSpawner::reservationOf(const engine::Entity& car) const {
+    const Car* c = findCar(car);
+    return c ? c->holds : std::string();
+}
+
+engine::TemplateRef TrafficSpawner::effectiveTemplate() const {
+    if (!carTemplate.empty()) return carTemplate;
+    if (!activeSettings().carTemplate.empty()) return activeSettings().carTemplate;
+    return engine::TemplateRef{kDefaultCarTemplate};
+}
+
+CarPainter* TrafficSpawner::painter() const {
+    for (const auto& component : entity().components()) {
+        if (!component->isAlive()) continue;
+        if (auto* p = dynamic_cast<CarPainter*>(component.get())) return p;
+    }
+    return nullptr;
+}
+
+// ----- adding and removing cars -----
+
+engine::Entity* TrafficSpawner::spawnCar(const LanePath& path) {
+    if (path.empty()) return nullptr;
+    if (!seeded_) {
+        random_.seed(static_cast<std::mt19937::result_type>(seed));
+        seeded_ = true;
+    }
+    const LaneGraph& graph = LaneGraph::of(engine());
+    const LanePoint start = graph.pointAhead(path, {0, path.startDistance}, 0.0f);
+    glm::vec3 position = start.position;
+    // Stand the car on whatever is under the lane (the template's origin rests on the ground).
+    if (physics::PhysicsWorld* world = physics::findWorld(engine())) {
+        std::uint32_t mask = physics::kAllLayers;
+        for (const char* layer : {"PlayerCar", "TrafficCar", "ZoneTrigger"}) {
+            if (auto index = engine().project().layerIndex(layer)) mask &= ~(1u << static_cast<unsigned>(*index));
+        }
+        if (auto hit = world->raycast(position + glm::vec3(0, 4, 0), glm::vec3(0, -1, 0), 8.0f, mask)) position.y = hit->point.y;
+    }
+    position.y += 0.15f;
+    const float yaw = glm::degrees(std::atan2(start.direction.x, start.direction.z));
+    const engine::TemplateRef templ = effectiveTemplate();
+    auto made = engine().instantiate(templ, position, engine::quatFromEuler({0.0f, yaw, 0.0f}));
+    if (!made) {
+        engine::logError("Traffic: cannot make a traffic car from " + templ.path + ": " + made.error(), this);
+        templateFailed_ = true;
+        return nullptr;
+    }
+    engine::Entity* entity = *made;
+    auto* controller = entity->getComponent<vehicle::VehicleController>();
+    if (!controller) {
+        engine::logError("Traffic: the traffic-car template " + templ.path + " has no VehicleController on its root", this);
+        engine().destroyNow(entity);
+        templateFailed_ = true;
+        return nullptr;
+    }
+    if (auto layer = engine().project().layerIndex("TrafficCar")) setLayerBelow(*entity, *layer);
+    Car car;
+    car.id = nextId_++;
+    entity->setName("TrafficCar " + std::to_string(car.id));
+    car.entity = entity;
+    car.controller = controller;
+    car.body = entity->getComponent<physics::RigidBody>();
+    car.seat = entity->addComponent<ControlOverride>();
+    float front = -1e9f, back = 1e9f;
+    for (const auto& wheel : controller->settings().wheels) {
+        front = std::max(front, wheel.position.z);
+        back = std::min(back, wheel.position.z);
+    }
+    if (front - back > 0.5f) car.pilot.settings.wheelbase = front - back;
+    car.pilot.settings.speedFactor = std::clamp(activeSettings().speedFactor, 0.1f, 1.5f);
+    car.pilot.setPath(path);
+    rememberKeys(car, graph);
+    cars_.push_back(std::move(car));
+    if (CarPainter* p = painter()) p->paint(*entity);
+    return entity;
+}
+
+bool TrafficSpawner::trySpawn(const LaneGraph& graph) {
+    const TrafficSettings& s = activeSettings();
+    const glm::vec3 centre = playerCar().transform().position();
+    if (nearbyVersion_ != graph.version() || glm::length(flat(centre - nearbyCentre_)) > 25.0f) {
+        nearbyLanes_ = graph.lanesNear(centre, s.spawnDistanceMax);
+        nearbyCentre_ = centre;
+        nearbyVersion_ = graph.version();
+    }
+    if (nearbyLanes_.empty()) return false;
+    View view;
+    if (engine::Entity* cameraEntity = engine().findWithTag("MainCamera")) {
+        view = View{true, cameraEntity->transform().position(), cameraEntity->transform().forward(),
+                    std::cos(glm::radians(std::min(viewHalfAngle(), 180.0f)))};
+    }
+    std::uniform_int_distribution<std::size_t> pickLane(0, nearbyLanes_.size() - 1);
+    for (int attempt = 0; attempt < kSpawnTries; ++attempt) {
+        const LaneId id = nearbyLanes_[pickLane(random_)];
+        const Lane& lane = graph.lane(id);
+        // Not in a junction's queue: a new car in front of one waiting would hold the others up.
+        if (lane.length() < kSpawnLaneStart + kSpawnLaneEnd) continue;
+        const float along = std::uniform_real_distribution<float>(kSpawnLaneStart, lane.length() - kSpawnLaneEnd)(random_);
+        const glm::vec3 p = lane.pointAt(along);
+        const float d = glm::length(flat(p - centre));
+        if (d < s.spawnDistanceMin || d > s.spawnDistanceMax) continue;
+        if (inView(view, p)) continue;
+        bool clear = glm::length(p - centre) >= kSpawnClearance;
+        for (const Car& other : cars_) {
+            if (const engine::Entity* e = other.entity.get(); e && glm::length(e->transform().position() - p) < kSpawnClearance) clear = false;
+        }
+        if (!clear) continue;
+        LanePath path;
+        path.lanes = {id};
+        path.startDistance = along;
+        return spawnCar(path) != nullptr;
+    }
+    return false;
+}
+
+void TrafficSpawner::release(Car& car) {
+    if (car.holds.empty()) return;
+    const auto it = junctions_.find(car.holds);
+    if (it != junctions_.end() && it->second == car.id) junctions_.erase(it);
+    car.holds.clear();
+}
+
+void TrafficSpawner::despawnOne() {
+    if (cars_.empty()) return;
+    const TrafficSettings& s = activeSettings();
+    const glm::vec3 centre = playerCar().transform().position();
+    for (std::size_t tried = 0; tried < cars_.size(); ++tried) {
+        despawnCursor_ = (despawnCursor_ + 1) % cars_.size();
+        Car& car = cars_[despawnCursor_];
+        engine::Entity* e = car.entity.get();
+        if (!e) continue;
+        const glm::vec3 p = e->transform().position();
+        const float d = glm::length(flat(p - centre));
+        const bool far = d > s.despawnDistance;
+        const bool hopeless = (car.stuckSeconds > kStuckRemove || car.pilot.path().empty()) && d > kStuckRemoveDistance && !isInView(p);
+        if (!far && !hopeless) continue;
+        release(car);
+        engine().destroy(e);
+        cars_.erase(cars_.begin() + static_cast<std::ptrdiff_t>(despawnCursor_));
+        return;
+    }
+}
+
+// ----- driving -----
+
+void TrafficSpawner::rememberKeys(Car& car, const LaneGraph& graph) {
+    car.keys.clear();
+    for (LaneId id : car.pilot.path().lanes) car.keys.push_back(graph.lane(id).key);
+}
+
+void TrafficSpawner::followGraphChange(const LaneGraph& graph) {
+    graphVersion_ = graph.version();
+    nearbyVersion_ = 0;
+    for (Car& car : cars_) {
+        const PathPosition at = car.pilot.position();
+        LanePath path;
+        for (const std::string& key : car.keys) {
+            const LaneId id = graph.findLane(key);
+            if (id == kNoLane) break;
+            path.lanes.push_back(id);
+        }
+        if (path.lanes.size() == car.keys.size()) {
+            path.startDistance = car.pilot.path().startDistance;
+            path.endDistance = car.pilot.path().endDistance;
+        }
+        if (at.index < path.lanes.size()) {
+            car.pilot.setPath(std::move(path));
+            car.pilot.setPosition(at);
+        } else if (engine::Entity* e = car.entity.get()) {
+            // The car's lane left with its zone: take up the nearest lane going its way, if any.
+            const glm::vec3 forward = e->transform().forward();
+            LaneGraph::NearestOptions near;
+            near.maxDistance = kRelocateReach;
+            near.heading = &forward;
+            LanePath fresh;
+            if (auto point = graph.nearest(e->transform().position(), near)) {
+                fresh.lanes = {point->lane};
+                fresh.startDistance = point->distance;
+            }
+            car.pilot.setPath(std::move(fresh));
+        }
+        rememberKeys(car, graph);
+    }
+}
+
+void TrafficSpawner::extendPath(Car& car, const LaneGraph& graph) {
+    bool changed = car.pilot.position().index > 0;
+    car.pilot.dropPassedLanes();
+    LanePath& path = car.pilot.path();
+    if (path.endDistance == std::numeric_limits<float>::infinity()) {
+        float ahead = -car.pilot.position().distance;
+        for (LaneId id : path.lanes) ahead += graph.lane(id).length();
+        while (ahead < kPathAhead && path.lanes.size() < 64) {
+            const Lane& last = graph.lane(path.lanes.back());
+            if (last.next.empty()) {
+                path.endDistance = last.length();  // the road ends: stop there
+                changed = true;
+                break;
+            }
+            const LaneId next = last.next[std::uniform_int_distribution<std::size_t>(0, last.next.size() - 1)(random_)];
+            path.lanes.push_back(next);
+            ahead += graph.lane(next).length();
+            changed = true;
+        }
+    }
+    if (changed) rememberKeys(car, graph);
+}
+
+DriveLimits TrafficSpawner::limitsFor(Car& car, const LaneGraph& graph, const std::vector<Obstacle>& movers) {
+    DriveLimits limits;
+    const LanePath& path = car.pilot.path();
+    const PathPosition at = car.pilot.position();
+    const engine::Transform& t = car.entity->transform();
+    const glm::vec3 me = t.position();
+    const float v = std::max(car.controller->forwardSpeed(), 0.0f);
+    const float b = car.pilot.settings.braking;
+
+    const CarState state{me, t.rotation(), car.controller->forwardSpeed(), car.controller->maxSteerAngleDegrees()};
+    car.pilot.findObstacle(graph, state, movers, car.id, limits);
+
+    // The next junction box on the path, within reach of planning.
+    const float reach = v * v / (2.0f * b) + 15.0f;
+    std::string junction;
+    float toBox = -at.distance;
+    std::size_t boxIndex = 0;
+    for (std::size_t i = at.index; i < path.lanes.size() && toBox <= reach; ++i) {
+        const Lane& lane = graph.lane(path.lanes[i]);
+        if (lane.junction >= 0) {
+            junction = graph.nodes()[static_cast<std::size_t>(lane.junction)].id;
+            boxIndex = i;
+            break;
+        }
+        toBox += lane.length();
+    }
+    toBox = std::max(toBox, 0.0f);
+
+    // A reservation ends once the car is past the box it was for.
+    if (!car.holds.empty() && car.holds != junction) {
+        const Lane& current = graph.lane(path.lanes[at.index]);
+        const bool leftBox = current.kind == LaneKind::Road &&
+                             (at.distance > kReleaseAfter || graph.nodes()[static_cast<std::size_t>(current.fromNode)].id != car.holds);
+        if (leftBox) release(car);
+    }
+    if (car.stuckSeconds > kStuckRelease) release(car);
+    const bool inside = boxIndex == at.index;
+    const bool firstInQueue = limits.obstacleDistance > toBox;
+    // A car that has someone in front of it before the box lets the box go to that one.
+    if (!junction.empty() && car.holds == junction && !inside && !firstInQueue) release(car);
+    if (junction.empty() || car.holds == junction) return limits;
+
+    const auto holder = junctions_.find(junction);
+    const bool free = holder == junctions_.end();
+    bool exitClear = true;
+    if (boxIndex + 1 < path.lanes.size()) {
+        // Room for the car past the box: no slow car on the first metres of the lane it leaves by.
+        const Lane& exit = graph.lane(path.lanes[boxIndex + 1]);
+        const float room = std::min(kExitRoom, exit.length());
+        for (const Obstacle& m : movers) {
+            if (m.id == car.id || glm::length(m.velocity) >= 2.0f) continue;
+            float off = 0.0f;
+            exit.project(m.position, 0.0f, room, &off);
+            if (off < 0.5f * exit.width + kCorridorMargin && glm::length(flat(m.position - exit.pointAt(0.0f))) < room + 2.5f) exitClear = false;
+        }
+    }
+    if (free && (inside || (firstInQueue && exitClear))) {
+        release(car);
+        car.holds = junction;
+        junctions_[junction] = car.id;
+        return limits;
+    }
+    if (!inside) limits.stopDistance = std::max(toBox - kStopLineBack, 0.0f);
+    return limits;
+}
+
+void TrafficSpawner::onStep() {
+    if (cars_.empty()) return;
+    LaneGraph* graph = LaneGraph::find(engine());
+    if (graph && graph->version() != graphVersion_) followGraphChange(*graph);
+
+    std::vector<Obstacle> movers;
+    movers.reserve(cars_.size() + 1);
+    engine::Entity& player = playerCar();
+    if (&player != &entity()) {
+        const auto* body = player.getComponent<physics::RigidBody>();
+        movers.push_back(Obstacle{player.transform().position(), body ? body->velocity() : glm::vec3(0.0f), 0});
+    }
+    for (const Car& car : cars_) {
+        const engine::Entity* e = car.entity.get();
+        if (!e) continue;
+        const physics::RigidBody* body = car.body.get();
+        movers.push_back(Obstacle{e->transform().position(), body ? body->velocity() : glm::vec3(0.0f), car.id});
+    }
+
+    const float dt = static_cast<float>(engine().time().fixedDelta);
+    for (Car& car : cars_) {
+        engine::Entity* e = car.entity.get();
+        vehicle::VehicleController* controller = car.controller.get();
+        ControlOverride* seat = car.seat.get();
+        if (!e || !controller || !seat) continue;
+        const engine::Transform& t = e->transform();
+        Controls controls;
+        controls.brake = 1.0f;
+        const bool overturned = glm::dot(t.up(), glm::vec3(0, 1, 0)) < 0.3f;
+        if (graph && !car.pilot.path().empty() && !overturned) {
+            if (car.pilot.track(*graph, t.position()) > kLostPath) {
+                // Pushed off its way (a crash): take up the nearest lane going its way.
+                const glm::vec3 forward = t.forward();
+                LaneGraph::NearestOptions near;
+                near.maxDistance = kRelocateReach;
+                near.heading = &forward;
+                LanePath fresh;
+                if (auto point = graph->nearest(t.position(), near)) {
+                    fresh.lanes = {point->lane};
+                    fresh.startDistance = point->distance;
+                }
+                release(car);
+                car.pilot.setPath(std::move(fresh));
+                rememberKeys(car, *graph);
+            }
+        }
+        if (graph && !car.pilot.path().empty() && !overturned) {
+            extendPath(car, *graph);
+            const DriveLimits limits = limitsFor(car, *graph, movers);
+            const CarState state{t.position(), t.rotation(), controller->forwardSpeed(), controller->maxSteerAngleDegrees()};
+            controls = car.pilot.drive(*graph, state, limits);
+        }
+        const bool wantsToMove = !car.pilot.path().empty() && car.pilot.targetSpeed() > 2.0f;
+        if (overturned || car.pilot.path().empty() || (wantsToMove && controller->forwardSpeed() < 0.3f)) {
+            car.stuckSeconds += dt;
+        } else {
+            car.stuckSeconds = 0.0f;
+        }
+        seat->controls = controls;
+    }
+}
+
+void TrafficSpawner::onFrame() {
+    for (std::size_t i = 0; i < cars_.size();) {
+        if (cars_[i].entity.get()) {
+            ++i;
+            continue;
+        }
+        release(cars_[i]);
+        cars_.erase(cars_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    if (!initialized_) return;
+    despawnOne();
+    const LaneGraph* graph = LaneGraph::find(engine());
+    if (graph && !templateFailed_ && carCount() < static_cast<std::size_t>(std::max(activeSettings().carCount, 0))) trySpawn(*graph);
+}
+
+void TrafficSpawner::onDestroy() {
+    for (Car& car : cars_) {
+        if (engine::Entity* e = car.entity.get()) engine().destroy(e);
+    }
+    cars_.clear();
+    junctions_.clear();
+}
+
+std::size_t trafficCarCount(const engine::Engine& engine) {
+    std::size_t n = 0;
+    for (const TrafficSpawner* spawner : engine.findComponents<TrafficSpawner>()) n += spawner->carCount();
+    return n;
+}
 
 }  // namespace traffic

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Game.h"
+#include "drive/VehicleTarvekInput.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/vehicle/CameraController.h"
@@ -27,6 +28,8 @@ protected:
         car_ = *car;
         controller_ = car_->getComponent<vehicle::VehicleController>();
         ASSERT_NE(controller_, nullptr);
+        // These tests drive the controller's inputs themselves, not through the player's input.
+        if (auto* input = car_->getComponent<VehicleTarvekInput>()) input->setEnabled(false);
     }
     void seconds(double s) {
         for (int i = 0; i < static_cast<int>(s * 50.0 + 0.5); ++i) engine_->frame(0.02);

@@ -1,0 +1,19 @@
+#pragma once
+// The UI toolkit's draw lists (ui::UiRoot, docs/ui.md) into the front end's.
+
+#include "UiDrawList.h"
+
+namespace ui {
+class DrawList;
+}
+
+namespace window {
+
+/// Appends one root's list: its quads and text runs in order, each run of items under the same
+/// clip rectangle inside a push/pop pair. Texture paths and texts are copied.
+void appendToolkitList(const ui::DrawList& list, UiDrawList& out);
+/// Appends the lists of every active UI root, lowest sort order first (equal orders in the order
+/// the roots were enabled).
+void appendUiRoots(UiDrawList& out);
+
+}  // namespace window

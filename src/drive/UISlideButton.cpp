@@ -1,0 +1,19 @@
+#include "drive/UISlideButton.h"
+
+#include "platform/ui/EventSystem.h"
+
+void UISlideButton::onDragOver() {
+    ui::EventSystem* events = ui::EventSystem::current();
+    ui::PointerState* pointer = events ? events->currentPointer() : nullptr;
+    if (!pointer) return;
+    engine::Entity* under = pointer->under.get();
+    engine::Entity* pressed = pointer->pressed.get();
+    if (!under || under == pressed) return;
+    if (ui::Button* button = pressed ? pressed->getComponent<ui::Button>() : nullptr) {
+        button->setState(ui::SelectionState::Normal);
+    }
+    ui::EventSystem::sendPress(pressed, false);
+    pointer->pressed = under;
+    if (ui::Button* button = under->getComponent<ui::Button>()) button->setState(ui::SelectionState::Pressed);
+    ui::EventSystem::sendPress(under, true);
+}

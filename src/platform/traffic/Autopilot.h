@@ -1,0 +1,113 @@
+#pragma once
+// The autopilot: drives a car along a LanePath by writing the four inputs of its vehicle
+// controller — pure-pursuit steering towards a point ahead on the path, and a speed that keeps to
+// the lanes' speed limits, slows for curves, stops where it is told to and keeps its distance
+// from an obstacle ahead. It holds no engine object; its owner calls it once per physics step,
+// before the vehicle controller's own step.
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/traffic/LaneGraph.h"
+
+namespace vehicle {
+class VehicleController;
+}
+
+namespace traffic {
+
+struct AutopilotSettings {
+    float wheelbase = 2.5f;            ///< m, front to rear axle
+    float lookAheadMin = 3.0f;         ///< m, the steering target's distance at standstill
+    float lookAheadPerSpeed = 0.5f;    ///< s: the target moves this many metres further per m/s
+    float lookAheadMax = 16.0f;        ///< m
+    float lateralAcceleration = 2.5f;  ///< m/s², the most a curve may ask of the car
+    float braking = 3.0f;              ///< m/s², the deceleration speed plans count on
+    float speedFactor = 1.0f;          ///< share of the lanes' speed limits driven, 0…1.5
+    float cruiseThrottle = 0.12f;      ///< throttle that about holds a speed on the flat, 0…1
+    float throttleGain = 0.3f;         ///< throttle per m/s below the target speed
+    float brakeGain = 0.25f;           ///< brake per m/s above the target speed (past a 1 m/s margin)
+    float stopGap = 7.0f;              ///< m, centre to centre, behind a stopped obstacle
+    float timeGap = 1.0f;              ///< s: the gap behind a moving obstacle grows by its speed times this
+};
+
+/// The car as the autopilot sees it.
+struct CarState {
+    glm::vec3 position{0.0f};               ///< the car's origin, world metres
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    float speed = 0.0f;                     ///< m/s along the car's forward axis
+    float maxSteerDegrees = 35.0f;          ///< road-wheel angle at full steer input
+};
+
+/// What the vehicle controller gets: steer −1…1 (right positive), throttle 0…1, brake and
+/// handbrake 0…1.
+struct Controls {
+    float steer = 0.0f;
+    float throttle = 0.0f;
+    float brake = 0.0f;
+    float handbrake = 0.0f;
+};
+
+/// Where the car must stop or slow down on its path, in metres along it from the car.
+struct DriveLimits {
+    static constexpr float kNone = std::numeric_limits<float>::infinity();
+    float stopDistance = kNone;      ///< stop with the car's origin here (a junction's stop line)
+    float obstacleDistance = kNone;  ///< centre of something in the way ahead
+    float obstacleSpeed = 0.0f;      ///< its speed along the path, m/s
+};
+
+/// Something that may be in a car's way: another car.
+struct Obstacle {
+    glm::vec3 position{0.0f};  ///< its origin, world metres
+    glm::vec3 velocity{0.0f};  ///< m/s
+    std::uint32_t id = 0;      ///< lets a car skip itself
+};
+
+class Autopilot {
+public:
+    AutopilotSettings settings;
+
+    /// Starts following a new path from its start.
+    void setPath(LanePath path);
+    const LanePath& path() const { return path_; }
+    /// For owners that extend an open path or drop the lanes behind the car.
+    LanePath& path() { return path_; }
+    PathPosition position() const { return position_; }
+    void setPosition(PathPosition position) { position_ = position; }
+
+    /// Moves the position along the path to the point nearest the car (looking a little ahead
+    /// and behind the last one, so loops and crossings are not mistaken). Returns how far the
+    /// car is from the path, metres seen from above.
+    float track(const LaneGraph& graph, const glm::vec3& carPosition);
+    /// The inputs for this step.
+    Controls drive(const LaneGraph& graph, const CarState& car, const DriveLimits& limits);
+    /// Sets `limits.obstacleDistance` and `obstacleSpeed` from the nearest obstacle (other than
+    /// `self`) whose origin lies in the corridor of the path ahead (half a lane width plus a margin
+    /// each side), up to about the car's braking distance plus a margin.
+    void findObstacle(const LaneGraph& graph, const CarState& car, const std::vector<Obstacle>& obstacles,
+                      std::uint32_t self, DriveLimits& limits) const;
+    /// Writes them to a vehicle controller.
+    static void apply(const Controls& controls, vehicle::VehicleController& controller);
+    /// Drops the lanes the car has left behind (keeps the current one).
+    void dropPassedLanes();
+
+    /// Metres left to the path's end (infinity for an open path).
+    float remaining(const LaneGraph& graph) const { return graph.remaining(path_, position_); }
+    float lateralError() const { return lateralError_; }
+    /// The speed the last drive() aimed for, m/s.
+    float targetSpeed() const { return targetSpeed_; }
+
+private:
+    float plannedSpeed(const LaneGraph& graph, const CarState& car, const DriveLimits& limits) const;
+
+    LanePath path_;
+    PathPosition position_;
+    float lateralError_ = 0.0f;
+    float targetSpeed_ = 0.0f;
+};
+
+}  // namespace traffic

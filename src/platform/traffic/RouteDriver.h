@@ -1,0 +1,58 @@
+#pragma once
+// The route driver: drives its entity's car along the lanes to a destination with the autopilot
+// (the headless `drive-to` command puts one on the player car). It plans on the lane graph from
+// the lane point nearest the car (going its way) to the lane point nearest the destination, and
+// plans again when the graph changes (zones streaming in and out) or the car strays from its
+// route. It keeps its distance from the traffic ahead. Once the car is within `arrivalRadius`
+// of the destination it brakes and holds the car.
+//
+// While enabled it is the last writer of the car's vehicle controller inputs before the
+// controller reads them: at its first step it moves the controller behind it in the step order
+// (see runControllerLast). Disabling it leaves the car braking.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Object.h"
+#include "platform/traffic/Autopilot.h"
+
+namespace traffic {
+
+class TrafficSpawner;
+
+class RouteDriver : public engine::Component {
+public:
+    float arrivalRadius = 10.0f;  ///< m, seen from above
+
+    /// Starts driving to a world point (its height is not used).
+    void setDestination(const glm::vec3& point);
+    const glm::vec3& destination() const { return destination_; }
+    bool hasArrived() const { return arrived_; }
+    /// Metres from the car's origin to the destination, seen from above.
+    float distanceLeft() const;
+    const LanePath& route() const { return pilot_.path(); }
+    /// Why there is no route now (no lane near the car, no way to the destination), or empty.
+    const std::string& problem() const { return problem_; }
+    Autopilot& autopilot() { return pilot_; }
+
+    void onEnable() override;
+    void onStep() override;
+    void onDisable() override;
+
+private:
+    void plan(const LaneGraph& graph);
+
+    Autopilot pilot_;
+    glm::vec3 destination_{0.0f};
+    bool hasDestination_ = false;
+    bool arrived_ = false;
+    bool ordered_ = false;     ///< the controller runs after this component
+    std::uint64_t plannedVersion_ = 0;
+    float retryIn_ = 0.0f;     ///< s until a failed plan is tried again
+    float lookupIn_ = 0.0f;    ///< s until the traffic spawner is looked up again
+    engine::Ref<TrafficSpawner> traffic_;
+    std::string problem_;
+};
+
+}  // namespace traffic

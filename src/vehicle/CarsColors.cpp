@@ -1,0 +1,13 @@
+#include "vehicle/CarsColors.h"
+
+#include "platform/engine/Entity.h"
+#include "vehicle/PaintCar.h"
+
+engine::Color CarsColors::GetColorGroup(engine::Entity& car) {
+    paintCar_ = car.getComponent<PaintCar>();
+    PaintCar* paint = paintCar_.get();
+    if (paint && paint->paintGroup != PaintCar::PaintGroup::paintGroup0) return {1.0f, 0.0f, 1.0f, 1.0f};
+    if (colorGroup0.empty()) return engine::Color::white();
+    std::uniform_int_distribution<std::size_t> pick(0, colorGroup0.size() - 1);
+    return colorGroup0[pick(random_)];
+}

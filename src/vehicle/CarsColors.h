@@ -1,0 +1,39 @@
+#pragma once
+// The traffic cars' colour table, on the traffic spawner: a new traffic car of paint group 0 gets
+// a colour of the first group at random; other groups come out magenta.
+
+#include <random>
+#include <vector>
+
+#include "platform/engine/Color.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/FieldCodec.h"
+
+class PaintCar;
+
+class CarsColors : public engine::Component {
+public:
+    enum class ColorGroups { colorGroup0 = 0, colorGroup1 = 1, colorGroup2 = 2 };
+
+    std::vector<engine::Color> colorGroup0;
+    std::vector<engine::Color> colorGroup1;
+    std::vector<engine::Color> colorGroup2;
+    ColorGroups colorGroups = ColorGroups::colorGroup0;
+
+    /// The colour for `car` (remembering its PaintCar): a random entry of colorGroup0 for paint
+    /// group 0, magenta otherwise. An empty colorGroup0 gives white.
+    engine::Color GetColorGroup(engine::Entity& car);
+
+private:
+    engine::Ref<PaintCar> paintCar_;
+    std::mt19937 random_{std::random_device{}()};
+};
+
+template <>
+struct engine::EnumNames<CarsColors::ColorGroups> {
+    static constexpr std::pair<const char*, CarsColors::ColorGroups> values[] = {
+        {"colorGroup0", CarsColors::ColorGroups::colorGroup0},
+        {"colorGroup1", CarsColors::ColorGroups::colorGroup1},
+        {"colorGroup2", CarsColors::ColorGroups::colorGroup2},
+    };
+};

@@ -1,0 +1,25 @@
+#include "vehicle/VehicleNitro.h"
+
+#include <glm/geometric.hpp>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/Transform.h"
+#include "platform/physics/RigidBody.h"
+
+void VehicleNitro::onEnable() { rigidBody = getComponent<physics::RigidBody>(); }
+
+void VehicleNitro::onFrame() {
+    physics::RigidBody* body = rigidBody.get();
+    if (mode != Mode::Impulse || !body || !engine().input().keyDown(key)) return;
+    if (glm::length(body->velocity()) < maxVelocity) {
+        body->addForce(transform().forward() * value, physics::ForceMode::VelocityChange);
+    }
+}
+
+void VehicleNitro::onStep() {
+    physics::RigidBody* body = rigidBody.get();
+    if (mode != Mode::Acceleration || !body || !engine().input().keyHeld(key)) return;
+    if (glm::length(body->velocity()) < maxVelocity) {
+        body->addForce(transform().forward() * value, physics::ForceMode::Acceleration);
+    }
+}

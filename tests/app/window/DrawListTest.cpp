@@ -1,0 +1,199 @@
+// The CPU half of drawing: which cameras draw what, in which order, under which lights.
+
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "platform/engine/Camera.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Light.h"
+#include "platform/engine/MeshRenderer.h"
+#include "platform/engine/Primitives.h"
+#include "platform/engine/RenderWorld.h"
+#include "support/EngineFixture.h"
+#include "window/DrawList.h"
+
+using engine::Color;
+
+namespace {
+
+class DrawList : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        camera_ = addCamera("Eye", {0, 0, 0});
+        camera_->entity().setTag("MainCamera");
+    }
+
+    engine::Camera* addCamera(const std::string& name, glm::vec3 position, float depth = 0.0f) {
+        engine::Entity* e = engine().createEntity(name);
+        e->transform().setPosition(position);
+        auto* c = e->addComponent<engine::Camera>();
+        c->depth = depth;
+        c->farClip = 200.0f;
+        return c;
+    }
+    engine::MeshRenderer* add(const std::string& name, glm::vec3 position, engine::MaterialPtr material = nullptr,
+                              engine::PrimitiveType type = engine::PrimitiveType::Cube) {
+        engine::Entity* e = engine().createEntity(name);
+        e->transform().setPosition(position);
+        auto* r = e->addComponent<engine::MeshRenderer>();
+        r->setSharedMesh(engine::sharedPrimitive(type));
+        if (material) r->setSharedMaterial(std::move(material));
+        return r;
+    }
+    const window::FrameDrawList& build(glm::ivec2 screen = {800, 600}) {
+        builder_.build(engine::RenderWorld::of(engine()), screen, list_);
+        return list_;
+    }
+    /// Entity names of a camera's items in drawing order.
+    std::vector<std::string> drawn(std::size_t camera = 0) const {
+        std::vector<std::string> names;
+        const auto& c = list_.cameras.at(camera);
+        for (auto index : c.order) names.push_back(names_.at(c.items[index].material) + ":" + std::to_string(c.items[index].submesh));
+        return names;
+    }
+    engine::MaterialPtr material(const std::string& name, bool transparent = false) {
+        auto m = std::make_shared<engine::Material>(Color::white(), name);
+        m->transparent = transparent;
+        names_[m.get()] = name;
+        return m;
+    }
+
+    engine::Camera* camera_ = nullptr;
+    window::DrawListBuilder builder_;
+    window::FrameDrawList list_;
+    std::map<const engine::Material*, std::string> names_{{&window::defaultMaterial(), "default"}};
+};
+
+}  // namespace
+
+TEST_F(DrawList, CullsWhatTheCameraCannotSee) {
+    const auto m = material("m");
+    add("Ahead", {0, 0, 20}, m);
+    add("Behind", {0, 0, -20}, m);
+    add("FarAway", {0, 0, 500}, m);
+    add("FarLeft", {-100, 0, 20}, m);
+    add("Edge", {0, 11.9f, 20}, m);  // just inside the top of a 60° view: its box reaches in
+    auto* hidden = add("OnHiddenLayer", {0, 0, 30}, m);
+    hidden->entity().setLayer(8);
+    camera_->cullingMask = ~(1u << 8);
+    add("Disabled", {0, 0, 25}, m)->setEnabled(false);
+    auto* meshless = add("Meshless", {0, 0, 25}, m);
+    meshless->setSharedMesh(nullptr);
+
+    const auto& list = build();
+    ASSERT_EQ(list.cameras.size(), 1u);
+    EXPECT_EQ(list.stats.renderers, 6u);  // the disabled and the meshless ones are not considered
+    EXPECT_EQ(list.stats.culled, 4u);
+    EXPECT_EQ(list.stats.items, 2u);
+    std::vector<glm::vec3> seen;
+    for (const auto& item : list.cameras[0].items) seen.push_back(glm::vec3(item.model[3]));
+    EXPECT_EQ(seen, (std::vector<glm::vec3>{{0, 0, 20}, {0, 11.9f, 20}}));
+
+    camera_->cullingMask = ~0u;
+    EXPECT_EQ(build().stats.items, 3u);
+}
+
+TEST_F(DrawList, OpaqueRunsGroupByMaterialAndTransparentOnesFollowFarToNear) {
+    const auto brick = material("brick"), glass = material("glass", true), paint = material("paint");
+    add("B1", {0, 0, 10}, brick);
+    add("P1", {1, 0, 30}, paint);
+    add("G-near", {0, 0, 5}, glass);
+    add("B2", {-1, 0, 40}, brick);
+    add("G-far", {0, 0, 50}, glass);
+    add("P2", {2, 0, 12}, paint);
+    add("G-mid", {0, 0, 20}, glass);
+
+    const auto& list = build();
+    const auto order = drawn();
+    ASSERT_EQ(order.size(), 7u);
+    EXPECT_EQ(list.cameras[0].opaqueCount, 4u);
+    // Each material's items are adjacent, nearest first within a material.
+    const std::vector<std::string> opaque(order.begin(), order.begin() + 4);
+    EXPECT_TRUE(opaque == (std::vector<std::string>{"brick:0", "brick:0", "paint:0", "paint:0"}) ||
+                opaque == (std::vector<std::string>{"paint:0", "paint:0", "brick:0", "brick:0"}));
+    const auto& c = list.cameras[0];
+    EXPECT_LT(c.items[c.order[0]].model[3].z, c.items[c.order[1]].model[3].z);
+    std::vector<float> transparentDepths;
+    for (std::size_t i = 4; i < 7; ++i) transparentDepths.push_back(c.items[c.order[i]].model[3].z);
+    EXPECT_EQ(transparentDepths, (std::vector<float>{50, 20, 5}));
+}
+
+TEST_F(DrawList, SubmeshesTakeTheirMaterialsAndFallBackToTheLastOrTheDefault) {
+    auto mesh = std::make_shared<engine::Mesh>("TwoParts");
+    mesh->setPositions({{0, 0, 0}, {0, 1, 0}, {1, 0, 0}});
+    mesh->setSubmeshIndices({{0, 1, 2}, {0, 1, 2}, {}, {0, 1, 2}});
+    auto* r = add("Parts", {0, 0, 10});
+    r->setSharedMesh(mesh);
+    build();
+    EXPECT_EQ(drawn(), (std::vector<std::string>{"default:0", "default:1", "default:3"}));
+    r->setSharedMaterials({material("body"), material("glass")});
+    build();
+    auto order = drawn();
+    std::sort(order.begin(), order.end());
+    EXPECT_EQ(order, (std::vector<std::string>{"body:0", "glass:1", "glass:3"}));
+}
+
+TEST_F(DrawList, CamerasDrawInDepthOrderIntoTheirViewports) {
+    auto* mirror = addCamera("Mirror", {0, 0, 0}, 5.0f);
+    mirror->viewport = {0.25f, 0.75f, 0.5f, 0.25f};
+    mirror->clearFlags = engine::CameraClear::DepthOnly;
+    mirror->entity().transform().setEulerAngles({0, 180, 0});
+    auto* under = addCamera("Under", {0, 0, 0}, -1.0f);
+    add("Front", {0, 0, 10}, material("m"));
+
+    const auto& list = build({1000, 400});
+    ASSERT_EQ(list.cameras.size(), 3u);
+    EXPECT_EQ(list.cameras[0].position, under->transform().position());
+    EXPECT_EQ(list.cameras[2].clear, engine::CameraClear::DepthOnly);
+    EXPECT_EQ(list.cameras[2].viewport, glm::ivec4(250, 300, 500, 100));
+    EXPECT_EQ(list.cameras[1].viewport, glm::ivec4(0, 0, 1000, 400));
+    // The mirror looks backwards: the cube in front is culled for it alone.
+    EXPECT_EQ(list.cameras[1].items.size(), 1u);
+    EXPECT_TRUE(list.cameras[2].items.empty());
+    // Its projection uses its own viewport's shape (5:1).
+    EXPECT_NEAR(list.cameras[2].projection[1][1] / list.cameras[2].projection[0][0], 5.0f, 1e-4f);
+
+    under->entity().setActive(false);
+    mirror->setEnabled(false);
+    EXPECT_EQ(build().cameras.size(), 1u);
+}
+
+TEST_F(DrawList, TheBrightestDirectionalLightIsTheSunAndTheNearestPointLightsAreKept) {
+    const auto light = [&](const std::string& name, engine::LightType type, glm::vec3 at, float intensity) {
+        engine::Entity* e = engine().createEntity(name);
+        e->transform().setPosition(at);
+        auto* l = e->addComponent<engine::Light>();
+        l->type = type;
+        l->intensity = intensity;
+        l->range = 5.0f;
+        return l;
+    };
+    EXPECT_FALSE(build().hasSun);
+    light("Moon", engine::LightType::Directional, {}, 0.2f);
+    auto* sun = light("Sun", engine::LightType::Directional, {}, 1.0f);
+    sun->transform().setEulerAngles({90, 0, 0});  // straight down
+    for (int i = 0; i < 12; ++i) light("Lamp" + std::to_string(i), engine::LightType::Point, {0, 0, 10.0f + 10.0f * static_cast<float>(i)}, 1.0f);
+    light("BehindLamp", engine::LightType::Point, {0, 0, -8}, 1.0f);  // reaches nothing the camera sees
+
+    const auto& list = build();
+    ASSERT_TRUE(list.hasSun);
+    EXPECT_NEAR(list.sunDirection.y, -1.0f, 1e-5f);
+    EXPECT_EQ(list.sunColor, glm::vec3(1.0f));
+    const auto& c = list.cameras[0];
+    ASSERT_EQ(c.pointLightCount, window::kMaxPointLights);
+    for (int i = 0; i < c.pointLightCount; ++i) EXPECT_FLOAT_EQ(c.pointLights[static_cast<std::size_t>(i)].position.z, 10.0f + 10.0f * static_cast<float>(i));
+    sun->setEnabled(false);
+    EXPECT_NEAR(build().sunColor.x, 0.2f, 1e-6f);
+}
+
+TEST_F(DrawList, NoWorldOrNoCameraDrawsNothing) {
+    window::FrameDrawList list;
+    list.cameras.resize(2);
+    builder_.build(nullptr, {640, 480}, list);
+    EXPECT_TRUE(list.cameras.empty());
+    camera_->setEnabled(false);
+    add("Cube", {0, 0, 5});
+    EXPECT_TRUE(build().cameras.empty());
+}

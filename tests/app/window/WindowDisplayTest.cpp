@@ -1,0 +1,273 @@
+// The window itself, in a virtual display: ctest runs this under xvfb-run with Mesa's software
+// renderer. Each test runs the game on a small scene of primitives (content/scenes/
+// Primitives.json) and reads back the screenshot it writes:
+//   a red cube in the middle, a blue sphere on the left, a yellow cylinder on the right, green
+//   ground below a sky, a white wall on a layer the camera does not draw, right in front of it,
+//   and a UI root with a magenta square near the top-right corner.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include "platform/engine/Log.h"
+#include "platform/engine/RenderComponents.h"
+#include "window/UiDrawList.h"
+#include "window/Window.h"
+
+namespace {
+
+struct Pixel {
+    int r, g, b;
+};
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+    /// x from the left, y from the top, in fractions of the picture.
+    Pixel at(float fx, float fy) const {
+        const int x = std::min(width - 1, static_cast<int>(fx * static_cast<float>(width)));
+        const int y = std::min(height - 1, static_cast<int>(fy * static_cast<float>(height)));
+        const unsigned char* p = rgba.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+        return {p[0], p[1], p[2]};
+    }
+    std::size_t distinctColours() const {
+        std::set<std::uint32_t> seen;
+        for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) seen.insert(rgba[i] << 16 | rgba[i + 1] << 8 | rgba[i + 2]);
+        return seen.size();
+    }
+};
+
+::testing::AssertionResult isRed(Pixel p) {
+    if (p.r > 110 && p.r > 2 * p.g && p.r > 2 * p.b) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "rgb(" << p.r << ", " << p.g << ", " << p.b << ") is not red";
+}
+::testing::AssertionResult isBlue(Pixel p) {
+    if (p.b > 100 && p.b > p.r + 40 && p.b > p.g + 20) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "rgb(" << p.r << ", " << p.g << ", " << p.b << ") is not blue";
+}
+::testing::AssertionResult isYellow(Pixel p) {
+    if (p.r > 120 && p.g > 90 && p.b < p.g / 2) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "rgb(" << p.r << ", " << p.g << ", " << p.b << ") is not yellow";
+}
+::testing::AssertionResult isGreen(Pixel p) {
+    if (p.g > p.r + 20 && p.g > p.b + 20) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "rgb(" << p.r << ", " << p.g << ", " << p.b << ") is not green";
+}
+::testing::AssertionResult isMagenta(Pixel p) {
+    if (p.r > 240 && p.g < 15 && p.b > 240) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "rgb(" << p.r << ", " << p.g << ", " << p.b << ") is not magenta";
+}
+::testing::AssertionResult isSky(Pixel p) {
+    if (p.b > 150 && p.b >= p.r && p.b >= p.g) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "rgb(" << p.r << ", " << p.g << ", " << p.b << ") is not sky";
+}
+
+Picture loadPng(const std::filesystem::path& file) {
+    Picture p;
+    int channels = 0;
+    unsigned char* data = stbi_load(file.string().c_str(), &p.width, &p.height, &channels, 4);
+    if (!data) return p;
+    p.rgba.assign(data, data + static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4);
+    stbi_image_free(data);
+    return p;
+}
+
+/// Runs a program with its output going to `output`; returns its exit status (-1 when it could
+/// not start or did not exit normally).
+int runProgram(const std::vector<std::string>& args, const std::filesystem::path& output) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+std::string readText(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class WindowRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: ctest runs this under xvfb-run";
+        dir_ = std::filesystem::temp_directory_path() / ("drivesim-window-" + std::to_string(::getpid()) + "-" +
+                                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        options.size = {320, 240};
+        options.vsync = false;
+        options.screenshot = dir_ / "shot.png";
+        options.screenshotAt = 0.3;
+        game.contentRoot = DRIVESIM_WINDOW_TEST_CONTENT;
+        game.dataDir = dir_ / "data";
+        hooks.beforeStart = [this](Game& g) {
+            engine::registerRenderComponents(g.engine().registry());
+            if (beforeStart) beforeStart(g);
+        };
+        engine::Log::get().addSink(log_);
+    }
+    void TearDown() override {
+        engine::Log::get().removeSink(log_);
+        // No load error, no GL error, no mesh refused.
+        for (const auto& entry : log_->entries()) EXPECT_LT(entry.level, engine::LogLevel::Warning) << entry.text;
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+
+    Picture run() {
+        status = window::runWindow(options, game, hooks);
+        return loadPng(dir_ / "shot.png");
+    }
+
+    window::WindowOptions options;
+    GameOptions game;
+    window::WindowHooks hooks;
+    std::function<void(Game&)> beforeStart;
+    int status = -1;
+    std::filesystem::path dir_;
+    std::shared_ptr<engine::CaptureSink> log_ = std::make_shared<engine::CaptureSink>();
+};
+
+class ColourSquare final : public window::UiLayer {
+public:
+    void buildUi(window::UiDrawList& out, const window::UiFrame& frame) override {
+        out.addRect({static_cast<float>(frame.screenSize.x) - 40.0f, 0.0f, 40.0f, 40.0f}, {1.0f, 0.0f, 1.0f, 1.0f});
+        out.pushClip({0.0f, 0.0f, 20.0f, 20.0f});
+        out.addRect({0.0f, 0.0f, 100.0f, 100.0f}, {0.0f, 1.0f, 1.0f, 1.0f});  // clipped to 20 × 20
+        out.popClip();
+    }
+};
+
+}  // namespace
+
+TEST_F(WindowRun, DrawsTheMainCamerasViewOfTheScene) {
+    const Picture shot = run();
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(shot.width, 320);
+    ASSERT_EQ(shot.height, 240);
+    EXPECT_GT(shot.distinctColours(), 200u);  // shaded, not flat
+    EXPECT_TRUE(isRed(shot.at(0.5f, 0.5f)));  // the wall on the hidden layer is not drawn over it
+    EXPECT_TRUE(isBlue(shot.at(0.23f, 0.5f)));
+    EXPECT_TRUE(isYellow(shot.at(0.77f, 0.5f)));
+    EXPECT_TRUE(isGreen(shot.at(0.5f, 0.95f)));
+    EXPECT_TRUE(isSky(shot.at(0.5f, 0.05f)));
+    EXPECT_TRUE(isMagenta(shot.at(0.9f, 0.133f)));  // the UI toolkit's root, on top
+    // The sun lights the faces turned to it: the cube's two visible sides differ in brightness.
+    const Pixel left = shot.at(0.45f, 0.52f), right = shot.at(0.56f, 0.52f);
+    EXPECT_GT(std::abs(left.r - right.r), 12) << left.r << " vs " << right.r;
+}
+
+TEST_F(WindowRun, TheUiLayerAndTheOverlayAreDrawnOnTop) {
+    options.overlay = true;
+    beforeStart = [](Game& g) { g.engine().provide<window::UiLayer>(std::make_shared<ColourSquare>()); };
+    const Picture shot = run();
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(isMagenta(shot.at(0.97f, 0.97f)));
+    const Pixel cyan = shot.at(0.03f, 0.97f);
+    EXPECT_TRUE(cyan.r < 15 && cyan.g > 240 && cyan.b > 240);
+    EXPECT_TRUE(isGreen(shot.at(0.1f, 0.8f)));  // outside the clip rectangle
+    // The overlay: a dark panel top-left with light text in it.
+    int dark = 0, text = 0;
+    for (int y = 12; y < 48; ++y) {
+        for (int x = 12; x < 120; ++x) {
+            const Pixel p = shot.at(static_cast<float>(x) / 320.0f, static_cast<float>(y) / 240.0f);
+            if (p.r + p.g + p.b < 330) ++dark;
+            if (p.g > 200) ++text;
+        }
+    }
+    EXPECT_GT(dark, 1000);
+    EXPECT_GT(text, 30);
+}
+
+TEST_F(WindowRun, ResizingKeepsTheViewFillingTheWindow) {
+    options.screenshotAt = 0.6;
+    hooks.afterFrame = [](Game& g) {
+        if (g.engine().frameCount() == 3) SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 400, 200);
+    };
+    const Picture shot = run();
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(shot.width, 400);
+    ASSERT_EQ(shot.height, 200);
+    EXPECT_TRUE(isRed(shot.at(0.5f, 0.5f)));
+    EXPECT_TRUE(isSky(shot.at(0.02f, 0.02f)));
+    EXPECT_TRUE(isSky(shot.at(0.98f, 0.02f)));
+    EXPECT_TRUE(isGreen(shot.at(0.98f, 0.98f)));
+    // The UI root rescaled to the new height (5/6 of a pixel per unit): its 24-unit square, 20 units
+    // from the top-right corner, covers x 363…383 and y 17…37 from the top now.
+    EXPECT_TRUE(isMagenta(shot.at(0.933f, 0.133f)));
+    EXPECT_FALSE(isMagenta(shot.at(0.88f, 0.133f)));
+    EXPECT_FALSE(isMagenta(shot.at(0.985f, 0.133f)));
+}
+
+TEST_F(WindowRun, FeedsInputKeepsTheScreenAwakeAndClosesOnRequest) {
+    options.screenshot.reset();
+    std::vector<std::string> seen;
+    hooks.afterFrame = [&seen](Game& g) {
+        engine::Engine& e = g.engine();
+        const auto frame = e.frameCount();
+        if (frame == 2) {
+            SDL_Event key{};
+            key.type = SDL_KEYDOWN;
+            key.key.keysym.sym = SDLK_RETURN;
+            SDL_PushEvent(&key);
+            e.application().setScreenSleepTimeout(engine::Application::kNeverSleep);
+        }
+        if (frame == 3) {
+            if (e.input().keyDown(engine::Key::Return)) seen.push_back("return down");
+            if (!SDL_IsScreenSaverEnabled()) seen.push_back("screen kept awake");
+            e.application().setScreenSleepTimeout(60);
+        }
+        if (frame == 4) {
+            if (SDL_IsScreenSaverEnabled()) seen.push_back("screen may sleep");
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+    };
+    run();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"return down", "screen kept awake", "screen may sleep"}));
+}
+
+// The executable as a player starts it. ctest names it in DRIVESIM_EXE; until its main runs the
+// window front end (its options list --screenshot), there is nothing to test.
+TEST_F(WindowRun, DrivesimWritesAScreenshotOfTheScene) {
+    const char* exe = std::getenv("DRIVESIM_EXE");
+    if (!exe || !*exe) GTEST_SKIP() << "DRIVESIM_EXE does not name the drivesim executable";
+    const auto log = dir_ / "drivesim.txt";
+    ASSERT_EQ(runProgram({exe, "--help"}, log), 0) << readText(log);
+    if (readText(log).find("--screenshot") == std::string::npos) GTEST_SKIP() << "drivesim does not run the window front end yet";
+
+    const auto shotFile = dir_ / "drivesim.png";
+    const int exit = runProgram({exe, "--content", DRIVESIM_WINDOW_TEST_CONTENT, "--data-dir", (dir_ / "data").string(), "--size",
+                                 "320x240", "--vsync", "off", "--screenshot", shotFile.string(), "--at", "2"},
+                                log);
+    ASSERT_EQ(exit, 0) << readText(log);
+    const Picture shot = loadPng(shotFile);
+    ASSERT_EQ(shot.width, 320) << readText(log);
+    EXPECT_GT(shot.distinctColours(), 200u) << readText(log);
+    EXPECT_TRUE(isRed(shot.at(0.5f, 0.5f))) << readText(log);
+    EXPECT_TRUE(isSky(shot.at(0.5f, 0.05f)));
+}

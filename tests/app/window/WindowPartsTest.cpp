@@ -1,0 +1,194 @@
+// The front end's parts that need no display: frame statistics, option parsing, the font, and
+// what happens when there is no display at all.
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <CLI/CLI.hpp>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "window/Font.h"
+#include "window/FrameOverlay.h"
+#include "window/FrameStats.h"
+#include "platform/ui/DrawList.h"
+#include "window/UiToolkit.h"
+#include "window/Window.h"
+
+TEST(FrameStats, MedianAndOnePercentLow) {
+    struct Case {
+        std::vector<double> ms;
+        double median, slowest1;
+    };
+    std::vector<double> hundred(100, 10.0);
+    hundred[37] = 50.0;  // one slow frame in a hundred is the 1 % low
+    std::vector<double> twoHundred(200, 10.0);
+    twoHundred[3] = 40.0;
+    twoHundred[150] = 30.0;
+    twoHundred[151] = 20.0;  // the slowest 1 % of 200 frames is the two slowest
+    for (const auto& c : {Case{{16.0}, 16.0, 16.0}, Case{{10, 30, 20, 40}, 25.0, 40.0}, Case{hundred, 10.0, 50.0},
+                          Case{twoHundred, 10.0, 35.0}}) {
+        const auto s = window::FrameStats::summarise(c.ms);
+        EXPECT_DOUBLE_EQ(s.medianMs, c.median);
+        EXPECT_DOUBLE_EQ(s.slowest1Ms, c.slowest1);
+        EXPECT_DOUBLE_EQ(s.low1Fps(), 1000.0 / c.slowest1);
+    }
+    EXPECT_EQ(window::FrameStats::summarise({}).frames, 0u);
+
+    window::FrameStats stats;
+    for (int i = 0; i < 500; ++i) stats.add(i < 10 ? 1.0 : 0.016);
+    EXPECT_EQ(stats.recent().frames, window::FrameStats::kRecent);
+    EXPECT_NEAR(stats.summary(10).worstMs, 16.0, 1e-9);  // the warm-up frames are left out
+    EXPECT_NEAR(stats.summary().worstMs, 1000.0, 1e-9);
+}
+
+TEST(WindowOptions, ParseSizes) {
+    EXPECT_EQ(window::parseSize("1280x720"), glm::ivec2(1280, 720));
+    EXPECT_EQ(window::parseSize("640X480"), glm::ivec2(640, 480));
+    for (const char* bad : {"", "1280", "x720", "1280x", "0x720", "-5x5", "12 80x720", "99999x10", "1280x720x3"}) {
+        EXPECT_FALSE(window::parseSize(bad)) << bad;
+    }
+}
+
+TEST(WindowOptions, TheCommandLineSetsThemAndRefusesNonsense) {
+    const auto parse = [](std::vector<std::string> args, window::WindowOptions& out) {
+        CLI::App cli;
+        window::addWindowOptions(cli, out);
+        args.insert(args.begin(), "drivesim");
+        std::vector<const char*> argv;
+        for (const auto& a : args) argv.push_back(a.c_str());
+        try {
+            cli.parse(static_cast<int>(argv.size()), argv.data());
+            return true;
+        } catch (const CLI::ParseError&) {
+            return false;
+        }
+    };
+    window::WindowOptions o;
+    ASSERT_TRUE(parse({"--fullscreen", "--size", "800x600", "--vsync", "off", "--screenshot", "a.png", "--at", "2.5"}, o));
+    EXPECT_TRUE(o.fullscreen);
+    EXPECT_EQ(o.size, glm::ivec2(800, 600));
+    EXPECT_FALSE(o.vsync);
+    EXPECT_EQ(o.screenshot, std::filesystem::path("a.png"));
+    EXPECT_DOUBLE_EQ(o.screenshotAt, 2.5);
+    window::WindowOptions defaults;
+    ASSERT_TRUE(parse({}, defaults));
+    EXPECT_EQ(defaults.size, glm::ivec2(1280, 720));
+    EXPECT_TRUE(defaults.vsync);
+    EXPECT_FALSE(defaults.screenshot);
+    for (const auto& bad : std::vector<std::vector<std::string>>{
+             {"--size", "big"}, {"--vsync", "maybe"}, {"--at", "3"}, {"--screenshot", "a.png", "--at", "-1"}}) {
+        window::WindowOptions ignored;
+        EXPECT_FALSE(parse(bad, ignored)) << bad[0] << " " << bad[1];
+    }
+}
+
+TEST(Font, DecodesUtf8AndMeasuresWhatItDraws) {
+    std::size_t at = 0;
+    const std::string text = "A\xC3\xA7\xE2\x82\xAC\xFF";  // A, ç, €, a stray byte
+    EXPECT_EQ(window::nextCodepoint(text, at), 'A');
+    EXPECT_EQ(window::nextCodepoint(text, at), 0xE7);
+    EXPECT_EQ(window::nextCodepoint(text, at), 0x20AC);
+    EXPECT_EQ(window::nextCodepoint(text, at), 0xFFFD);
+    EXPECT_EQ(at, text.size());
+
+    if (!std::filesystem::exists(window::kDefaultFontPath)) GTEST_SKIP() << "the DejaVu font is missing; scripts/setup installs it";
+    auto font = window::Font::load(window::kDefaultFontPath);
+    ASSERT_TRUE(font) << font.error();
+    const float width = (*font)->textWidth("Velocidade máxima", 20.0f);
+    EXPECT_GT(width, 100.0f);
+    EXPECT_NEAR((*font)->textWidth("ab", 40.0f), 2.0f * (*font)->textWidth("ab", 20.0f), 0.5f);
+    std::vector<window::PlacedGlyph> glyphs;
+    (*font)->layout("Velocidade máxima", 20.0f, {10, 100}, glyphs);
+    ASSERT_EQ(glyphs.size(), 16u);  // the space has no glyph
+    EXPECT_GE(glyphs.front().min.x, 10.0f);
+    EXPECT_NEAR(glyphs.back().max.x, 10.0f + width, 3.0f);
+    for (const auto& g : glyphs) {
+        EXPECT_LT(g.min.y, 100.0f + (*font)->ascent(20.0f) + 2.0f);
+        EXPECT_GT(g.max.y, 100.0f);  // every glyph of this text rises above the baseline
+    }
+    const auto& atlas = (*font)->atlas(20.0f);
+    EXPECT_EQ(static_cast<std::size_t>(atlas.width * atlas.height), atlas.pixels.size());
+    EXPECT_EQ(&(*font)->atlas(20.2f), &atlas);  // one atlas per whole pixel size
+
+    window::OverlayData data;
+    data.recent = window::FrameStats::summarise({16.0, 17.0, 20.0});
+    data.drawList.renderers = 3000;
+    data.screen = {1280, 720};
+    const auto lines = window::overlayLines(data);
+    EXPECT_EQ(lines.front(), "58.8 fps   frame 17.00 ms median, 20.00 ms worst");
+    window::UiDrawList ui;
+    window::buildOverlay(data, **font, ui);
+    ASSERT_EQ(ui.items().size(), lines.size() + 1);
+    EXPECT_TRUE(std::holds_alternative<window::UiQuad>(ui.items().front()));
+}
+
+TEST(Window, WithoutADisplayItSaysSoAndLeavesTheGameUnstarted) {
+    const auto data = std::filesystem::temp_directory_path() / ("drivesim-window-nodisplay-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(data);
+    // As on a server: no X, no Wayland, no driver asked for (SDL would fall back to drawing
+    // off-screen, which is no window for a player).
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("SDL_VIDEODRIVER");
+    GameOptions game;
+    game.contentRoot = DRIVESIM_WINDOW_TEST_CONTENT;
+    game.dataDir = data;
+    testing::internal::CaptureStderr();
+    const int status = window::runWindow({}, game);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, window::kNoDisplay);
+    // One line of ours (the windowing libraries SDL probes may add their own).
+    EXPECT_NE(said.find("drivesim: no display"), std::string::npos) << said;
+    std::size_t ours = 0;
+    for (std::size_t at = said.find("drivesim:"); at != std::string::npos; at = said.find("drivesim:", at + 1)) ++ours;
+    EXPECT_EQ(ours, 1u) << said;
+    EXPECT_FALSE(std::filesystem::exists(data));  // the stores were never opened
+}
+
+TEST(UiToolkit, ItsListArrivesInOrderWithClipRunsAsPushPopPairs) {
+    ui::DrawList list;
+    const auto quad = [](float x, bool clipped, ui::Rect clip = {}) {
+        ui::DrawQuad q;
+        q.corners[0] = {x, 0};
+        q.uvs[2] = {0.5f, 0.25f};
+        q.texture = "ui/Hud.png";
+        q.clipped = clipped;
+        q.clip = clip;
+        return q;
+    };
+    list.addQuad(quad(1, false));
+    list.addQuad(quad(2, true, {0, 0, 50, 50}));
+    ui::DrawText text;
+    text.font = "/fonts/Bold.ttf";
+    text.size = 22;
+    text.clipped = true;
+    text.clip = {0, 0, 50, 50};
+    list.addText(text, "Velocidade");
+    list.addQuad(quad(3, true, {10, 10, 5, 5}));
+    list.addQuad(quad(4, false));
+
+    window::UiDrawList out;
+    window::appendToolkitList(list, out);
+    std::vector<std::string> kinds;
+    for (const auto& item : out.items()) {
+        if (const auto* q = std::get_if<window::UiQuad>(&item)) kinds.push_back("quad " + std::to_string(static_cast<int>(q->corners[0].x)));
+        if (const auto* t = std::get_if<window::UiTextRun>(&item)) kinds.push_back("text " + t->text);
+        if (const auto* c = std::get_if<window::UiPushClip>(&item)) kinds.push_back("clip " + std::to_string(static_cast<int>(c->rect.x)));
+        if (std::holds_alternative<window::UiPopClip>(item)) kinds.push_back("pop");
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"quad 1", "clip 0", "quad 2", "text Velocidade", "pop", "clip 10", "quad 3", "pop",
+                                               "quad 4"}));
+    const auto& first = std::get<window::UiQuad>(out.items()[0]);
+    EXPECT_EQ(first.texture, "ui/Hud.png");
+    EXPECT_EQ(first.uvs[2], glm::vec2(0.5f, 0.25f));
+    const auto& run = std::get<window::UiTextRun>(out.items()[3]);
+    EXPECT_EQ(run.font, "/fonts/Bold.ttf");
+    EXPECT_FLOAT_EQ(run.size, 22.0f);
+
+    window::UiDrawList open;
+    list.clear();
+    list.addQuad(quad(5, true, {1, 1, 1, 1}));
+    window::appendToolkitList(list, open);
+    EXPECT_TRUE(std::holds_alternative<window::UiPopClip>(open.items().back()));  // a clip left open is closed
+}

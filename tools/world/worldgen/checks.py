@@ -1,0 +1,129 @@
+"""Checks of the generated world that are cheaper to make here than in the game: start points on
+their roads, ground under the roads, the streaming volumes' rules, the road graph's shape."""
+
+import math
+
+from . import layout as L
+from . import mathutil as m
+from . import roads as R
+from . import scenes as S
+from . import streaming as ST
+from . import terrain as T
+
+CAR_HALF_WIDTH = 0.9
+
+
+def road_surface_under(graph, zone, x, z):
+    """(road height, how far inside the road's edge) for the road of `zone` under (x, z), or None."""
+    d, p, seg = R.nearest_on_roads(graph, x, z, zone)
+    if seg is not None and d <= seg.half_width:
+        return p[1], seg.half_width - d
+    for nid, hull in graph.patches.items():
+        node = graph.nodes[nid]
+        flat = [(hx, hz) for hx, hz, _ in hull]
+        if node.zone == zone and _in_polygon(x, z, flat):
+            return node.pos[1], _inside_distance(x, z, flat)
+    return None
+
+
+def _in_polygon(x, z, poly):
+    inside = False
+    for (ax, az), (bx, bz) in zip(poly, poly[1:] + poly[:1]):
+        if (az > z) != (bz > z) and x < ax + (z - az) * (bx - ax) / (bz - az):
+            inside = not inside
+    return inside
+
+
+def _inside_distance(x, z, poly):
+    return min(m.segment_distance(x, z, a, b) for a, b in zip(poly, poly[1:] + poly[:1]))
+
+
+def start_points(graph):
+    out = [(f"row {row}", zone, pos) for row, zone, pos, _ in L.VARIANT_SPAWNS]
+    for zone in L.ZONES:
+        out.append((f"{zone} spawn point", zone, S.zone_spawn_point(graph, zone)))
+    out.append(("checkpoint start", "City_B", S.checkpoint_start()[0]))
+    return out
+
+
+def run(graph, grids, volumes, trees):
+    problems = []
+    for name, zone, pos in start_points(graph):
+        under = road_surface_under(graph, zone, pos[0], pos[2])
+        if under is None:
+            problems.append(f"{name} ({pos[0]}, {pos[2]}) is on no road of {zone}")
+            continue
+        y, inside = under
+        drop = pos[1] - y
+        if not 0.02 <= drop <= 0.6:
+            problems.append(f"{name}: the road is {drop:.3f} m below it (wanted 0.02 … 0.6)")
+        if inside < CAR_HALF_WIDTH:
+            problems.append(f"{name}: only {inside:.2f} m inside the road's edge")
+    for seg in graph.zone_segments("Forest"):
+        for p, r in R._sections(seg):
+            for off in (-seg.half_width, 0.0, seg.half_width):
+                x, z = p[0] + r[0] * off, p[2] + r[2] * off
+                g = T.ground_height(grids, x, z)
+                if g is not None and g > p[1] - 0.02:
+                    problems.append(f"{seg.id}: ground {g - p[1]:+.2f} m against the road at ({x:.0f}, {z:.0f})")
+                    break
+    problems += ST.check(volumes, start_points(graph))
+    problems += _graph_problems(graph)
+    return problems
+
+
+def _graph_problems(graph):
+    problems = []
+    ids = [s.id for s in graph.segments]
+    if len(set(ids)) != len(ids):
+        problems.append("segment ids repeat")
+    seen, stack = set(), [next(iter(graph.nodes))]
+    while stack:
+        n = stack.pop()
+        if n in seen:
+            continue
+        seen.add(n)
+        for seg, at_start in graph.nodes[n].ends:
+            stack.append(seg.b if at_start else seg.a)
+    if len(seen) != len(graph.nodes):
+        problems.append(f"the road graph falls apart: {len(graph.nodes) - len(seen)} nodes unreachable")
+    return problems
+
+
+def summary(graph, volumes, trees):
+    lines = []
+    for zone in L.ZONES:
+        segs = graph.zone_segments(zone)
+        lines.append(f"{zone}: {len(segs)} road segments, {sum(s.length for s in segs) / 1000:.2f} km")
+    for seg in graph.zone_segments("Forest"):
+        grade = max((abs(b[1] - a[1]) / max(m.dist2d(a, b), 1e-6), (round(a[0]), round(a[2])))
+                    for a, b in zip(seg.path[::5], seg.path[5::5]))
+        bend = _tightest(seg)
+        lines.append(f"  {seg.id}: {seg.length:.0f} m, steepest {grade[0] * 100:.1f} % at {grade[1]}, "
+                     f"tightest bend {bend[0]:.0f} m at {bend[1]}")
+    lines.append(f"forest trees: {len(trees)}")
+    modes = {}
+    for v in volumes:
+        modes[v.mode + (" (sub-zone)" if v.subzone else "")] = modes.get(v.mode + (" (sub-zone)" if v.subzone else ""), 0) + 1
+    lines.append("volumes: " + ", ".join(f"{n} {k}" for k, n in sorted(modes.items())))
+    for name, zone, pos in start_points(graph):
+        under = road_surface_under(graph, zone, pos[0], pos[2])
+        if under:
+            lines.append(f"  {name:20s} {zone:7s} {pos[1] - under[0]:.3f} m above the road, "
+                         f"{under[1]:.2f} m inside its edge")
+    return lines
+
+
+def _tightest(seg, span=6.0):
+    best = (float("inf"), None)
+    s = span
+    while s < seg.length - span:
+        a, _ = seg.point_at(s - span)
+        b, _ = seg.point_at(s)
+        c, _ = seg.point_at(s + span)
+        ab, bc, ca = m.dist2d(a, b), m.dist2d(b, c), m.dist2d(c, a)
+        cross = abs((b[0] - a[0]) * (c[2] - a[2]) - (b[2] - a[2]) * (c[0] - a[0]))
+        if cross > 1e-6:
+            best = min(best, (ab * bc * ca / (2 * cross), (round(b[0]), round(b[2]))))
+        s += 2.0
+    return best

@@ -1,0 +1,475 @@
+"""Scene files: each builder returns the JSON value of one scene (docs/scene-files.md)."""
+
+import math
+
+from . import city as C
+from . import forest as F
+from . import layout as L
+from . import materials as MAT
+from . import mathutil as m
+from . import props
+from . import roads as R
+from . import streaming as S
+from . import terrain as T
+from . import world as W
+from .mesh import Collision, Mesh
+
+
+class Ids:
+    def __init__(self):
+        self.n = 0
+
+    def __call__(self):
+        self.n += 1
+        return self.n
+
+
+def entity(name, eid=None, tag=None, layer=None, active=None, position=None, rotation=None, scale=None,
+           components=(), children=()):
+    e = {}
+    if eid is not None:
+        e["id"] = eid
+    e["name"] = name
+    if tag:
+        e["tag"] = tag
+    if layer:
+        e["layer"] = layer
+    if active is not None:
+        e["active"] = active
+    t = {}
+    if position is not None:
+        t["position"] = [_r(v) for v in position]
+    if rotation is not None:
+        t["rotation"] = [_r(v) for v in rotation]
+    if scale is not None:
+        t["scale"] = [_r(v) for v in scale]
+    if t:
+        e["transform"] = t
+    if components:
+        e["components"] = list(components)
+    if children:
+        e["children"] = list(children)
+    return e
+
+
+def comp(ctype, fields=None, cid=None):
+    c = {"type": ctype}
+    if cid is not None:
+        c["id"] = cid
+    if fields:
+        c["fields"] = fields
+    return c
+
+
+def _r(v):
+    v = round(v, 4)
+    return int(v) if v == int(v) else v
+
+
+class Output:
+    """Collects the files to write: meshes (Mesh objects), and JSON values by content path."""
+
+    def __init__(self):
+        self.files = {}
+
+    def mesh(self, mesh):
+        path = f"meshes/{mesh.name}.mesh.json"
+        self.files[path] = mesh.to_json()
+        return path
+
+    def json(self, path, value):
+        self.files[path] = value
+
+
+def renderer(out, mesh, materials):
+    return comp("MeshRenderer", {"mesh": out.mesh(mesh), "materials": [MAT.path(n) for n in materials]})
+
+
+def mesh_collider(collision):
+    return comp("MeshCollider", collision.fields())
+
+
+def trigger_entity(volume, scene_index):
+    return entity(volume.name, layer="ZoneTrigger", position=volume.centre, rotation=(0.0, volume.heading, 0.0),
+                  components=[comp("BoxCollider", {"isTrigger": True, "size": list(map(_r, volume.size))}),
+                              comp("ZoneTrigger", {"sceneIndex": scene_index, "isSubzone": volume.subzone,
+                                                   "triggerMode": volume.mode})])
+
+
+# ----- the zones -----
+
+def zone_spawn_point(graph, zone):
+    """The zone's rescue point: on a straight road running north, in its northbound lane, since a
+    rescued car is always put down facing north."""
+    if zone == "City_A":
+        x, z = L.CITY_A.xs[3] + L.LANE_WIDTH / 2, 25.0
+    elif zone == "City_B":
+        x, z = L.CITY_B.xs[2] + L.LANE_WIDTH / 2, 555.0
+    else:
+        seg = next(s for s in graph.segments if s.id == "F_W1")
+        # Where the road runs level and due north past row 7's start point.
+        best = min(range(len(seg.path)), key=lambda i: abs(seg.path[i][2] - 32.0))
+        p, d = seg.point_at(seg.cum[best])
+        r = m.right_of(d)
+        x, z = p[0] + r[0] * L.LANE_WIDTH / 2, p[2] + r[2] * L.LANE_WIDTH / 2
+    _, p, _ = R.nearest_on_roads(graph, x, z, zone)
+    return (x, p[1] + 0.1, z)
+
+
+def checkpoint_start():
+    """Checkpoint mode's start: City_B's boulevard, outer eastbound lane, before the first gate."""
+    z = 463.2 - 1.5 * L.LANE_WIDTH
+    return (-85.0, L.CITY_Y["City_B"] + 0.1, z), 90.0
+
+
+def city_scene(out, plan, graph, volumes, omit_roads):
+    city = C.City(plan, graph)
+    slabs, slab_collision = city.build()
+    roads_mesh, roads_collision = graph.build_zone_roads(plan.zone)
+    buildings, building_collision = city.buildings_mesh()
+    trees, tree_collision = city.trees_mesh()
+    x0, z0, x1, z1 = plan.rect
+    ground_y = plan.y - L.GROUND_BELOW_ROAD
+    ents = [
+        entity("Roads", layer="Road", components=[renderer(out, roads_mesh, ["Asphalt", "RoadMarking"]),
+                                                   mesh_collider(roads_collision)]),
+        entity("Ground", layer="Terrain", components=[
+            renderer(out, C.ground_mesh(plan), ["CityGrass"]),
+            comp("BoxCollider", {"size": [x1 - x0, 1.0, z1 - z0],
+                                 "center": [_r((x0 + x1) / 2), _r(ground_y - 0.5), _r((z0 + z1) / 2)]})]),
+        entity("Blocks", components=[renderer(out, slabs, ["Sidewalk", "Kerb", "CityGrass"]),
+                                     mesh_collider(slab_collision)]),
+        entity("Buildings", components=[renderer(out, buildings, [f"Facade{i}" for i in range(C.FACADES)] +
+                                                 ["Roof", "Window"]), mesh_collider(building_collision)]),
+        entity("Trees", layer="Props", components=[renderer(out, trees, ["Bark", "TreeLeaves"]),
+                                                    mesh_collider(tree_collision)]),
+        entity("InfoZone", components=[comp("InfoZone")]),
+        entity("SpawnPoint", tag="SpawnPoint", position=zone_spawn_point(graph, plan.zone), rotation=(0, 0, 0)),
+    ]
+    if not omit_roads:
+        ents.append(entity("RoadNetwork", components=[comp("RoadNetwork", {"zone": plan.zone,
+                                                                           "roads": graph.road_data(plan.zone)})]))
+    if plan.zone == "City_B":
+        pos, heading = checkpoint_start()
+        ents.append(entity("CheckpointStart", tag="CheckpointSpawnPoint", position=pos, rotation=(0, heading, 0)))
+    for v in volumes:
+        if v.subzone and v.zone_of == plan.zone:
+            ents.append(trigger_entity(v, L.INDEX[v.scene]))
+    return {"entities": ents}, city
+
+
+def forest_scene(out, graph, grids, trees, omit_roads):
+    ents = []
+    for g in grids:
+        ents.append(entity(g.name.replace("Forest_", ""), layer="Terrain", position=(g.rect[0], 0.0, g.rect[1]),
+                           components=[renderer(out, T.terrain_mesh(g), ["ForestGround"]),
+                                       comp("HeightFieldCollider", T.collider_fields(g))]))
+    roads_mesh, roads_collision = graph.build_zone_roads("Forest")
+    ents.append(entity("Roads", layer="Road", components=[renderer(out, roads_mesh, ["Asphalt", "RoadMarking"]),
+                                                          mesh_collider(roads_collision)]))
+    kerbs, kerb_collision = graph.build_kerbs("Forest")
+    ents.append(entity("Kerbs", components=[renderer(out, kerbs, ["Kerb"]), mesh_collider(kerb_collision)]))
+    chunks = []
+    for key, (mesh, collision) in sorted(F.chunk_meshes(trees).items()):
+        chunks.append(entity(mesh.name.replace("Forest_", ""), layer="Props",
+                             components=[renderer(out, mesh, ["Bark", "FirLeaves"]), mesh_collider(collision)]))
+    ents.append(entity("Trees", children=chunks))
+    ents.append(entity("InfoZone", components=[comp("InfoZone")]))
+    ents.append(entity("SpawnPoint", tag="SpawnPoint", position=zone_spawn_point(graph, "Forest"), rotation=(0, 0, 0)))
+    if not omit_roads:
+        ents.append(entity("RoadNetwork", components=[comp("RoadNetwork", {"zone": "Forest",
+                                                                           "roads": graph.road_data("Forest")})]))
+    return {"entities": ents}
+
+
+def park_scene(out, plan, graph):
+    mesh, collision = C.park_props(plan, graph)
+    return {"entities": [entity("Park", components=[
+        renderer(out, mesh, ["Sidewalk", "Stone", "Water", "Wood", "Metal", "LampGlass", "Bark", "TreeLeaves"]),
+        mesh_collider(collision)])]}
+
+
+def world_scene(out, graph, volumes, cities, grids, trees):
+    ids = Ids()
+    walls, wall_collision = W.walls(graph)
+    lod_children = []
+    lod_ids = []
+    for city in cities:
+        eid = ids()
+        lod_ids.append(eid)
+        lod_children.append(entity(f"LOD_{city.plan.zone}", eid, components=[
+            comp("ZoneLODInfo", {"sceneIndex": L.INDEX[city.plan.zone]}),
+            renderer(out, city.lod_mesh(), ["LodBuilding", "LodGround"])]))
+    forest_lod = T.lod_mesh(grids)
+    forest_lod.name = "LOD_Forest"
+    forest_lod.submesh_names = ["Ground", "Trees"]
+    forest_lod.tris.append([])
+    F.lod_trees(forest_lod, trees)
+    eid = ids()
+    lod_ids.append(eid)
+    lod_children.append(entity("LOD_Forest", eid, components=[
+        comp("ZoneLODInfo", {"sceneIndex": L.INDEX["Forest"]}), renderer(out, forest_lod, ["LodGround", "LodTrees"])]))
+    trigger_children = [trigger_entity(v, L.INDEX[v.scene]) if v.scene else _wait_entity(v)
+                        for v in volumes if not v.subzone]
+    return {"entities": [
+        entity("FarGround", layer="Terrain", components=[renderer(out, W.far_ground(), ["FarGround"])]),
+        entity("Walls", components=[renderer(out, walls, ["Stone"]), mesh_collider(wall_collision)]),
+        entity("ZoneLODs", ids(), components=[comp("ZoneLODsLoader", {"zoneLODs": [{"ref": i} for i in lod_ids]})],
+               children=lod_children),
+        entity("ZoneTriggers", children=trigger_children),
+    ]}
+
+
+def _wait_entity(v):
+    return entity(v.name, layer="ZoneTrigger", position=v.centre, rotation=(0.0, v.heading, 0.0),
+                  components=[comp("BoxCollider", {"isTrigger": True, "size": list(map(_r, v.size))}),
+                              comp("ZoneTrigger", {"sceneIndex": -1, "isSubzone": False, "triggerMode": "LoadingWait"})])
+
+
+def checkpoint_gates():
+    """The checkpoint circuit: clockwise round City_B's middle blocks, one gate per block side."""
+    p = L.CITY_B
+    xs, zs = p.xs, p.zs
+    south, north = zs[1], zs[4]
+    west, east = xs[0], xs[-1]
+    gates = []
+    for a, b in zip(xs, xs[1:]):
+        gates.append(((a + b) / 2, south, 90.0, 2 * L.LANE_WIDTH))
+    for a, b in zip(zs[1:4], zs[2:5]):
+        gates.append((east, (a + b) / 2, 0.0, L.LANE_WIDTH))
+    for a, b in reversed(list(zip(xs, xs[1:]))):
+        gates.append(((a + b) / 2, north, -90.0, L.LANE_WIDTH))
+    for a, b in reversed(list(zip(zs[1:4], zs[2:5]))):
+        gates.append((west, (a + b) / 2, 180.0, L.LANE_WIDTH))
+    return gates
+
+
+def checkpoints_scene(out):
+    arches = {}
+    children = []
+    y = L.CITY_Y["City_B"]
+    for i, (x, z, heading, hw) in enumerate(checkpoint_gates()):
+        if hw not in arches:
+            mesh = Mesh(f"CheckpointArch_{int(hw * 2)}m", ["Metal", "Banner"], precision=3)
+            for side in (-1, 1):
+                mesh.box("Metal", "Metal", (side * (hw + 1.2), 2.6, 0.0), (0.3, 5.2, 0.3))
+            mesh.box("Banner", "Banner", (0.0, 5.0, 0.0), (2 * hw + 2.7, 0.8, 0.15), bottom=True)
+            arches[hw] = out.mesh(mesh)
+        children.append(entity(f"Checkpoint_{i:02d}", tag="Checkpoint", position=(x, y, z), rotation=(0, heading, 0),
+                               components=[comp("BoxCollider", {"isTrigger": True, "size": [_r(2 * hw + 2.0), 5.0, 2.0],
+                                                                "center": [0, 2.5, 0]})],
+                               children=[entity("Arch", components=[comp("MeshRenderer", {
+                                   "mesh": arches[hw], "materials": [MAT.path("Metal"), MAT.path("CheckpointBanner")]})])]))
+    return {"entities": [entity("Checkpoints", children=children)]}
+
+
+# ----- game, menu, workshop -----
+
+def game_scene():
+    return {"entities": [
+        entity("Main Camera", 1, tag="MainCamera", position=(59.42, 3.0, 62.0), rotation=(12, -90, 0), components=[
+            comp("Camera", {"fieldOfView": 60, "nearClip": 0.3, "farClip": 1200, "clearFlags": "Sky",
+                            "cullingMask": "Everything"}),
+            comp("VehicleTarvekCameraController", {"mode": "SmoothFollow", "distance": 6.0, "height": 2.2})]),
+        entity("Sun", 2, rotation=(50, -30, 0), components=[
+            comp("Light", {"type": "Directional", "color": "#FFF4E0", "intensity": 1.0}),
+            comp("RenderEnvironment", {"skyColor": "#5C8FDB", "horizonColor": "#C2D6EB", "ambientSky": "#8A99A1",
+                                       "ambientGround": "#4D4740", "ambientIntensity": 1.0, "fog": True,
+                                       "fogStart": 150, "fogEnd": 1150})]),
+        entity("WaitScreen", 3, components=[comp("GUI_ScenarioLoader", {"pnWaitZoneLoad": {"ref": 4}})],
+               children=[entity("WaitPanel", 4, active=False)]),
+        entity("LoadingBar", 5),
+        entity("Lifeguard", 6),
+        entity("TrafficManager", 7),
+        entity("GameMenuReferences", 8, components=[
+            comp("GameMenuReferences", {"itsManager": {"ref": 7}, "trafficSpawner": "templates/TrafficSpawner.json"})]),
+    ]}
+
+
+def workshop_scene(out):
+    room = Mesh("Workshop_Room", ["Floor", "Wall", "Ceiling", "Metal"], precision=3)
+    w, d, h = 14.0, 12.0, 4.5
+    # The room is seen from inside: faces look inwards.
+    room.face("Floor", [(-w / 2, 0, -d / 2), (w / 2, 0, -d / 2), (w / 2, 0, d / 2), (-w / 2, 0, d / 2)], (0, 1, 0),
+              [(0, 0), (w / 2, 0), (w / 2, d / 2), (0, d / 2)])
+    room.face("Ceiling", [(-w / 2, h, -d / 2), (w / 2, h, -d / 2), (w / 2, h, d / 2), (-w / 2, h, d / 2)], (0, -1, 0))
+    for corners, normal in (([(-w / 2, 0, d / 2), (w / 2, 0, d / 2), (w / 2, h, d / 2), (-w / 2, h, d / 2)], (0, 0, -1)),
+                            ([(-w / 2, 0, -d / 2), (w / 2, 0, -d / 2), (w / 2, h, -d / 2), (-w / 2, h, -d / 2)], (0, 0, 1)),
+                            ([(w / 2, 0, -d / 2), (w / 2, 0, d / 2), (w / 2, h, d / 2), (w / 2, h, -d / 2)], (-1, 0, 0)),
+                            ([(-w / 2, 0, -d / 2), (-w / 2, 0, d / 2), (-w / 2, h, d / 2), (-w / 2, h, -d / 2)], (1, 0, 0))):
+        room.face("Wall", corners, normal)
+    props.prism(room, "Metal", 0.0, 0.0, 0.0, 3.2, 0.12, 24)  # the turntable
+    for x in (-5.5, 5.5):  # shelves along the side walls
+        for y in (0.9, 1.8, 2.7):
+            room.box("Metal", "Metal", (x + (0.6 if x > 0 else -0.6), y, 2.0), (0.5, 0.06, 5.0))
+    return {"entities": [
+        entity("Room", components=[renderer(out, room, ["GarageFloor", "GarageWall", "GarageCeiling", "Metal"])]),
+        entity("CarSpot", position=(0.0, 0.12, 0.0), rotation=(0, 150, 0)),
+        entity("Main Camera", tag="MainCamera", position=(0.0, 2.0, -5.2), rotation=(14, 0, 0), components=[
+            comp("Camera", {"fieldOfView": 55, "nearClip": 0.1, "farClip": 60, "clearFlags": "SolidColor",
+                            "backgroundColor": "#202428"})]),
+        entity("Lamp", position=(0.0, 4.2, 0.0), components=[
+            comp("Light", {"type": "Point", "color": "#FFF1DC", "intensity": 1.4, "range": 14})]),
+        entity("Fill", rotation=(60, 20, 0), components=[
+            comp("Light", {"type": "Directional", "color": "#C8D4E0", "intensity": 0.35}),
+            comp("RenderEnvironment", {"ambientSky": "#7D7A75", "ambientGround": "#4A4743", "ambientIntensity": 1.0,
+                                       "fog": False})]),
+    ]}
+
+
+def menu_scene(out):
+    back = Mesh("Menu_Backdrop", ["Asphalt", "Sidewalk", "Grass", "Facade0", "Facade2", "Facade4", "Roof", "Bark",
+                                  "Leaves"], precision=3)
+    back.face("Grass", [(-60, -0.05, -20), (60, -0.05, -20), (60, -0.05, 80), (-60, -0.05, 80)], (0, 1, 0))
+    back.face("Asphalt", [(-60, 0, 6), (60, 0, 6), (60, 0, 13), (-60, 0, 13)], (0, 1, 0))
+    back.box("Sidewalk", "Sidewalk", (0, 0.05, 16), (120, 0.2, 6))
+    for i, (x, h, facade) in enumerate(((-26, 14, "Facade0"), (-13, 22, "Facade2"), (0, 11, "Facade4"),
+                                        (12, 26, "Facade0"), (25, 16, "Facade2"))):
+        back.box(facade, "Roof", (x, h / 2, 26), (11, h, 12))
+    for x in (-32, -19, -6, 6, 19, 32):
+        props.round_tree(back, None, x, 0.1, 17.5, 6.5)
+    return {"entities": [
+        entity("Backdrop", components=[renderer(out, back, ["Asphalt", "Sidewalk", "CityGrass", "Facade0", "Facade2",
+                                                            "Facade4", "Roof", "Bark", "TreeLeaves"])]),
+        entity("Main Camera", tag="MainCamera", position=(0.0, 2.2, -6.0), rotation=(-4, 0, 0), components=[
+            comp("Camera", {"fieldOfView": 60, "nearClip": 0.3, "farClip": 400, "clearFlags": "Sky"})]),
+        entity("Sun", rotation=(40, -40, 0), components=[
+            comp("Light", {"type": "Directional", "color": "#FFE8CC", "intensity": 1.0}),
+            comp("RenderEnvironment", {"skyColor": "#6E9BDF", "horizonColor": "#E0C9B0", "ambientSky": "#8C98A0",
+                                       "ambientGround": "#50483F", "ambientIntensity": 1.0, "fog": True,
+                                       "fogStart": 60, "fogEnd": 380})]),
+    ]}
+
+
+# ----- cars -----
+
+def wheel_mesh():
+    mesh = Mesh("Wheel", ["Tyre", "Rim"], precision=3)
+    radius, width, sides = 0.31, 0.22, 14
+    for k in range(sides):
+        a0 = 2 * math.pi * k / sides
+        a1 = 2 * math.pi * (k + 1) / sides
+        p = [(x, radius * math.cos(a), radius * math.sin(a)) for a in (a0, a1) for x in (-width / 2, width / 2)]
+        n0 = (0.0, math.cos(a0), math.sin(a0))
+        n1 = (0.0, math.cos(a1), math.sin(a1))
+        i = [mesh.vertex(p[0], n0), mesh.vertex(p[1], n0), mesh.vertex(p[2], n1), mesh.vertex(p[3], n1)]
+        out = m.normalize(m.add(n0, n1))
+        mesh.tri("Tyre", i[0], i[1], i[2], out)
+        mesh.tri("Tyre", i[1], i[3], i[2], out)
+    for side in (-1, 1):
+        x = side * width / 2
+        rim = [(x, 0.7 * radius * math.cos(2 * math.pi * k / sides), 0.7 * radius * math.sin(2 * math.pi * k / sides))
+               for k in range(sides)]
+        tyre = [(x, radius * math.cos(2 * math.pi * k / sides), radius * math.sin(2 * math.pi * k / sides))
+                for k in range(sides)]
+        normal = (float(side), 0.0, 0.0)
+        mesh.face("Rim", rim, normal)
+        for k in range(sides):
+            k2 = (k + 1) % sides
+            mesh.face("Tyre", [rim[k], tyre[k], tyre[k2], rim[k2]], normal)
+    return mesh
+
+
+WHEEL_IDS = (11, 12, 13, 14)
+
+
+def wheel_renderer(wheel_path):
+    return comp("MeshRenderer", {"mesh": wheel_path, "materials": [MAT.path("Tyre"), MAT.path("Rim")]})
+
+
+def add_wheels(car, wheel_path):
+    """Gives the car template's four wheel entities their mesh, leaving everything else as it is.
+    Returns whether anything changed."""
+    changed = False
+
+    def walk(e):
+        nonlocal changed
+        if e.get("id") in WHEEL_IDS and not any(c.get("type") == "MeshRenderer" for c in e.get("components", [])):
+            e.setdefault("components", []).append(wheel_renderer(wheel_path))
+            changed = True
+        for c in e.get("children", []):
+            walk(c)
+
+    walk(car)
+    return changed
+
+
+def traffic_car(wheel_path):
+    wheels = [("WheelFL", 11, -0.75, 1.25), ("WheelFR", 12, 0.75, 1.25), ("WheelRL", 13, -0.75, -1.25),
+              ("WheelRR", 14, 0.75, -1.25)]
+    return {
+        "id": 1,
+        "name": "TrafficCar",
+        "layer": "TrafficCar",
+        "components": [
+            comp("RigidBody", {"mass": 1200, "angularDrag": 0.05}),
+            comp("BoxCollider", {"size": [1.7, 0.8, 4.0], "center": [0, 0.6, 0]}),
+            comp("VehicleController", {"wheelVisuals": [{"ref": i} for _, i, _, _ in wheels]}),
+        ],
+        "children": [
+            entity("Wheels", 10, children=[entity(n, i, position=(x, 0.31, z), components=[wheel_renderer(wheel_path)])
+                                           for n, i, x, z in wheels]),
+            entity("Body", 30, position=(0, 0.6, 0), scale=(1.7, 0.6, 4.0), components=[
+                comp("MeshRenderer", {"mesh": "Cube", "materials": [MAT.path("TrafficPaint")]})]),
+            entity("Cabin", 31, position=(0, 1.12, -0.3), scale=(1.5, 0.5, 2.0), components=[
+                comp("MeshRenderer", {"mesh": "Cube", "materials": [MAT.path("CarGlass")]})]),
+        ],
+    }
+
+
+# ----- the start-up scene and the build list (merged into what is there) -----
+
+START_COMPONENTS = [
+    ("DontDestroyOnLoad", None),
+    ("Data_PlayerSettings", None),
+    ("Manager_PlayerSettings", None),
+    ("Config_ScenarioLoader", {"spawnZone": "City_A"}),
+    ("Manager_ScenarioLoader", None),
+    ("Config_CarLoader", None),
+    ("Manager_CarLoader", None),
+    ("Manager_GameMenu", None),
+    ("Manager_Workshop", None),
+]
+
+
+def start_scene(existing):
+    """The start-up scene with the managers the game needs on its persistent object; components
+    already there keep their place and fields."""
+    _, _, pos, heading = L.spawn(L.DEFAULT_START_ROW)
+    car_loader = {"playerCarPrefab": "templates/CompactCar.json",
+                  "carPostitionInitialSpawnPoint": list(pos),
+                  "carEulerRotationInitialSpawnPoint": [0, _r(heading), 0]}
+    scene = existing or {"entities": []}
+    managers = next((e for e in scene["entities"] if e.get("name") == "Managers"), None)
+    if managers is None:
+        managers = {"id": 1, "name": "Managers", "components": []}
+        scene["entities"].insert(0, managers)
+    have = {c["type"] for c in managers.setdefault("components", [])}
+    comps = managers["components"]
+    for ctype, fields in START_COMPONENTS:
+        if ctype in have:
+            continue
+        if ctype == "Config_CarLoader":
+            fields = car_loader
+        # Keep the order above: insert after the last component that comes before this one.
+        order = [t for t, _ in START_COMPONENTS]
+        at = len(comps)
+        for i, c in enumerate(comps):
+            if c["type"] in order and order.index(c["type"]) > order.index(ctype):
+                at = i
+                break
+        comps.insert(at, comp(ctype, fields))
+        have.add(ctype)
+    return scene
+
+
+def build_list(existing):
+    scenes = existing["scenes"]
+    names = [s["name"] for s in scenes]
+    for i, name in enumerate(L.SCENES):
+        if i < len(names):
+            if names[i] != name:
+                raise ValueError(f"build.json: index {i} is {names[i]}, the world expects {name}")
+        else:
+            scenes.append({"name": name, "path": f"scenes/{name}.json"})
+    return existing

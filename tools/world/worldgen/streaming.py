@@ -1,0 +1,201 @@
+"""Where the zone triggers go.
+
+The cities are walled; a car crosses between a city and the forest only through a gate. For every
+gate there is, on each side, a large load volume of the zone on the other side (it reaches
+LOAD_DISTANCE out from the gate, along the wall and away from it), so that any way to the gate
+passes through it, and on the gate itself a wait volume. An unload volume of a zone sits on every
+road that leaves that zone's load volumes, UNLOAD_DISTANCE along the road past them and clear of
+them and of the zone itself. So:
+
+- a car inside a zone, or inside one of its load volumes, has that zone loaded (it entered the
+  load volume to get there, and no unload volume of the zone overlaps either);
+- a car that drives back after an unload meets the zone's load volume again before its gate.
+
+Volumes are (name, zone or sub-zone, mode, centre, size, heading, is_subzone)."""
+
+import heapq
+import math
+
+from . import layout as L
+from . import mathutil as m
+from . import roads as R
+
+
+class Volume:
+    def __init__(self, name, scene, mode, centre, size, heading=0.0, subzone=False):
+        self.name = name
+        self.scene = scene
+        self.mode = mode
+        self.centre = centre
+        self.size = size
+        self.heading = heading
+        self.subzone = subzone
+
+    def footprint(self, grow=0.0):
+        """Corner points (x, z) of the volume's ground rectangle, grown by `grow` each side."""
+        hx, hz = self.size[0] / 2 + grow, self.size[2] / 2 + grow
+        r = math.radians(self.heading)
+        c, s = math.cos(r), math.sin(r)
+        out = []
+        for sx, sz in ((-1, -1), (1, -1), (1, 1), (-1, 1)):
+            x, z = sx * hx, sz * hz
+            out.append((self.centre[0] + x * c + z * s, self.centre[2] - x * s + z * c))
+        return out
+
+    def rect(self):
+        xs = [p[0] for p in self.footprint()]
+        zs = [p[1] for p in self.footprint()]
+        return (min(xs), min(zs), max(xs), max(zs))
+
+    def contains(self, p, grow=0.0):
+        r = math.radians(self.heading)
+        c, s = math.cos(r), math.sin(r)
+        dx, dy, dz = p[0] - self.centre[0], p[1] - self.centre[1], p[2] - self.centre[2]
+        lx = dx * c - dz * s
+        lz = dx * s + dz * c
+        return (abs(lx) <= self.size[0] / 2 + grow and abs(lz) <= self.size[2] / 2 + grow
+                and abs(dy) <= self.size[1] / 2 + grow)
+
+
+def _clip(rect, bounds):
+    return (max(rect[0], bounds[0]), max(rect[1], bounds[1]), min(rect[2], bounds[2]), min(rect[3], bounds[3]))
+
+
+def _box_from_rect(name, scene, mode, rect, y0, y1):
+    x0, z0, x1, z1 = rect
+    return Volume(name, scene, mode, ((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2), (x1 - x0, y1 - y0, z1 - z0))
+
+
+def _rect_containing(x, z, rects):
+    for r in rects:
+        if m.in_rect(x, z, r):
+            return r
+    raise ValueError(f"no zone ground at ({x}, {z})")
+
+
+def gate_volumes(graph):
+    """The load volumes on both sides of every gate, and the wait volume on it."""
+    out = []
+    d = L.LOAD_DISTANCE
+    for nid, city, pos, normal in R.gates():
+        x, _, z = pos
+        # The forest's side: its rectangle just outside the gate.
+        forest_rect = _rect_containing(x + normal[0], z + normal[2], L.FOREST_RECTS)
+        city_rect = L.CITY_RECTS[city]
+        if normal[0] != 0:
+            outside = (min(x, x + normal[0] * d), z - d, max(x, x + normal[0] * d), z + d)
+            inside = (min(x, x - normal[0] * d), z - d, max(x, x - normal[0] * d), z + d)
+        else:
+            outside = (x - d, min(z, z + normal[2] * d), x + d, max(z, z + normal[2] * d))
+            inside = (x - d, min(z, z - normal[2] * d), x + d, max(z, z - normal[2] * d))
+        out.append(_box_from_rect(f"Load_{city}_{nid}", city, "Load", _clip(outside, forest_rect), -6.0, 50.0))
+        out.append(_box_from_rect(f"Load_Forest_{nid}", "Forest", "Load", _clip(inside, city_rect), -6.0, 30.0))
+        seg = next(s for s, _ in graph.nodes[nid].ends)
+        width = 2 * seg.half_width + 2 * L.GATE_MARGIN + 2.0
+        heading = m.heading_of(normal)
+        out.append(Volume(f"Wait_{nid}", None, "LoadingWait", (x, pos[1] + 3.0, z), (width, 10.0, 6.0), heading))
+    return out
+
+
+def _sample_graph(graph, step=2.0):
+    """Road points about `step` apart, joined along segments and through nodes."""
+    points, adj = [], []
+    node_vertex = {}
+
+    def vertex(p, d, seg):
+        points.append((p, d, seg))
+        adj.append([])
+        return len(points) - 1
+
+    for nid, node in graph.nodes.items():
+        node_vertex[nid] = vertex(node.pos, (0.0, 0.0, 1.0), None)
+    for seg in graph.segments:
+        n = max(1, int(math.ceil(seg.length / step)))
+        prev = node_vertex[seg.a]
+        for k in range(1, n):
+            p, d = seg.point_at(seg.length * k / n)
+            v = vertex(p, d, seg)
+            adj[prev].append((v, seg.length / n))
+            adj[v].append((prev, seg.length / n))
+            prev = v
+        last = node_vertex[seg.b]
+        adj[prev].append((last, seg.length / n))
+        adj[last].append((prev, seg.length / n))
+    return points, adj
+
+
+def unload_volumes(graph, loads):
+    out = []
+    points, adj = _sample_graph(graph)
+    for zone in L.ZONES:
+        boxes = [v for v in loads if v.scene == zone and v.mode == "Load"]
+        regions = L.zone_rects(zone)
+
+        def inside(p):
+            return any(b.contains(p) for b in boxes) or any(m.in_rect(p[0], p[2], r) for r in regions)
+
+        def clearance(p):
+            d = min(m.rect_distance(p[0], p[2], b.rect()) for b in boxes)
+            return min(d, min(m.rect_distance(p[0], p[2], r) for r in regions))
+
+        flags = [inside(p) for p, _, _ in points]
+        starts = [(v, w) for v in range(len(points)) if flags[v] for w, _ in adj[v] if not flags[w]]
+        placed = []
+        seen = set()
+        for _, first in starts:
+            queue = [(0.0, first)]
+            local = set()
+            while queue:
+                dist, v = heapq.heappop(queue)
+                if v in local or v in seen:
+                    continue
+                local.add(v)
+                p, d, seg = points[v]
+                if flags[v]:
+                    continue
+                if dist >= L.UNLOAD_DISTANCE and clearance(p) >= L.UNLOAD_CLEARANCE and seg is not None:
+                    if all(m.dist2d(p, q.centre) > 15.0 for q in placed):
+                        width = 2 * seg.half_width + 4.0
+                        placed.append(Volume(f"Unload_{zone}_{len(placed):02d}", zone, "Unload",
+                                             (p[0], p[1] + 2.0, p[2]), (width, 8.0, 4.0), m.heading_of(d)))
+                    seen.add(v)
+                    continue
+                for w, step in adj[v]:
+                    heapq.heappush(queue, (dist + step, w))
+        out += placed
+    return out
+
+
+def subzone_volumes(plan, rect, scene):
+    x0, z0, x1, z1 = rect
+    y = plan.y
+    out = []
+    for margin, mode in ((L.SUBZONE_LOAD_MARGIN, "Load"), (L.SUBZONE_UNLOAD_MARGIN, "Unload")):
+        r = _clip((x0 - margin, z0 - margin, x1 + margin, z1 + margin), L.CITY_RECTS[plan.zone])
+        v = _box_from_rect(f"{scene}_{mode}", scene, mode, r, y - 5.0, y + 20.0)
+        v.subzone = True
+        v.zone_of = plan.zone
+        out.append(v)
+    return out
+
+
+def check(volumes, spawns):
+    """Problems with the volumes as text lines: an unload volume that touches its zone or one of its
+    zone's load volumes, or a start point inside an unload volume of its own zone."""
+    problems = []
+    loads = [v for v in volumes if v.mode == "Load" and not v.subzone]
+    for v in volumes:
+        if v.mode != "Unload" or v.subzone:
+            continue
+        corners = v.footprint(grow=3.0)
+        for x, z in corners + [(v.centre[0], v.centre[2])]:
+            if any(m.in_rect(x, z, r) for r in L.zone_rects(v.scene)):
+                problems.append(f"{v.name} reaches into {v.scene}")
+            for b in loads:
+                if b.scene == v.scene and m.in_rect(x, z, b.rect()):
+                    problems.append(f"{v.name} overlaps {b.name}")
+    for name, zone, pos in spawns:
+        for v in volumes:
+            if v.mode == "Unload" and not v.subzone and v.scene == zone and v.contains(pos):
+                problems.append(f"start point {name} lies in {v.name}, which unloads its own zone")
+    return sorted(set(problems))
