@@ -1,5 +1,6 @@
 #include "headless/HeadlessRunner.h"
 
+#include "headless/DriveTo.h"
 #include "headless/GameReport.h"
 #include "headless/HudCommands.h"
 
@@ -23,6 +24,8 @@ HeadlessRunner::HeadlessRunner(HeadlessOptions options)
     addGameReport(*report_, game_->engine());
     addHudReport(*report_, game_->engine());
     registerHudCommands(commands_);
+    registerDriveToCommand(commands_);
+    addTrafficReport(*report_, game_->engine());
     if (options_.mode) startGameModeWhenMenuLoads(game_->engine(), *options_.mode);
 }
 

@@ -3,6 +3,7 @@
 #include "drive/CarSteeringWheel.h"
 #include "drive/GUI_Drive.h"
 #include "drive/GUI_DriveButtons.h"
+#include "drive/KeyboardDriving.h"
 #include "drive/Manager_Drive.h"
 #include "drive/UISlideButton.h"
 #include "drive/VehicleTarvekInput.h"
@@ -14,6 +15,7 @@
 
 void registerDriveComponents(engine::ComponentRegistry& registry) {
     registry.add<Manager_Drive>("Manager_Drive");
+    registry.add<KeyboardDriving>("KeyboardDriving");
     registry.add<VehicleTarvekInput>("VehicleTarvekInput")
         .field("target", &VehicleTarvekInput::target)
         .field("continuousForwardAndReverse", &VehicleTarvekInput::continuousForwardAndReverse)

@@ -11,3 +11,8 @@ engine::Color CarsColors::GetColorGroup(engine::Entity& car) {
     std::uniform_int_distribution<std::size_t> pick(0, colorGroup0.size() - 1);
     return colorGroup0[pick(random_)];
 }
+
+void CarsColors::paint(engine::Entity& car) {
+    const engine::Color color = GetColorGroup(car);
+    if (PaintCar* paintCar = car.getComponent<PaintCar>()) paintCar->IniPaintMaterials(color);
+}

@@ -8,10 +8,11 @@
 #include "platform/engine/Color.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/FieldCodec.h"
+#include "platform/traffic/CarPainter.h"
 
 class PaintCar;
 
-class CarsColors : public engine::Component {
+class CarsColors : public engine::Component, public traffic::CarPainter {
 public:
     enum class ColorGroups { colorGroup0 = 0, colorGroup1 = 1, colorGroup2 = 2 };
 
@@ -23,6 +24,9 @@ public:
     /// The colour for `car` (remembering its PaintCar): a random entry of colorGroup0 for paint
     /// group 0, magenta otherwise. An empty colorGroup0 gives white.
     engine::Color GetColorGroup(engine::Entity& car);
+
+    /// Asked by the traffic spawner for each new car: the colour, then the car's PaintCar.
+    void paint(engine::Entity& car) override;
 
 private:
     engine::Ref<PaintCar> paintCar_;

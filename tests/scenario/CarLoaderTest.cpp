@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/engine/MeshRenderer.h"
+#include "platform/engine/RenderComponents.h"
 #include "platform/physics/RigidBody.h"
 #include "scenario/GameFlowFixture.h"
 #include "scenario/MultigameResources.h"
 #include "vehicle/CarStatus.h"
+#include "vehicle/CarsColors.h"
+#include "vehicle/PaintCar.h"
 #include "vehicle/VehicleTarvekCameraController.h"
 
 class CarLoaderTest : public GameFlowFixture {
@@ -93,4 +97,27 @@ TEST(MultigameResources, TheTableIsAbsentUntilBuiltThenHoldsTheRows) {
     EXPECT_EQ(row4.spawnRotation, glm::vec3(0.0f, -124.28f, 0.0f));
     EXPECT_EQ(row4.environment, MultigameResources::Environment::Forest);
     EXPECT_EQ(games[8].environment, MultigameResources::Environment::City);  // row 9: a forest start, a city car
+}
+
+TEST(TrafficPaint, PaintGroupZeroTakesATableColourAndOthersComeOutMagenta) {
+    engine::Engine e;
+    engine::registerRenderComponents(e.registry());
+    auto* colors = e.createEntity("Spawner")->addComponent<CarsColors>();
+    colors->colorGroup0 = {{0.1f, 0.2f, 0.3f, 1.0f}};
+    struct Case {
+        PaintCar::PaintGroup group;
+        engine::Color expected;
+    };
+    for (const Case c : {Case{PaintCar::PaintGroup::paintGroup0, {0.1f, 0.2f, 0.3f, 1.0f}},
+                         Case{PaintCar::PaintGroup::paintGroup2, {1.0f, 0.0f, 1.0f, 1.0f}}}) {
+        engine::Entity* car = e.createEntity("TrafficCar");
+        auto* renderer = car->addComponent<engine::MeshRenderer>();
+        auto* paint = car->addComponent<PaintCar>();
+        paint->paintGroup = c.group;
+        paint->carRenderer = {renderer};
+        paint->carMaterial = {std::make_shared<engine::Material>(engine::Color::white())};
+        static_cast<traffic::CarPainter*>(colors)->paint(*car);
+        EXPECT_EQ(renderer->material()->color("_Color"), c.expected);
+        EXPECT_NE(renderer->material(), paint->carMaterial[0]);  // the renderer's own instance
+    }
 }

@@ -133,6 +133,9 @@ def write(content, out, omit):
             with open(path, "w", encoding="utf-8") as f:
                 f.write(text)
     for rel in old:
+        # Only whole files of its own go: meshes and materials it made before and makes no more.
+        if not rel.startswith(("meshes/", "materials/")):
+            continue
         if rel not in texts and os.path.exists(os.path.join(content, rel)):
             os.remove(os.path.join(content, rel))
     if manifest_here:

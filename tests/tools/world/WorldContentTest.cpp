@@ -328,6 +328,17 @@ TEST_F(WorldTest, NoUnloadVolumeTouchesItsZoneItsZonesLoadVolumesOrAStartPointOf
         }
     }
     EXPECT_GT(unloads, 0);
+    // Two load volumes of one zone never overlap: a car in both would ask for the zone twice in a
+    // step, and the second request, made while the first load runs, loads a second copy.
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+            const auto& a = *boxes[i].trigger;
+            const auto& b = *boxes[j].trigger;
+            if (a.triggerMode == Mode::Load && b.triggerMode == Mode::Load && a.sceneIndex == b.sceneIndex) {
+                EXPECT_FALSE(overlap2d(boxes[i], boxes[j], 0.0f)) << boxes[i].name << " overlaps " << boxes[j].name;
+            }
+        }
+    }
 }
 
 // ----- road data -----
@@ -525,10 +536,10 @@ TEST_F(WorldTest, DrivingThroughEveryGateAndBackKeepsTheRoadAheadLoadedAndUnload
         }
     }
     // Out and back through the gap, through City_B onto the hill road, down to City_A's west gate,
-    // in and out again, and back north to City_B.
+    // in and out again, and back north to City_B and through it to its far side.
     const Router router(graph);
     std::vector<glm::vec3> route;
-    const char* stops[] = {"A3_1", "A2_4", "AF_N", "BF_S", "AF_N", "BF_S", "BF_W2", "F_J1", "AF_W", "A0_1", "AF_W", "F_J1", "BF_W1", "B1_1"};
+    const char* stops[] = {"A3_1", "A2_4", "AF_N", "BF_S", "AF_N", "BF_S", "BF_W2", "F_J1", "AF_W", "A0_1", "AF_W", "F_J1", "BF_W1", "B3_4"};
     for (std::size_t i = 0; i + 1 < std::size(stops); ++i) {
         ASSERT_TRUE(graph.nodes.count(stops[i])) << stops[i];
         auto leg = router.path(stops[i], stops[i + 1]);
@@ -595,6 +606,14 @@ TEST_F(WorldTest, DrivingThroughEveryGateAndBackKeepsTheRoadAheadLoadedAndUnload
         step(1);
         travelled += speed * static_cast<float>(e.time().deltaTime);
 
+        // Never two copies of a zone.
+        std::map<std::string, int> copies;
+        for (const auto& scene : e.scenes().loadedScenes()) {
+            if (++copies[scene.name()] == 2) {
+                ADD_FAILURE() << scene.name() << " is loaded twice at (" << at.x << ", " << at.z << ")";
+                ++failures;
+            }
+        }
         // Under the probe there is road: its zone is loaded.
         world.syncTransforms();
         bool road = false;

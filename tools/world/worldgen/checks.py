@@ -1,7 +1,6 @@
 """Checks of the generated world that are cheaper to make here than in the game: start points on
 their roads, ground under the roads, the streaming volumes' rules, the road graph's shape."""
 
-import math
 
 from . import layout as L
 from . import mathutil as m

@@ -56,7 +56,6 @@ class Segment:
     def end_direction(self, at_start):
         """Unit direction leaving the node at that end, along the segment."""
         if at_start:
-            _, d = self.point_at(min(2.0, self.length / 2))
             p0 = self.path[0]
             p1, _ = self.point_at(min(2.0, self.length / 2))
             return m.normalize((p1[0] - p0[0], 0.0, p1[2] - p0[2]))
@@ -392,23 +391,35 @@ def _markings(mesh, seg, sections):
         lines += [(-(hw - 0.35), 0.15, False), (hw - 0.35, 0.15, False)]
     lift = 0.02
     up = (0.0, 1.0, 0.0)
-    stations = []
-    s = 0.0
-    for (p, r), nxt in zip(sections, sections[1:] + [None]):
-        stations.append((s, p, r))
-        if nxt is not None:
-            s += m.dist2d(p, nxt[0])
-    for offset, width, dashed in lines:
+    cum = [0.0]
+    for (p0, _), (p1, _) in zip(sections, sections[1:]):
+        cum.append(cum[-1] + m.dist2d(p0, p1))
+
+    def at(s):
+        i = max(0, min(_find(cum, s), len(sections) - 2))
+        t = 0.0 if cum[i + 1] == cum[i] else m.clamp((s - cum[i]) / (cum[i + 1] - cum[i]), 0.0, 1.0)
+        (p0, r0), (p1, r1) = sections[i], sections[i + 1]
+        return m.lerp3(p0, p1, t), m.normalize(m.lerp3(r0, r1, t))
+
+    def strip(stations, offset, width):
         prev = None
-        for s, p, r in stations:
-            on = (not dashed) or (s % 9.0) < 3.5
+        for s in stations:
+            p, r = at(s)
             a = (p[0] + r[0] * (offset - width / 2), p[1] + lift, p[2] + r[2] * (offset - width / 2))
             b = (p[0] + r[0] * (offset + width / 2), p[1] + lift, p[2] + r[2] * (offset + width / 2))
-            if prev is not None and prev[2] and on:
+            if prev is not None:
                 mesh.face("Marking", [prev[0], prev[1], b, a], up)
-            prev = (a, b, on)
-        if dashed:
+            prev = (a, b)
+
+    total = cum[-1]
+    for offset, width, dashed in lines:
+        if not dashed:
+            strip(cum, offset, width)
             continue
+        s = 1.5
+        while s + 3.0 < total - 1.0:
+            strip([s, s + 1.5, s + 3.0], offset, width)
+            s += 9.0
 
 
 def _simplify(path, tolerance):

@@ -9,10 +9,9 @@ from . import materials as MAT
 from . import mathutil as m
 from . import props
 from . import roads as R
-from . import streaming as S
 from . import terrain as T
 from . import world as W
-from .mesh import Collision, Mesh
+from .mesh import Mesh
 
 
 class Ids:
@@ -117,9 +116,10 @@ def zone_spawn_point(graph, zone):
 
 
 def checkpoint_start():
-    """Checkpoint mode's start: City_B's boulevard, outer eastbound lane, before the first gate."""
+    """Checkpoint mode's start: City_B's boulevard, outer eastbound lane, just before the first
+    gate, east of the forest's load volume (so that a checkpoint game loads City_B alone)."""
     z = 463.2 - 1.5 * L.LANE_WIDTH
-    return (-85.0, L.CITY_Y["City_B"] + 0.1, z), 90.0
+    return (62.0, L.CITY_Y["City_B"] + 0.1, z), 90.0
 
 
 def city_scene(out, plan, graph, volumes, omit_roads):
@@ -200,10 +200,7 @@ def world_scene(out, graph, volumes, cities, grids, trees):
         lod_children.append(entity(f"LOD_{city.plan.zone}", eid, components=[
             comp("ZoneLODInfo", {"sceneIndex": L.INDEX[city.plan.zone]}),
             renderer(out, city.lod_mesh(), ["LodBuilding", "LodGround"])]))
-    forest_lod = T.lod_mesh(grids)
-    forest_lod.name = "LOD_Forest"
-    forest_lod.submesh_names = ["Ground", "Trees"]
-    forest_lod.tris.append([])
+    forest_lod = T.lod_mesh(grids, "LOD_Forest", ["Ground", "Trees"])
     F.lod_trees(forest_lod, trees)
     eid = ids()
     lod_ids.append(eid)
@@ -227,7 +224,8 @@ def _wait_entity(v):
 
 
 def checkpoint_gates():
-    """The checkpoint circuit: clockwise round City_B's middle blocks, one gate per block side."""
+    """The checkpoint circuit: clockwise round City_B's middle blocks, one gate per block side,
+    starting with the one just ahead of the checkpoint start."""
     p = L.CITY_B
     xs, zs = p.xs, p.zs
     south, north = zs[1], zs[4]
@@ -241,7 +239,9 @@ def checkpoint_gates():
         gates.append(((a + b) / 2, north, -90.0, L.LANE_WIDTH))
     for a, b in reversed(list(zip(zs[1:4], zs[2:5]))):
         gates.append((west, (a + b) / 2, 180.0, L.LANE_WIDTH))
-    return gates
+    start = checkpoint_start()[0][0]
+    first = min(range(len(gates)), key=lambda i: (gates[i][0] - start) if gates[i][1] == south and gates[i][0] > start else 1e9)
+    return gates[first:] + gates[:first]
 
 
 def checkpoints_scene(out):

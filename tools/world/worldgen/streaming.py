@@ -94,7 +94,40 @@ def gate_volumes(graph):
         width = 2 * seg.half_width + 2 * L.GATE_MARGIN + 2.0
         heading = m.heading_of(normal)
         out.append(Volume(f"Wait_{nid}", None, "LoadingWait", (x, pos[1] + 3.0, z), (width, 10.0, 6.0), heading))
-    return out
+    return _merge_loads(out)
+
+
+def _overlap(a, b, margin=0.0):
+    return a[0] < b[2] + margin and b[0] < a[2] + margin and a[1] < b[3] + margin and b[1] < a[3] + margin
+
+
+def _merge_loads(volumes):
+    """Joins load volumes of one zone that lie close together into their bounding box, as long as
+    that box stays off the zone itself. Two volumes of one zone must not overlap: a car inside both
+    would ask for the zone twice in one step, and the second request, made while the first load
+    is still running, loads a second copy."""
+    loads = [v for v in volumes if v.mode == "Load"]
+    rest = [v for v in volumes if v.mode != "Load"]
+    merged = True
+    while merged:
+        merged = False
+        for i, a in enumerate(loads):
+            for b in loads[i + 1:]:
+                if a.scene != b.scene or not _overlap(a.rect(), b.rect(), L.LOAD_MERGE_GAP):
+                    continue
+                ra, rb = a.rect(), b.rect()
+                box = (min(ra[0], rb[0]), min(ra[1], rb[1]), max(ra[2], rb[2]), max(ra[3], rb[3]))
+                if any(_overlap(box, r, -0.5) for r in L.zone_rects(a.scene)):
+                    continue
+                y0 = min(a.centre[1] - a.size[1] / 2, b.centre[1] - b.size[1] / 2)
+                y1 = max(a.centre[1] + a.size[1] / 2, b.centre[1] + b.size[1] / 2)
+                joined = _box_from_rect(a.name + "+" + b.name.split("_")[-1], a.scene, "Load", box, y0, y1)
+                loads = [v for v in loads if v is not a and v is not b] + [joined]
+                merged = True
+                break
+            if merged:
+                break
+    return loads + rest
 
 
 def _sample_graph(graph, step=2.0):
@@ -184,6 +217,10 @@ def check(volumes, spawns):
     zone's load volumes, or a start point inside an unload volume of its own zone."""
     problems = []
     loads = [v for v in volumes if v.mode == "Load" and not v.subzone]
+    for i, a in enumerate(loads):
+        for b in loads[i + 1:]:
+            if a.scene == b.scene and _overlap(a.rect(), b.rect()):
+                problems.append(f"{a.name} and {b.name} overlap")
     for v in volumes:
         if v.mode != "Unload" or v.subzone:
             continue

@@ -144,10 +144,11 @@ def collider_fields(g):
     return {"columns": g.nx, "rows": g.nz, "spacing": [g.spacing, g.spacing], "heights": heights}
 
 
-def lod_mesh(grids, step=4, drop=0.4):
+def lod_mesh(grids, name, submeshes, step=4, drop=0.4):
     """A coarse ground (every `step`-th sample) whose heights are the lowest of the real ground
-    around each coarse sample, less `drop`: it never shows through the real ground."""
-    mesh = Mesh("LOD_Forest_Ground", ["Ground"])
+    around each coarse sample, less `drop`: it never shows through the real ground. Its triangles
+    go to submesh "Ground" of a mesh with `submeshes`."""
+    mesh = Mesh(name, submeshes)
     up = (0.0, 1.0, 0.0)
     for g in grids:
         cols = list(range(0, g.nx, step))

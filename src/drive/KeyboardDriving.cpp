@@ -1,0 +1,60 @@
+#include "drive/KeyboardDriving.h"
+
+#include <algorithm>
+
+#include "core/Manager_PlayerSettings.h"
+#include "drive/CarSteeringWheel.h"
+#include "drive/GUI_Drive.h"
+#include "platform/engine/Engine.h"
+
+using engine::Key;
+
+void KeyboardDriving::onFrame() {
+    GUI_Drive* hud = getComponent<GUI_Drive>();
+    if (!hud || !hud->isCarReady) return;
+    const engine::Input& in = engine().input();
+    auto held = [&](Key a, Key b) { return in.keyHeld(a) || in.keyHeld(b); };
+    // Pedals and handbrake: press and release as a finger on their buttons would.
+    auto follow = [](bool now, bool& was, auto&& press) {
+        if (now != was) {
+            press(now);
+            was = now;
+        }
+    };
+    follow(held(Key::Up, Key::W), gas_, [&](bool p) { hud->Gas(p); });
+    follow(held(Key::Down, Key::S), brake_, [&](bool p) { hud->Brake(p); });
+    follow(in.keyHeld(Key::Space), handbrake_, [&](bool p) { hud->Handbrake(p); });
+    if (in.keyDown(Key::C)) hud->NextCamera();
+    if (in.keyDown(Key::R)) hud->ResetCar();
+    if (in.keyDown(Key::P)) hud->Pause();
+
+    const bool left = held(Key::Left, Key::A);
+    const bool right = held(Key::Right, Key::D);
+    Manager_PlayerSettings* settings = Manager_PlayerSettings::instance();
+    const auto control = settings ? settings->GetTypeControl() : Manager_PlayerSettings::TypeControl::ARROWS;
+    const float dt = static_cast<float>(engine().time().unscaledDelta);
+    const float direction = (right ? 1.0f : 0.0f) - (left ? 1.0f : 0.0f);
+    switch (control) {
+        case Manager_PlayerSettings::TypeControl::STEER:
+            if (CarSteeringWheel* wheel = hud->carSteeringWheel.get(); wheel && !wheel->isPressed && direction != 0.0f) {
+                // Turned as if dragged: counter-clockwise is positive, so steering right turns it negative.
+                wheel->wheelAngle = std::clamp(wheel->wheelAngle - direction * wheelDegreesPerSecond * dt, -wheel->wheelAngleMax,
+                                               wheel->wheelAngleMax);
+                wheel->wheelAngleScaledToOne = -wheel->wheelAngle / wheel->wheelAngleMax;
+            }
+            break;
+        case Manager_PlayerSettings::TypeControl::ACCEL:
+            if (direction != 0.0f) {
+                tilt_ = std::clamp(tilt_ + direction * tiltPerSecond * dt, -1.0f, 1.0f);
+                engine().input().setAcceleration({tilt_, -1.0f, 0.0f});
+            } else if (tilt_ != 0.0f) {
+                tilt_ = 0.0f;
+                engine().input().setAcceleration({0.0f, -1.0f, 0.0f});
+            }
+            break;
+        default:
+            follow(left, left_, [&](bool p) { hud->DirLeft(p); });
+            follow(right, right_, [&](bool p) { hud->DirRight(p); });
+            break;
+    }
+}
