@@ -270,7 +270,8 @@ def game_scene():
         entity("Main Camera", 1, tag="MainCamera", position=(59.42, 3.0, 62.0), rotation=(12, -90, 0), components=[
             comp("Camera", {"fieldOfView": 60, "nearClip": 0.3, "farClip": 1200, "clearFlags": "Sky",
                             "cullingMask": "Everything"}),
-            comp("VehicleTarvekCameraController", {"mode": "SmoothFollow", "distance": 6.0, "height": 2.2})]),
+            comp("VehicleTarvekCameraController", {"mode": "SmoothFollow", "distance": 6.0, "height": 2.2}),
+            comp("CurveFOV")]),
         entity("Sun", 2, rotation=(50, -30, 0), components=[
             comp("Light", {"type": "Directional", "color": "#FFF4E0", "intensity": 1.0}),
             comp("RenderEnvironment", {"skyColor": "#5C8FDB", "horizonColor": "#C2D6EB", "ambientSky": "#8A99A1",
@@ -283,6 +284,7 @@ def game_scene():
         entity("TrafficManager", 7),
         entity("GameMenuReferences", 8, components=[
             comp("GameMenuReferences", {"itsManager": {"ref": 7}, "trafficSpawner": "templates/TrafficSpawner.json"})]),
+        {"template": "templates/HUD.json", "name": "HUD"},
     ]}
 
 
@@ -429,6 +431,8 @@ START_COMPONENTS = [
     ("Manager_CarLoader", None),
     ("Manager_GameMenu", None),
     ("Manager_Workshop", None),
+    ("Manager_Drive", None),
+    ("Manager_Ads", None),
 ]
 
 
