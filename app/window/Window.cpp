@@ -1,5 +1,7 @@
 #include "Window.h"
 
+#include "AudioOutput.h"
+
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -249,6 +251,7 @@ private:
             appliedSleep_ = sleep;
         }
         engine_.frame(dt);
+        audio_.update(engine_);
     }
 
     void draw() {
@@ -300,6 +303,7 @@ private:
     engine::Engine& engine_;
     Renderers& renderers_;
     InputMapper input_;
+    AudioOutput audio_;
     DrawListBuilder builder_;
     FrameDrawList frame_;
     UiDrawList ui_;
