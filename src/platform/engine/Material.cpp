@@ -1,5 +1,7 @@
 #include "Material.h"
 
+#include "JsonFile.h"
+
 #include <algorithm>
 #include <atomic>
 #include <fstream>
@@ -135,17 +137,10 @@ nlohmann::json materialToJson(const Material& m) {
 }
 
 Result<MaterialPtr> loadMaterialFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return makeError(file.string() + ": cannot read the material file");
-    std::stringstream text;
-    text << in.rdbuf();
-    auto doc = nlohmann::json::parse(text.str(), nullptr, false);
-    if (doc.is_discarded()) return makeError(file.string() + ": not valid JSON");
-    auto material = materialFromJson(doc, file.string());
-    if (material && (*material)->name.empty()) {
-        std::string stem = file.filename().string();
-        (*material)->name = stem.substr(0, stem.find('.'));
-    }
+    auto doc = readJsonFile(file, "material file");
+    if (!doc) return makeError(doc.error());
+    auto material = materialFromJson(*doc, file.string());
+    if (material && (*material)->name.empty()) (*material)->name = fileStem(file);
     return material;
 }
 

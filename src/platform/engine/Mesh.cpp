@@ -1,5 +1,7 @@
 #include "Mesh.h"
 
+#include "JsonFile.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -302,19 +304,11 @@ nlohmann::json meshToJson(const Mesh& mesh) {
 }
 
 Result<MeshPtr> loadMeshFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return makeError(file.string() + ": cannot read the mesh file");
-    std::stringstream text;
-    text << in.rdbuf();
-    auto doc = nlohmann::json::parse(text.str(), nullptr, false);
-    if (doc.is_discarded()) return makeError(file.string() + ": not valid JSON");
-    auto mesh = meshFromJson(doc, file.string());
-    if (mesh && (*mesh)->name.empty()) {
-        // "Road.mesh.json" is the mesh "Road".
-        std::string stem = file.filename().string();
-        stem = stem.substr(0, stem.find('.'));
-        (*mesh)->name = stem;
-    }
+    auto doc = readJsonFile(file, "mesh file");
+    if (!doc) return makeError(doc.error());
+    auto mesh = meshFromJson(*doc, file.string());
+    // "Road.mesh.json" is the mesh "Road".
+    if (mesh && (*mesh)->name.empty()) (*mesh)->name = fileStem(file);
     return mesh;
 }
 
