@@ -47,6 +47,8 @@ int runGame(int argc, char** argv) {
     cli.add_option("--report", report, "Write a JSON report of the final state to FILE");
     cli.add_option("--mode", mode, "Start a free, traffic or checkpoint game once the menu has loaded")
         ->check(CLI::IsMember({"free", "traffic", "checkpoint"}));
+    cli.add_flag("--real-time", options.realTime,
+                 "Keep the wall clock's pace and load scenes in the background, as the window does");
     cli.add_option("--script", script, "Run the commands of FILE (see docs/headless.md)")->check(CLI::ExistingFile);
     try {
         cli.parse(argc, argv);

@@ -4,6 +4,7 @@
 
 #include "platform/engine/Log.h"
 #include "platform/vehicle/VehicleController.h"
+#include "scenario/GUI_ScenarioLoader.h"
 #include "vehicle/Manager_CarLoader.h"
 
 using Zones = Config_ScenarioLoader::Zones;
@@ -29,7 +30,15 @@ void addGameReport(Report& report, engine::Engine& engine) {
         *subscribed = loader;
         loader->OnGameSceneLoaded.subscribe([&engine, announced] { *announced = engine.frameCount(); });
     });
-    report.addSection("game", [&engine, announced]() -> nlohmann::json {
+    // Frames in which the wait panel was up (the player outran a zone load).
+    auto waitFrames = std::make_shared<std::int64_t>(0);
+    engine.addEndOfFrameHook([waitFrames] {
+        const Manager_ScenarioLoader* loader = Manager_ScenarioLoader::instance();
+        const GUI_ScenarioLoader* screen = loader ? loader->gui.get() : nullptr;
+        const engine::Entity* panel = screen ? screen->pnWaitZoneLoad.get() : nullptr;
+        if (panel && panel->activeInHierarchy()) ++*waitFrames;
+    });
+    report.addSection("game", [&engine, announced, waitFrames]() -> nlohmann::json {
         nlohmann::json game;
         Manager_ScenarioLoader* loader = Manager_ScenarioLoader::instance();
         game["mode"] = loader ? engine::enumName(loader->currentGameMode) : "None";
@@ -54,6 +63,7 @@ void addGameReport(Report& report, engine::Engine& engine) {
             if (trafficLayer && c->entity().layer() == *trafficLayer) ++traffic;
         }
         game["trafficCars"] = traffic;
+        game["waitPanelFrames"] = *waitFrames;
         return game;
     });
 }

@@ -4,15 +4,18 @@
 #include "headless/GameReport.h"
 #include "headless/HudCommands.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 HeadlessRunner::HeadlessRunner(HeadlessOptions options)
     : options_(std::move(options)),
       capture_(std::make_shared<engine::CaptureSink>()),
       commands_(ScriptCommands::standard()) {
     // A fixed frame time and loads that finish in a known frame make every run the same.
-    options_.game.deterministicLoads = true;
+    options_.game.deterministicLoads = !options_.realTime;
     engine::Log::get().addSink(capture_);
     auto game = Game::create(options_.game);
     if (!game) {
@@ -27,6 +30,62 @@ HeadlessRunner::HeadlessRunner(HeadlessOptions options)
     registerDriveToCommand(commands_);
     addTrafficReport(*report_, game_->engine());
     if (options_.mode) startGameModeWhenMenuLoads(game_->engine(), *options_.mode);
+    report_->addSection("mainThread", [this] { return mainThreadReport(); });
+}
+
+namespace {
+
+struct Spread {
+    std::size_t frames = 0;
+    double medianMs = 0.0;
+    double maxMs = 0.0;
+};
+
+Spread spread(std::vector<double> ms) {
+    Spread s;
+    s.frames = ms.size();
+    if (ms.empty()) return s;
+    std::sort(ms.begin(), ms.end());
+    const std::size_t n = ms.size();
+    s.medianMs = n % 2 == 1 ? ms[n / 2] : 0.5 * (ms[n / 2 - 1] + ms[n / 2]);
+    s.maxMs = ms.back();
+    return s;
+}
+
+}  // namespace
+
+nlohmann::json HeadlessRunner::mainThreadReport() const {
+    std::vector<double> loading;
+    for (std::size_t i = 0; i < frameMs_.size(); ++i) {
+        if (frameLoading_[i]) loading.push_back(frameMs_[i]);
+    }
+    const Spread all = spread(frameMs_);
+    const Spread whileLoading = spread(std::move(loading));
+    // Each asynchronous load: the frames from its request to its completion.
+    nlohmann::json loads = nlohmann::json::array();
+    const nlohmann::json& events = report_->sceneEvents();
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const nlohmann::json& started = events[i];
+        if (started["event"] != "load-started" || !started["async"].get<bool>()) continue;
+        for (std::size_t j = i + 1; j < events.size(); ++j) {
+            const nlohmann::json& ended = events[j];
+            if (ended["index"] != started["index"] || (ended["event"] != "loaded" && ended["event"] != "load-failed")) continue;
+            const auto first = started["frame"].get<std::int64_t>() + 1;
+            const auto last = ended["frame"].get<std::int64_t>();
+            double worst = 0.0;
+            for (std::int64_t f = first; f <= last; ++f) {
+                if (f >= 1 && static_cast<std::size_t>(f) <= frameMs_.size()) worst = std::max(worst, frameMs_[static_cast<std::size_t>(f - 1)]);
+            }
+            loads.push_back({{"name", started["name"]}, {"frames", last - first + 1}, {"maxMs", worst}});
+            break;
+        }
+    }
+    return {{"medianMs", all.medianMs},
+            {"maxMs", all.maxMs},
+            {"loadingFrames", whileLoading.frames},
+            {"medianWhileLoadingMs", whileLoading.medianMs},
+            {"maxWhileLoadingMs", whileLoading.maxMs},
+            {"loads", loads}};
 }
 
 HeadlessRunner::~HeadlessRunner() {
@@ -91,7 +150,13 @@ int HeadlessRunner::run() {
             endedBy = "the game quitting";
             break;
         }
+        const bool loading = engine.scenes().hasPendingLoads();
+        const auto started = std::chrono::steady_clock::now();
         engine.frame(options_.dt);
+        const auto ended = std::chrono::steady_clock::now();
+        frameMs_.push_back(std::chrono::duration<double, std::milli>(ended - started).count());
+        frameLoading_.push_back(loading || engine.scenes().hasPendingLoads());
+        if (options_.realTime) std::this_thread::sleep_until(started + std::chrono::duration<double>(options_.dt));
     }
     if (status == Success && script && !script->finished()) {
         failure_ = "the run ended at " + endedBy + " before the script finished";

@@ -1,12 +1,13 @@
 #pragma once
-// Runs the game without a window at a fixed frame time, as fast as the machine allows, driven by
-// an optional script, and writes a JSON report of the final state.
+// Runs the game without a window at a fixed frame time, as fast as the machine allows (or at the
+// wall clock's pace), driven by an optional script, and writes a JSON report of the final state.
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Game.h"
 #include "headless/Report.h"
@@ -23,6 +24,10 @@ struct HeadlessOptions {
     /// Starts this game mode through LoadGame once the menu has loaded (a development option
     /// until the main menu exists).
     std::optional<Manager_ScenarioLoader::GameMode> mode;
+    /// Frames keep the wall clock's pace (one dt each) and asynchronous loads run in the
+    /// background under the main-thread budget, as in the window; otherwise loads finish in the
+    /// first frame after their request and frames run as fast as they can.
+    bool realTime = false;
     GameOptions game;
 };
 
@@ -46,10 +51,15 @@ public:
     const std::string& failure() const { return failure_; }
 
 private:
+    nlohmann::json mainThreadReport() const;
+
     HeadlessOptions options_;
     std::shared_ptr<engine::CaptureSink> capture_;
     std::unique_ptr<Game> game_;
     std::unique_ptr<Report> report_;
     ScriptCommands commands_;
     std::string failure_;
+    /// Main-thread milliseconds of each engine frame, and whether a scene load was in flight.
+    std::vector<double> frameMs_;
+    std::vector<bool> frameLoading_;
 };

@@ -30,6 +30,9 @@ public:
     /// The value at a dotted path ("scenes.0.name"); null when the path leads nowhere.
     static const nlohmann::json* lookup(const nlohmann::json& report, const std::string& path);
 
+    /// Scene traffic so far, as in the report's `sceneEvents`.
+    const nlohmann::json& sceneEvents() const { return sceneEvents_; }
+
 private:
     engine::Engine& engine_;
     nlohmann::json sceneEvents_ = nlohmann::json::array();

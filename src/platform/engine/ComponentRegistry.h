@@ -30,6 +30,10 @@ struct ComponentTypeInfo {
     std::string name;
     std::function<Component*(Entity&)> create;  ///< adds the component to an entity under construction
     std::vector<FieldInfo> fields;
+    /// Optional: checks a component's fields together, after each was checked alone, off the main
+    /// thread while its file is parsed. It may also prepare what the component will need from
+    /// shared caches (a collision tree of a mesh file), so the main thread finds it ready.
+    std::function<Result<void>(const Json& fields, ValidateContext&)> check;
     const FieldInfo* field(std::string_view fieldName) const {
         for (const auto& f : fields) {
             if (f.name == fieldName) return &f;
@@ -69,6 +73,12 @@ public:
                     setter(static_cast<T&>(c), value);
                     return {};
                 }});
+            return *this;
+        }
+
+        /// See ComponentTypeInfo::check.
+        Builder& check(std::function<Result<void>(const Json& fields, ValidateContext&)> check) {
+            info_->check = std::move(check);
             return *this;
         }
 

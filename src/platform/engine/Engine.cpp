@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <chrono>
 #include <map>
 
 #include "Log.h"
@@ -46,9 +47,11 @@ Engine::Engine(EngineOptions options) : runId_(++runCounter), contentRoot_(std::
             logError(project.error());
         }
     }
-    templates_ = std::make_unique<TemplateLibrary>(contentRoot_, registry_, project_);
+    content_ = std::make_unique<ContentCache>(contentRoot_);
+    templates_ = std::make_unique<TemplateLibrary>(contentRoot_, registry_, project_, content_.get());
     scenes_ = std::make_unique<SceneManager>(*this);
     scenes_->setDeterministicLoads(options.deterministicLoads);
+    scenes_->setLoadBudget(options.loadBudgetSeconds);
     if (options.loadProjectFiles && !contentRoot_.empty()) {
         if (auto build = BuildList::load(contentRoot_ / "build.json")) {
             scenes_->setBuildList(std::move(*build));
@@ -100,60 +103,83 @@ struct Engine::IdScope {
     std::map<std::int64_t, Object*> ids;
 };
 
-Result<std::vector<Entity*>> Engine::buildEntities(const std::vector<const EntityDesc*>& roots, SceneRecord& scene,
-                                                   Transform* parent, std::vector<Entity*>& created) {
-    // Each file has one id scope (a template instance has its template file's); components
-    // remember theirs until their fields are set.
+// Each file has one id scope (a template instance has its template file's); components remember
+// theirs until their fields are set.
+struct Engine::EntityBuild {
     struct Pending {
         Component* component;
         const ComponentDesc* desc;
         IdScope* scope;
     };
+    SceneRecord* scene = nullptr;
+    Transform* parent = nullptr;
+    std::vector<const EntityDesc*> roots;
+    std::size_t nextRoot = 0;
     std::vector<std::unique_ptr<IdScope>> scopes;
     std::vector<Pending> pending;
+    std::size_t nextPending = 0;
+    std::vector<Entity*> made;     ///< one per root
+    std::vector<Entity*> created;  ///< every entity, parents before children
+};
 
-    // Walks a description, creating objects without running any hook.
-    std::function<Entity*(const EntityDesc&, Transform*, IdScope&)> make = [&](const EntityDesc& d, Transform* under,
-                                                                              IdScope& scope) -> Entity* {
-        Entity* entity = nullptr;
-        if (d.templateRoot) {
-            scopes.push_back(std::make_unique<IdScope>());
-            entity = make(*d.templateRoot, under, *scopes.back());
-            if (d.name) entity->name_ = *d.name;
-        } else {
-            entity = newEntity(scene, d.name.value_or("Entity"));
-            entity->building_ = true;
-            entity->activeInHierarchy_ = false;
-            created.push_back(entity);
-            if (under) {
-                under->children_.push_back(&entity->transform());
-                entity->transform().parent_ = under;
-            }
-            for (const auto& cd : d.components) {
-                Component* c = cd.type->create(*entity);
-                pending.push_back({c, &cd, &scope});
-                if (cd.id != 0) scope.ids[cd.id] = c;
-            }
-            for (const auto& child : d.children) make(child, &entity->transform(), scope);
+struct SceneBuild::State {
+    std::unique_ptr<Engine::EntityBuild> build;
+};
+SceneBuild::SceneBuild(std::unique_ptr<State> state) : state_(std::move(state)) {}
+SceneBuild::~SceneBuild() = default;
+const std::vector<Entity*>& SceneBuild::created() const { return state_->build->created; }
+
+Entity* Engine::makeEntity(EntityBuild& b, const EntityDesc& d, Transform* under, IdScope& scope) {
+    Entity* entity = nullptr;
+    if (d.templateRoot) {
+        b.scopes.push_back(std::make_unique<IdScope>());
+        entity = makeEntity(b, *d.templateRoot, under, *b.scopes.back());
+        if (d.name) entity->name_ = *d.name;
+    } else {
+        entity = newEntity(*b.scene, d.name.value_or("Entity"));
+        entity->building_ = true;
+        entity->activeInHierarchy_ = false;
+        b.created.push_back(entity);
+        if (under) {
+            under->children_.push_back(&entity->transform());
+            entity->transform().parent_ = under;
         }
-        if (d.tag) entity->tag_ = *d.tag;
-        if (d.layer) entity->layer_ = *d.layer;
-        if (d.active) entity->activeSelf_ = *d.active;
-        Transform& t = entity->transform();
-        if (d.position) t.localPosition_ = *d.position;
-        if (d.eulerDegrees) t.localRotation_ = quatFromEuler(*d.eulerDegrees);
-        if (d.scale) t.localScale_ = *d.scale;
-        if (d.id != 0) scope.ids[d.id] = entity;
-        return entity;
+        for (const auto& cd : d.components) {
+            Component* c = cd.type->create(*entity);
+            b.pending.push_back({c, &cd, &scope});
+            if (cd.id != 0) scope.ids[cd.id] = c;
+        }
+        for (const auto& child : d.children) makeEntity(b, child, &entity->transform(), scope);
+    }
+    if (d.tag) entity->tag_ = *d.tag;
+    if (d.layer) entity->layer_ = *d.layer;
+    if (d.active) entity->activeSelf_ = *d.active;
+    Transform& t = entity->transform();
+    if (d.position) t.localPosition_ = *d.position;
+    if (d.eulerDegrees) t.localRotation_ = quatFromEuler(*d.eulerDegrees);
+    if (d.scale) t.localScale_ = *d.scale;
+    if (d.id != 0) scope.ids[d.id] = entity;
+    return entity;
+}
+
+Result<bool> Engine::advanceBuild(EntityBuild& b, std::chrono::steady_clock::time_point deadline) {
+    // At least one step per call, so that a build always gets somewhere.
+    bool first = true;
+    auto timeLeft = [&] {
+        if (first) {
+            first = false;
+            return true;
+        }
+        return std::chrono::steady_clock::now() < deadline;
     };
-
-    scopes.push_back(std::make_unique<IdScope>());
-    IdScope& fileScope = *scopes.front();
-    std::vector<Entity*> made;
-    made.reserve(roots.size());
-    for (const EntityDesc* root : roots) made.push_back(make(*root, parent, fileScope));
-
-    for (const Pending& p : pending) {
+    // Every object first (references may point forward in the file), then the fields.
+    while (b.nextRoot < b.roots.size()) {
+        if (!timeLeft()) return false;
+        b.made.push_back(makeEntity(b, *b.roots[b.nextRoot++], b.parent, *b.scopes.front()));
+    }
+    while (b.nextPending < b.pending.size()) {
+        if (!timeLeft()) return false;
+        const EntityBuild::Pending& p = b.pending[b.nextPending++];
         DecodeContext ctx;
         IdScope* scope = p.scope;
         ctx.resolve = [scope](std::int64_t id) -> Object* {
@@ -163,22 +189,55 @@ Result<std::vector<Entity*>> Engine::buildEntities(const std::vector<const Entit
         for (auto it = p.desc->fields.begin(); it != p.desc->fields.end(); ++it) {
             const FieldInfo* field = p.desc->type->field(it.key());
             if (auto r = field->apply(*p.component, it.value(), ctx); !r) {
-                discardUnactivated(created);
+                discardUnactivated(b.created);
                 return makeError(p.desc->where + ", field \"" + it.key() + "\": " + r.error());
             }
         }
     }
-    return made;
+    return true;
 }
 
-Result<void> Engine::prepareScene(const SceneDesc& desc, SceneRecord& scene, std::vector<Entity*>& created) {
-    created.clear();
-    created.reserve(desc.entityCount);
+std::unique_ptr<Engine::EntityBuild> Engine::startBuild(std::vector<const EntityDesc*> roots, SceneRecord& scene,
+                                                        Transform* parent, std::size_t expected) {
+    auto b = std::make_unique<EntityBuild>();
+    b->scene = &scene;
+    b->parent = parent;
+    b->roots = std::move(roots);
+    b->scopes.push_back(std::make_unique<IdScope>());
+    b->made.reserve(b->roots.size());
+    b->created.reserve(expected);
+    return b;
+}
+
+Result<std::vector<Entity*>> Engine::buildEntities(const std::vector<const EntityDesc*>& roots, SceneRecord& scene,
+                                                   Transform* parent, std::vector<Entity*>& created) {
+    auto b = startBuild(roots, scene, parent, 0);
+    auto done = advanceBuild(*b, std::chrono::steady_clock::time_point::max());
+    created = std::move(b->created);
+    if (!done) return makeError(done.error());
+    return std::move(b->made);
+}
+
+std::unique_ptr<SceneBuild> Engine::beginSceneBuild(const SceneDesc& desc, SceneRecord& scene) {
     std::vector<const EntityDesc*> roots;
     roots.reserve(desc.roots.size());
     for (const auto& root : desc.roots) roots.push_back(&root);
-    auto made = buildEntities(roots, scene, nullptr, created);
-    if (!made) return makeError(made.error());
+    auto state = std::make_unique<SceneBuild::State>();
+    state->build = startBuild(std::move(roots), scene, nullptr, desc.entityCount);
+    return std::unique_ptr<SceneBuild>(new SceneBuild(std::move(state)));
+}
+
+Result<bool> Engine::continueSceneBuild(SceneBuild& build, std::chrono::steady_clock::time_point deadline) {
+    return advanceBuild(*build.state_->build, deadline);
+}
+
+void Engine::abandonSceneBuild(SceneBuild& build) { discardUnactivated(build.state_->build->created); }
+
+Result<void> Engine::prepareScene(const SceneDesc& desc, SceneRecord& scene, std::vector<Entity*>& created) {
+    auto build = beginSceneBuild(desc, scene);
+    auto done = continueSceneBuild(*build, std::chrono::steady_clock::time_point::max());
+    if (!done) return makeError(done.error());
+    created = build->created();
     return {};
 }
 

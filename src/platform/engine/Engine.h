@@ -2,6 +2,7 @@
 // The engine: owns every entity, runs the frame loop, and is the door to scenes, time, input and
 // application services. docs/frame-order.md describes one frame; `FramePhase` names its phases.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "Application.h"
 #include "Audio.h"
 #include "ComponentRegistry.h"
+#include "ContentCache.h"
 #include "Entity.h"
 #include "FrameTask.h"
 #include "Input.h"
@@ -46,6 +48,28 @@ struct EngineOptions {
     /// worker if need be, instead of whenever the worker happens to finish. Headless runs and
     /// tests use it so that a run is the same however fast the machine is.
     bool deterministicLoads = false;
+    /// Main-thread time per frame for making the objects of scenes that load asynchronously
+    /// (seconds). A load always gets at least one step per frame; deterministic loads ignore it.
+    double loadBudgetSeconds = 0.004;
+};
+
+class Engine;
+
+/// A scene's objects in the making: created and given their fields a piece at a time without any
+/// hook running, invisible to finds until activated.
+class SceneBuild {
+public:
+    ~SceneBuild();
+    SceneBuild(const SceneBuild&) = delete;
+    SceneBuild& operator=(const SceneBuild&) = delete;
+    /// The objects made so far, parents before children.
+    const std::vector<Entity*>& created() const;
+
+private:
+    friend class Engine;
+    struct State;
+    explicit SceneBuild(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
 };
 
 class Engine {
@@ -64,6 +88,8 @@ public:
     ProjectSettings& project() { return project_; }
     SceneManager& scenes() { return *scenes_; }
     TemplateLibrary& templates() { return *templates_; }
+    /// Mesh and material files named by scene files.
+    ContentCache& content() { return *content_; }
     Time& time() { return time_; }
     const Time& time() const { return time_; }
     Input& input() { return input_; }
@@ -137,8 +163,17 @@ public:
     bool isShutDown() const { return shutDown_; }
 
     // ----- building scenes (the scene manager's steps) -----
-    /// Creates a scene's objects and sets their fields, without running any hook. On an error
-    /// nothing is left behind.
+    struct EntityBuild;
+    /// Starts building a scene's objects into `scene`; nothing is made yet.
+    std::unique_ptr<SceneBuild> beginSceneBuild(const SceneDesc& desc, SceneRecord& scene);
+    /// Goes on building until done or until `deadline` has passed, after at least one step (one
+    /// root entity's tree, or one component's fields). True when done. On an error nothing of the
+    /// build is left behind.
+    Result<bool> continueSceneBuild(SceneBuild& build, std::chrono::steady_clock::time_point deadline);
+    /// Releases the objects of a build that will not be completed.
+    void abandonSceneBuild(SceneBuild& build);
+    /// Creates a scene's objects and sets their fields in one go, without running any hook. On an
+    /// error nothing is left behind.
     Result<void> prepareScene(const SceneDesc& desc, SceneRecord& scene, std::vector<Entity*>& created);
     /// Makes objects made by prepareScene visible and runs their onCreate/onEnable.
     void activateCreated(const std::vector<Entity*>& created);
@@ -168,6 +203,10 @@ private:
     /// nothing is left behind.
     Result<std::vector<Entity*>> buildEntities(const std::vector<const EntityDesc*>& roots, SceneRecord& scene,
                                                Transform* parent, std::vector<Entity*>& created);
+    std::unique_ptr<EntityBuild> startBuild(std::vector<const EntityDesc*> roots, SceneRecord& scene, Transform* parent,
+                                            std::size_t expected);
+    Result<bool> advanceBuild(EntityBuild& build, std::chrono::steady_clock::time_point deadline);
+    Entity* makeEntity(EntityBuild& build, const EntityDesc& desc, Transform* under, IdScope& scope);
     Result<Entity*> instantiateTemplate(const TemplateRef& templ, SceneRecord& scene, Transform* parent,
                                         const glm::vec3* position, const glm::quat* rotation);
     /// Releases objects that never went live (a failed load).
@@ -189,6 +228,7 @@ private:
     std::filesystem::path contentRoot_;
     ComponentRegistry registry_;
     ProjectSettings project_;
+    std::unique_ptr<ContentCache> content_;
     std::unique_ptr<TemplateLibrary> templates_;
     std::unique_ptr<SceneManager> scenes_;
     Time time_;

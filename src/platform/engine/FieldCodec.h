@@ -33,6 +33,7 @@
 namespace engine {
 
 class Component;
+class ContentCache;
 class Entity;
 class Transform;
 struct EntityDesc;
@@ -84,6 +85,9 @@ struct ValidateContext {
     std::function<char(std::int64_t)> idKind;
     /// Loads (and caches) a template; an error when it cannot be loaded.
     std::function<Result<void>(const std::string&)> checkTemplate;
+    /// Where mesh and material files named by the file are read into, so that they are ready
+    /// (or known to be bad) before the main thread builds the scene; null when checking alone.
+    ContentCache* content = nullptr;
 };
 
 /// Main-thread resolution while a scene is instantiated.

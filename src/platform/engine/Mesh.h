@@ -13,8 +13,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -104,6 +107,22 @@ public:
     /// A copy with a new id, named "<name> (Instance)" unless `name` is given.
     std::shared_ptr<Mesh> clone(std::string name = {}) const;
 
+    /// Data made from the geometry (a collision tree, say) and kept with the mesh: `make(mesh)`
+    /// runs once per type T and version of the geometry, later calls share its result. Safe from
+    /// several threads at once as long as nobody changes the geometry meanwhile.
+    template <class T, class Make>
+    std::shared_ptr<const T> derived(Make&& make) const {
+        std::lock_guard lock(derivedMutex_);
+        const std::type_index type(typeid(T));
+        for (const Derived& d : derived_) {
+            if (d.type == type && d.version == version_) return std::static_pointer_cast<const T>(d.data);
+        }
+        std::shared_ptr<const T> made = make(*this);
+        std::erase_if(derived_, [&](const Derived& d) { return d.type == type; });
+        derived_.push_back({type, version_, made});
+        return made;
+    }
+
 private:
     void touch() { ++version_; }
     void recalculateBounds();
@@ -117,6 +136,14 @@ private:
     std::vector<std::uint32_t> indices_;
     std::vector<SubMesh> submeshes_;
     Bounds bounds_;
+
+    struct Derived {
+        std::type_index type;
+        std::uint64_t version;
+        std::shared_ptr<const void> data;
+    };
+    mutable std::mutex derivedMutex_;
+    mutable std::vector<Derived> derived_;
 };
 
 using MeshPtr = std::shared_ptr<Mesh>;

@@ -1,5 +1,6 @@
 #include "RenderComponents.h"
 
+#include "ContentCache.h"
 #include "Engine.h"
 #include "Primitives.h"
 #include "RenderWorld.h"
@@ -24,12 +25,14 @@ Result<void> checkLayerNames(const Json& j) {
 
 }  // namespace
 
-Result<void> FieldCodec<MeshPtr>::validate(const Json& j, ValidateContext&) {
+Result<void> FieldCodec<MeshPtr>::validate(const Json& j, ValidateContext& ctx) {
     if (j.is_null()) return {};
     if (!j.is_string()) return makeError("expected a primitive name such as \"Cube\", a mesh file path, or null");
     const std::string name = j.get<std::string>();
-    if (!looksLikePath(name) && !primitiveFromName(name)) {
-        return makeError("no primitive is named \"" + name + "\" (Cube, Plane, Quad, Sphere, Cylinder)");
+    if (primitiveFromName(name)) return {};
+    if (!looksLikePath(name)) return makeError("no primitive is named \"" + name + "\" (Cube, Plane, Quad, Sphere, Cylinder)");
+    if (ctx.content) {
+        if (auto mesh = ctx.content->mesh(name); !mesh) return makeError(mesh.error());
     }
     return {};
 }
@@ -55,8 +58,14 @@ Result<void> FieldCodec<MeshPtr>::decode(const Json& j, MeshPtr& out, DecodeCont
     return {};
 }
 
-Result<void> FieldCodec<MaterialPtr>::validate(const Json& j, ValidateContext&) {
-    if (j.is_null() || j.is_string()) return {};
+Result<void> FieldCodec<MaterialPtr>::validate(const Json& j, ValidateContext& ctx) {
+    if (j.is_null()) return {};
+    if (j.is_string()) {
+        if (ctx.content) {
+            if (auto m = ctx.content->material(j.get<std::string>()); !m) return makeError(m.error());
+        }
+        return {};
+    }
     if (j.is_object()) {
         auto m = materialFromJson(j, "");
         if (!m) return makeError(m.error());

@@ -16,12 +16,12 @@ void addOnce(std::vector<T*>& list, T& item) {
 }
 }  // namespace
 
-RenderWorld::RenderWorld(std::filesystem::path contentRoot) : contentRoot_(std::move(contentRoot)) {}
+RenderWorld::RenderWorld(ContentCache& content) : content_(content) {}
 
 RenderWorld* RenderWorld::of(Engine& engine) {
     if (auto* world = engine.service<RenderWorld>()) return world;
     if (engine.isShutDown()) return nullptr;
-    auto world = std::make_shared<RenderWorld>(engine.contentRoot());
+    auto world = std::make_shared<RenderWorld>(engine.content());
     RenderWorld* raw = world.get();
     engine.provide(std::move(world));
     return raw;
@@ -32,44 +32,17 @@ const EnvironmentSettings& RenderWorld::environment() const {
     return environments_.empty() ? defaults : static_cast<const EnvironmentSettings&>(*environments_.back());
 }
 
-Result<std::filesystem::path> RenderWorld::resolve(std::string_view path, std::string_view what) const {
-    const std::filesystem::path relative(path);
-    if (relative.is_absolute() || std::find(relative.begin(), relative.end(), "..") != relative.end()) {
-        return makeError(std::string(what) + " path \"" + std::string(path) + "\" must stay inside the content folder");
-    }
-    return contentRoot_ / relative;
-}
-
 Result<MeshPtr> RenderWorld::mesh(std::string_view nameOrPath) {
     if (auto type = primitiveFromName(nameOrPath)) return sharedPrimitive(*type);
-    if (auto it = meshes_.find(nameOrPath); it != meshes_.end()) return it->second;
     if (nameOrPath.find('/') == std::string_view::npos && nameOrPath.find('.') == std::string_view::npos) {
         return makeError("no primitive is named \"" + std::string(nameOrPath) +
                          "\" (Cube, Plane, Quad, Sphere, Cylinder); a mesh file is named by its path, such as "
                          "\"meshes/Road.mesh.json\"");
     }
-    auto file = resolve(nameOrPath, "the mesh");
-    if (!file) return makeError(file.error());
-    auto loaded = loadMeshFile(*file);
-    if (!loaded) return loaded;
-    meshes_.emplace(std::string(nameOrPath), *loaded);
-    return loaded;
+    return content_.mesh(nameOrPath);
 }
 
-Result<MaterialPtr> RenderWorld::material(std::string_view path) {
-    if (auto it = materials_.find(path); it != materials_.end()) return it->second;
-    auto file = resolve(path, "the material");
-    if (!file) return makeError(file.error());
-    auto loaded = loadMaterialFile(*file);
-    if (!loaded) return loaded;
-    materials_.emplace(std::string(path), *loaded);
-    return loaded;
-}
-
-void RenderWorld::clearCache() {
-    meshes_.clear();
-    materials_.clear();
-}
+Result<MaterialPtr> RenderWorld::material(std::string_view path) { return content_.material(path); }
 
 void RenderWorld::add(MeshRenderer& renderer) {
     if (renderer.slot_ >= 0) return;

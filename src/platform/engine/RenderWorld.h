@@ -7,7 +7,8 @@
 // what is to be drawn; the lifecycle keeps them current, which makes the raw pointers in them
 // valid until the next change of the scenes. Headless runs keep the same lists and draw nothing.
 //
-// Meshes and materials named by path are read on first use and shared for the rest of the run.
+// Meshes and materials named by path come from the engine's ContentCache: read on first use (or
+// while their scene loads in the background) and shared for the rest of the run.
 
 #include <filesystem>
 #include <map>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ContentCache.h"
 #include "Light.h"
 #include "Material.h"
 #include "Mesh.h"
@@ -28,7 +30,7 @@ class MeshRenderer;
 
 class RenderWorld {
 public:
-    explicit RenderWorld(std::filesystem::path contentRoot);
+    explicit RenderWorld(ContentCache& content);
     RenderWorld(const RenderWorld&) = delete;
     RenderWorld& operator=(const RenderWorld&) = delete;
 
@@ -50,9 +52,6 @@ public:
     Result<MeshPtr> mesh(std::string_view nameOrPath);
     /// A material file by path under the content root ("materials/Asphalt.json").
     Result<MaterialPtr> material(std::string_view path);
-    /// Forgets the meshes and materials read from files (renderers keep theirs).
-    void clearCache();
-    const std::filesystem::path& contentRoot() const { return contentRoot_; }
 
     // ----- kept current by the components -----
     void add(MeshRenderer& renderer);
@@ -65,15 +64,11 @@ public:
     void remove(RenderEnvironment& environment);
 
 private:
-    Result<std::filesystem::path> resolve(std::string_view path, std::string_view what) const;
-
-    std::filesystem::path contentRoot_;
+    ContentCache& content_;
     std::vector<MeshRenderer*> renderers_;
     std::vector<Camera*> cameras_;
     std::vector<Light*> lights_;
     std::vector<RenderEnvironment*> environments_;
-    std::map<std::string, MeshPtr, std::less<>> meshes_;
-    std::map<std::string, MaterialPtr, std::less<>> materials_;
 };
 
 }  // namespace engine

@@ -176,51 +176,91 @@ void SceneManager::emit(SceneEvent::Kind kind, const LoadOperation& op) {
     eventListener_(SceneEvent{kind, engine_.frameCount(), op.buildIndex_, op.name_, op.mode_, op.async_});
 }
 
+LoadOperation::~LoadOperation() = default;
+
 void SceneManager::completePendingLoads() {
     if (pending_.empty()) return;
     const std::int64_t frame = engine_.frameCount();
+    const auto now = std::chrono::steady_clock::now();
+    const auto deadline = deterministic_ ? std::chrono::steady_clock::time_point::max()
+                                         : now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(budget_);
     // Loads requested while these complete (by the new objects' onCreate) wait for a later frame.
     auto batch = std::move(pending_);
     pending_.clear();
     std::vector<LoadOperationPtr> waiting;
+    bool budgetLeft = true;
     for (auto& op : batch) {
         if (op->requestedFrame_ >= frame) {
             waiting.push_back(op);
             continue;
         }
         if (op->async_) {
-            if (!deterministic_ && op->parse_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            if (!op->desc_) {
+                if (!deterministic_ && op->parse_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+                    waiting.push_back(op);
+                    continue;
+                }
+                auto desc = op->parse_.get();
+                if (!desc) {
+                    fail(*op, desc.error());
+                    continue;
+                }
+                op->desc_ = std::make_unique<SceneDesc>(std::move(*desc));
+            }
+            // The budget is shared by the frame's loads; once spent, the rest wait for the next frame.
+            if (!budgetLeft) {
                 waiting.push_back(op);
                 continue;
             }
-            complete(*op, op->parse_.get());
+            if (!advance(*op, deadline)) {
+                budgetLeft = false;
+                waiting.push_back(op);
+            }
+            budgetLeft = budgetLeft && std::chrono::steady_clock::now() < deadline;
         } else {
-            complete(*op, engine_.templates().loadScene(op->path_));
+            auto desc = engine_.templates().loadScene(op->path_);
+            if (!desc) {
+                fail(*op, desc.error());
+                continue;
+            }
+            op->desc_ = std::make_unique<SceneDesc>(std::move(*desc));
+            advance(*op, std::chrono::steady_clock::time_point::max());
         }
     }
     waiting.insert(waiting.end(), pending_.begin(), pending_.end());
     pending_ = std::move(waiting);
 }
 
-void SceneManager::complete(LoadOperation& op, Result<SceneDesc> desc) {
-    auto fail = [&](const std::string& message) {
-        op.error_ = message;
-        op.done_ = true;
-        logError("Scene '" + op.name_ + "' failed to load: " + message);
-        emit(SceneEvent::Kind::LoadFailed, op);
-    };
-    if (!desc) {
-        fail(desc.error());
-        return;
+bool SceneManager::advance(LoadOperation& op, std::chrono::steady_clock::time_point deadline) {
+    if (!op.build_) {
+        op.record_ = std::make_shared<SceneRecord>(op.buildIndex_, op.name_, op.path_);
+        op.build_ = engine_.beginSceneBuild(*op.desc_, *op.record_);
     }
-    auto record = std::make_shared<SceneRecord>(op.buildIndex_, op.name_, op.path_);
-    // Objects are created and their fields set before anything is unloaded: a scene that fails
-    // here leaves the loaded scenes as they were.
-    std::vector<Entity*> created;
-    if (auto r = engine_.prepareScene(*desc, *record, created); !r) {
-        fail(r.error());
-        return;
+    auto done = engine_.continueSceneBuild(*op.build_, deadline);
+    if (!done) {
+        // The build has released its objects: the loaded scenes are as they were.
+        op.build_.reset();
+        fail(op, done.error());
+        return true;
     }
+    if (!*done) return false;
+    finish(op);
+    return true;
+}
+
+void SceneManager::fail(LoadOperation& op, const std::string& message) {
+    op.error_ = message;
+    op.done_ = true;
+    op.record_.reset();
+    op.desc_.reset();
+    logError("Scene '" + op.name_ + "' failed to load: " + message);
+    emit(SceneEvent::Kind::LoadFailed, op);
+}
+
+void SceneManager::finish(LoadOperation& op) {
+    auto record = std::move(op.record_);
+    const std::vector<Entity*> created = op.build_->created();
+    op.build_.reset();
     if (op.mode_ == LoadMode::Single) {
         auto old = loaded_;
         for (auto it = old.rbegin(); it != old.rend(); ++it) unloadRecord(*it);
@@ -232,6 +272,7 @@ void SceneManager::complete(LoadOperation& op, Result<SceneDesc> desc) {
     loaded_.push_back(record);
     if (op.mode_ == LoadMode::Single || active_.expired()) active_ = record;
     engine_.activateCreated(created);
+    op.desc_.reset();  // the objects keep nothing of it
     record->loaded_ = true;
     op.done_ = true;
     op.progress_.store(1.0f);
@@ -285,6 +326,7 @@ void SceneManager::unloadAll() {
     engine_.destroyRecordEntities(*kept_);
     for (auto& op : pending_) {
         if (op->parse_.valid()) op->parse_.wait();
+        if (op->build_) engine_.abandonSceneBuild(*op->build_);
     }
     pending_.clear();
 }

@@ -17,6 +17,7 @@ namespace engine {
 
 class Engine;
 class Entity;
+class SceneBuild;
 
 enum class LoadMode : std::uint8_t { Single, Additive };
 
@@ -100,10 +101,18 @@ private:
 };
 
 /// A scene load in flight. Asynchronous loads return one; plain loads track one internally.
+///
+/// An asynchronous load reads and checks its file on a worker thread (with the mesh and material
+/// files it names and their collision trees); then the main thread creates its objects and sets
+/// their fields a piece at a time, within the frame's load budget, over as many frames as it
+/// takes; and in one last frame the whole scene becomes visible, its objects' onCreate/onEnable
+/// run and it is announced as loaded.
 class LoadOperation {
 public:
+    ~LoadOperation();
     bool isDone() const { return done_; }
-    /// 0 when requested, 0.9 once the file is read and parsed, 1 when the scene is loaded.
+    /// 0 when requested, 0.9 once the file is read and parsed (while its objects are being made),
+    /// 1 when the scene is loaded.
     float progress() const { return progress_.load(); }
     int buildIndex() const { return buildIndex_; }
     LoadMode mode() const { return mode_; }
@@ -123,6 +132,10 @@ private:
     std::string error_;
     std::int64_t requestedFrame_ = 0;
     std::future<Result<SceneDesc>> parse_;
+    // Once parsed: the scene being built.
+    std::unique_ptr<SceneDesc> desc_;
+    std::shared_ptr<SceneRecord> record_;
+    std::unique_ptr<SceneBuild> build_;
 };
 using LoadOperationPtr = std::shared_ptr<LoadOperation>;
 
@@ -145,6 +158,8 @@ public:
     void setBuildList(BuildList list) { build_ = std::move(list); }
     /// See EngineOptions::deterministicLoads.
     void setDeterministicLoads(bool on) { deterministic_ = on; }
+    /// See EngineOptions::loadBudgetSeconds.
+    void setLoadBudget(double seconds) { budget_ = std::chrono::duration<double>(seconds); }
     const BuildList& buildList() const { return build_; }
 
     /// Plain load: completes at the start of the next frame. False (with an error) when the index
@@ -180,7 +195,8 @@ public:
     using EventListener = std::function<void(const SceneEvent&)>;
     void setEventListener(EventListener listener) { eventListener_ = std::move(listener); }
 
-    /// Finishes every pending load that is ready (the first phase of each frame).
+    /// Goes on with the pending loads, within the load budget, and finishes those that are ready
+    /// (the first phase of each frame). Plain loads always finish in this call.
     void completePendingLoads();
     bool hasPendingLoads() const { return !pending_.empty(); }
     /// Unloads everything, the kept set included (engine shutdown).
@@ -193,7 +209,10 @@ public:
 
 private:
     LoadOperationPtr request(const BuildEntry& entry, LoadMode mode, bool async);
-    void complete(LoadOperation& op, Result<SceneDesc> desc);
+    /// Builds as much of `op` as the deadline allows; true when it is finished (loaded or failed).
+    bool advance(LoadOperation& op, std::chrono::steady_clock::time_point deadline);
+    void fail(LoadOperation& op, const std::string& message);
+    void finish(LoadOperation& op);
     void emit(SceneEvent::Kind kind, const LoadOperation& op);
     void unloadRecord(const std::shared_ptr<SceneRecord>& record);
 
@@ -208,6 +227,7 @@ private:
     int nextListenerId_ = 1;
     EventListener eventListener_;
     bool deterministic_ = false;
+    std::chrono::duration<double> budget_{0.004};
 };
 
 }  // namespace engine

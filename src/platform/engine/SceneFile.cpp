@@ -39,6 +39,7 @@ public:
             for (auto it = c.fields.begin(); it != c.fields.end(); ++it) {
                 const FieldInfo* field = c.type->field(it.key());
                 ValidateContext ctx;
+                ctx.content = lib_.content_;
                 ctx.idKind = [this](std::int64_t id) -> char {
                     auto found = ids_.find(id);
                     return found == ids_.end() ? 0 : found->second;
@@ -51,6 +52,11 @@ public:
                 if (auto r = field->validate(it.value(), ctx); !r) {
                     return makeError(c.where + ", field \"" + it.key() + "\": " + r.error());
                 }
+            }
+            if (c.type->check) {
+                ValidateContext ctx;
+                ctx.content = lib_.content_;
+                if (auto r = c.type->check(c.fields, ctx); !r) return makeError(c.where + ": " + r.error());
             }
         }
         for (auto& child : desc.children) {
@@ -201,8 +207,8 @@ private:
 };
 
 TemplateLibrary::TemplateLibrary(std::filesystem::path contentRoot, const ComponentRegistry& registry,
-                                 const ProjectSettings& project)
-    : root_(std::move(contentRoot)), registry_(registry), project_(project) {}
+                                 const ProjectSettings& project, ContentCache* content)
+    : root_(std::move(contentRoot)), registry_(registry), project_(project), content_(content) {}
 
 void TemplateLibrary::clear() {
     std::lock_guard lock(mutex_);

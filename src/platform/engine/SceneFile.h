@@ -31,6 +31,7 @@
 namespace engine {
 
 class ComponentRegistry;
+class ContentCache;
 struct ComponentTypeInfo;
 class ProjectSettings;
 
@@ -63,7 +64,9 @@ struct SceneDesc {
 /// Parses and caches template files. Thread-safe.
 class TemplateLibrary {
 public:
-    TemplateLibrary(std::filesystem::path contentRoot, const ComponentRegistry& registry, const ProjectSettings& project);
+    /// `content`, when given, receives the mesh and material files the parsed files name.
+    TemplateLibrary(std::filesystem::path contentRoot, const ComponentRegistry& registry, const ProjectSettings& project,
+                    ContentCache* content = nullptr);
     /// The parsed template at `path` (relative to the content root), loading it on first use.
     Result<std::shared_ptr<const EntityDesc>> get(const std::string& path);
     void clear();
@@ -80,6 +83,7 @@ private:
     std::filesystem::path root_;
     const ComponentRegistry& registry_;
     const ProjectSettings& project_;
+    ContentCache* content_;
     std::mutex mutex_;
     std::map<std::string, std::shared_ptr<const EntityDesc>> cache_;
 };

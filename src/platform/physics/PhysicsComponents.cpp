@@ -1,5 +1,8 @@
 #include "platform/physics/PhysicsComponents.h"
 
+#include "platform/engine/ContentCache.h"
+#include "platform/engine/RenderComponents.h"
+
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/HeightFieldCollider.h"
 #include "platform/physics/MeshCollider.h"
@@ -39,7 +42,19 @@ void registerPhysicsComponents(engine::ComponentRegistry& registry) {
     colliderFields(mesh)
         .field("convex", &MeshCollider::convex)
         .field("vertices", &MeshCollider::vertices)
-        .field("indices", &MeshCollider::indices);
+        .field("indices", &MeshCollider::indices)
+        .property<engine::MeshPtr>("mesh", [](MeshCollider& c, const engine::MeshPtr& m) { c.setSharedMesh(m); })
+        .check([](const engine::Json& fields, engine::ValidateContext& ctx) -> engine::Result<void> {
+            // A triangle mesh named by path: build its collision tree now, on the loading thread.
+            const auto path = fields.find("mesh");
+            if (!ctx.content || path == fields.end() || !path->is_string()) return {};
+            const auto convex = fields.find("convex");
+            if (convex != fields.end() && convex->is_boolean() && convex->get<bool>()) return {};
+            auto loaded = ctx.content->mesh(path->get<std::string>());
+            if (!loaded) return {};  // primitives and bad paths: the field's own check speaks
+            if (auto r = MeshCollider::prepareTree(**loaded); !r) return engine::makeError("field \"mesh\": " + r.error());
+            return {};
+        });
 
     auto field = registry.add<HeightFieldCollider>("HeightFieldCollider");
     colliderFields(field)

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/BulletMath.h"
@@ -129,6 +130,48 @@ std::unique_ptr<detail::BuiltShape> SphereCollider::buildShape(const glm::vec3& 
 
 // ----- mesh -----
 
+namespace {
+
+/// The collision tree of a mesh, shared by every triangle-mesh collider on it. Members the tree
+/// points into come first.
+struct TriangleTree {
+    std::vector<float> vertexData;
+    std::vector<int> indexData;
+    std::unique_ptr<btTriangleIndexVertexArray> meshInterface;
+    std::unique_ptr<btTriangleInfoMap> edgeInfo;
+    std::unique_ptr<btBvhTriangleMeshShape> shape;
+};
+
+/// Null when the mesh has no triangles.
+std::shared_ptr<const TriangleTree> treeOf(const engine::Mesh& mesh) {
+    return mesh.derived<TriangleTree>([](const engine::Mesh& m) -> std::shared_ptr<const TriangleTree> {
+        if (m.triangleCount() == 0 || m.vertexCount() == 0) return nullptr;
+        auto tree = std::make_shared<TriangleTree>();
+        tree->vertexData.reserve(m.vertexCount() * 3);
+        for (const glm::vec3& v : m.positions()) tree->vertexData.insert(tree->vertexData.end(), {v.x, v.y, v.z});
+        tree->indexData.assign(m.indices().begin(), m.indices().end());
+        tree->meshInterface = std::make_unique<btTriangleIndexVertexArray>(
+            static_cast<int>(tree->indexData.size() / 3), tree->indexData.data(), static_cast<int>(3 * sizeof(int)),
+            static_cast<int>(m.vertexCount()), tree->vertexData.data(), static_cast<int>(3 * sizeof(float)));
+        tree->shape = std::make_unique<btBvhTriangleMeshShape>(tree->meshInterface.get(), true, true);
+        tree->edgeInfo = std::make_unique<btTriangleInfoMap>();
+        btGenerateInternalEdgeInfo(tree->shape.get(), tree->edgeInfo.get());
+        return tree;
+    });
+}
+
+}  // namespace
+
+engine::Result<void> MeshCollider::prepareTree(const engine::Mesh& m) {
+    if (!treeOf(m)) return engine::makeError("the mesh \"" + m.name + "\" has no triangles to collide with");
+    return {};
+}
+
+void MeshCollider::setSharedMesh(engine::MeshPtr newMesh) {
+    mesh = std::move(newMesh);
+    shapeChanged();
+}
+
 void MeshCollider::setMesh(std::vector<glm::vec3> newVertices, std::vector<int> newIndices) {
     vertices = std::move(newVertices);
     indices = std::move(newIndices);
@@ -142,20 +185,33 @@ void MeshCollider::setConvex(bool value) {
 }
 
 std::unique_ptr<detail::BuiltShape> MeshCollider::buildShape(const glm::vec3& scale, std::string& error) const {
-    if (vertices.empty()) {
+    if (mesh && !convex) {
+        auto tree = treeOf(*mesh);
+        if (!tree) {
+            error = where("MeshCollider", *this) + ": the mesh \"" + mesh->name + "\" has no triangles to collide with";
+            return nullptr;
+        }
+        auto built = std::make_unique<detail::BuiltShape>();
+        built->shape = std::make_unique<btScaledBvhTriangleMeshShape>(tree->shape.get(), detail::toBt(scale));
+        built->shared = std::move(tree);
+        built->concave = true;
+        return built;
+    }
+    const std::vector<glm::vec3>& source = mesh ? mesh->positions() : vertices;
+    if (source.empty()) {
         error = where("MeshCollider", *this) + " has no vertices: give it a mesh";
         return nullptr;
     }
     auto built = std::make_unique<detail::BuiltShape>();
     if (convex) {
-        if (vertices.size() < 4) {
+        if (source.size() < 4) {
             error = where("MeshCollider", *this) + ": a convex mesh needs at least 4 vertices, got " +
-                    std::to_string(vertices.size());
+                    std::to_string(source.size());
             return nullptr;
         }
         std::vector<btVector3> points;
-        points.reserve(vertices.size());
-        for (const glm::vec3& v : vertices) points.push_back(detail::toBt(v * scale));
+        points.reserve(source.size());
+        for (const glm::vec3& v : source) points.push_back(detail::toBt(v * scale));
         if (!spansVolume(points)) {
             error = where("MeshCollider", *this) + ": the vertices of a convex mesh must not all lie in one plane";
             return nullptr;
@@ -182,25 +238,25 @@ std::unique_ptr<detail::BuiltShape> MeshCollider::buildShape(const glm::vec3& sc
         return nullptr;
     }
     for (std::size_t i = 0; i < indices.size(); ++i) {
-        if (indices[i] < 0 || static_cast<std::size_t>(indices[i]) >= vertices.size()) {
+        if (indices[i] < 0 || static_cast<std::size_t>(indices[i]) >= source.size()) {
             error = where("MeshCollider", *this) + ": index " + std::to_string(i) + " is " +
-                    std::to_string(indices[i]) + ", outside the " + std::to_string(vertices.size()) + " vertices";
+                    std::to_string(indices[i]) + ", outside the " + std::to_string(source.size()) + " vertices";
             return nullptr;
         }
     }
-    built->vertexData.reserve(vertices.size() * 3);
-    for (const glm::vec3& v : vertices) {
+    built->vertexData.reserve(source.size() * 3);
+    for (const glm::vec3& v : source) {
         const glm::vec3 scaled = v * scale;
         built->vertexData.insert(built->vertexData.end(), {scaled.x, scaled.y, scaled.z});
     }
     built->indexData = indices;
     built->meshInterface = std::make_unique<btTriangleIndexVertexArray>(
         static_cast<int>(indices.size() / 3), built->indexData.data(), static_cast<int>(3 * sizeof(int)),
-        static_cast<int>(vertices.size()), built->vertexData.data(), static_cast<int>(3 * sizeof(float)));
-    auto mesh = std::make_unique<btBvhTriangleMeshShape>(built->meshInterface.get(), true, true);
+        static_cast<int>(source.size()), built->vertexData.data(), static_cast<int>(3 * sizeof(float)));
+    auto triangles = std::make_unique<btBvhTriangleMeshShape>(built->meshInterface.get(), true, true);
     built->edgeInfo = std::make_unique<btTriangleInfoMap>();
-    btGenerateInternalEdgeInfo(mesh.get(), built->edgeInfo.get());
-    built->shape = std::move(mesh);
+    btGenerateInternalEdgeInfo(triangles.get(), built->edgeInfo.get());
+    built->shape = std::move(triangles);
     built->concave = true;
     return built;
 }

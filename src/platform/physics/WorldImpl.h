@@ -36,6 +36,7 @@ inline constexpr int kRecordTag = 0x50485953;
 /// A collider's Bullet shape and the data it refers to. Members the shape points into are
 /// declared first so that they outlive it.
 struct BuiltShape {
+    std::shared_ptr<const void> shared;  ///< data shared with other shapes (a mesh's collision tree)
     std::vector<float> vertexData;
     std::vector<int> indexData;
     std::vector<float> heightData;

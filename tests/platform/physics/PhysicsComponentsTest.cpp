@@ -126,3 +126,51 @@ TEST(PhysicsComponents, UnloadingASceneEndsThePairsOfItsColliders) {
     ASSERT_TRUE(engine.scenes().unloadScene(0));
     EXPECT_EQ(journal, std::vector<std::string>{"Zone: leave Car"});
 }
+
+TEST(PhysicsComponents, AMeshColliderOnAMeshFileCollidesWithItsTrianglesAtTheEntitysScale) {
+    TemplateDir dir;
+    std::filesystem::create_directories(dir.root() / "meshes");
+    // A 10 m square around the origin, facing up; scaled by 2 across, it spans ±10 m.
+    dir.write("meshes/Square.mesh.json", R"({"format": "drivesim-mesh-1",
+        "positions": [-5,0,-5, 5,0,-5, 5,0,5, -5,0,5], "submeshes": [[0, 2, 1, 0, 3, 2]]})");
+    dir.write("templates/Floor.json", R"({"name": "Floor", "transform": {"position": [0, 1, 0], "scale": [2, 1, 2]},
+        "components": [{"type": "MeshCollider", "fields": {"mesh": "meshes/Square.mesh.json"}}]})");
+    dir.write("templates/Ball.json", R"({"name": "Ball", "components": [
+        {"type": "SphereCollider", "fields": {"radius": 0.5}}, {"type": "RigidBody", "fields": {"mass": 1}}]})");
+    engine::Engine engine({dir.root(), false});
+    physics::registerPhysicsComponents(engine.registry());
+    physics::attach(engine);
+    ASSERT_TRUE(engine.instantiate(engine::TemplateRef{"templates/Floor.json"}));
+    // Two floors on one mesh share its collision tree.
+    auto second = engine.instantiate(engine::TemplateRef{"templates/Floor.json"});
+    ASSERT_TRUE(second);
+    (*second)->transform().setPosition({0, 1, 100});
+    const glm::quat none{1, 0, 0, 0};
+    auto inside = engine.instantiate(engine::TemplateRef{"templates/Ball.json"}, {8, 3, 8}, none);
+    auto outside = engine.instantiate(engine::TemplateRef{"templates/Ball.json"}, {12, 3, 0}, none);
+    auto onSecond = engine.instantiate(engine::TemplateRef{"templates/Ball.json"}, {-8, 3, 92}, none);
+    ASSERT_TRUE(inside && outside && onSecond);
+    for (int i = 0; i < 150; ++i) engine.frame(0.02);
+    EXPECT_NEAR((*inside)->transform().position().y, 1.5f, 0.05f);
+    EXPECT_NEAR((*onSecond)->transform().position().y, 1.5f, 0.05f);
+    EXPECT_LT((*outside)->transform().position().y, -5.0f);
+}
+
+TEST(PhysicsComponents, AMeshColliderOnAMeshWithoutTrianglesIsRefusedWhenItsFileIsRead) {
+    TemplateDir dir;
+    std::filesystem::create_directories(dir.root() / "meshes");
+    dir.write("meshes/Dots.mesh.json", R"({"format": "drivesim-mesh-1", "positions": [0,0,0, 1,0,0, 0,0,1], "submeshes": [[]]})");
+    dir.write("templates/Floor.json", R"({"name": "Floor", "components": [
+        {"type": "MeshCollider", "fields": {"mesh": "meshes/Dots.mesh.json"}}]})");
+    auto capture = std::make_shared<engine::CaptureSink>();
+    engine::Log::get().addSink(capture);
+    {
+        engine::Engine engine({dir.root(), false});
+        physics::registerPhysicsComponents(engine.registry());
+        auto floor = engine.instantiate(engine::TemplateRef{"templates/Floor.json"});
+        ASSERT_FALSE(floor);
+        EXPECT_NE(floor.error().find("templates/Floor.json"), std::string::npos) << floor.error();
+        EXPECT_NE(floor.error().find("the mesh \"Dots\" has no triangles to collide with"), std::string::npos) << floor.error();
+    }
+    engine::Log::get().removeSink(capture);
+}

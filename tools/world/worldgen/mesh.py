@@ -197,8 +197,11 @@ class Collision:
     def empty(self):
         return not self.indices
 
-    def fields(self):
+    def to_json(self, name):
+        """A mesh file of the triangles alone (no normals or uvs), which a MeshCollider names."""
         d = self.precision
-        return {"convex": False,
-                "vertices": [[_r(v[0], d), _r(v[1], d), _r(v[2], d)] for v in self.vertices],
-                "indices": list(self.indices)}
+        positions = []
+        for v in self.vertices:
+            positions += [_r(v[0], d), _r(v[1], d), _r(v[2], d)]
+        return {"format": "drivesim-mesh-1", "name": name, "positions": positions, "normals": [], "uvs": [],
+                "submeshes": [list(self.indices)]}

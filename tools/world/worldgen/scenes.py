@@ -76,6 +76,11 @@ class Output:
         self.files[path] = mesh.to_json()
         return path
 
+    def collision(self, name, collision):
+        path = f"meshes/{name}.collision.mesh.json"
+        self.files[path] = collision.to_json(name)
+        return path
+
     def json(self, path, value):
         self.files[path] = value
 
@@ -84,8 +89,10 @@ def renderer(out, mesh, materials):
     return comp("MeshRenderer", {"mesh": out.mesh(mesh), "materials": [MAT.path(n) for n in materials]})
 
 
-def mesh_collider(collision):
-    return comp("MeshCollider", collision.fields())
+def mesh_collider(out, name, collision):
+    """A static triangle-mesh collider on a collision mesh file of its own, so that the engine reads
+    it and builds its tree while the scene loads in the background."""
+    return comp("MeshCollider", {"mesh": out.collision(name, collision)})
 
 
 def trigger_entity(volume, scene_index):
@@ -132,17 +139,17 @@ def city_scene(out, plan, graph, volumes, omit_roads):
     ground_y = plan.y - L.GROUND_BELOW_ROAD
     ents = [
         entity("Roads", layer="Road", components=[renderer(out, roads_mesh, ["Asphalt", "RoadMarking"]),
-                                                   mesh_collider(roads_collision)]),
+                                                   mesh_collider(out, f"{plan.zone}_Roads", roads_collision)]),
         entity("Ground", layer="Terrain", components=[
             renderer(out, C.ground_mesh(plan), ["CityGrass"]),
             comp("BoxCollider", {"size": [x1 - x0, 1.0, z1 - z0],
                                  "center": [_r((x0 + x1) / 2), _r(ground_y - 0.5), _r((z0 + z1) / 2)]})]),
         entity("Blocks", components=[renderer(out, slabs, ["Sidewalk", "Kerb", "CityGrass"]),
-                                     mesh_collider(slab_collision)]),
+                                     mesh_collider(out, f"{plan.zone}_Blocks", slab_collision)]),
         entity("Buildings", components=[renderer(out, buildings, [f"Facade{i}" for i in range(C.FACADES)] +
-                                                 ["Roof", "Window"]), mesh_collider(building_collision)]),
+                                                 ["Roof", "Window"]), mesh_collider(out, f"{plan.zone}_Buildings", building_collision)]),
         entity("Trees", layer="Props", components=[renderer(out, trees, ["Bark", "TreeLeaves"]),
-                                                    mesh_collider(tree_collision)]),
+                                                    mesh_collider(out, f"{plan.zone}_Trees", tree_collision)]),
         entity("InfoZone", components=[comp("InfoZone")]),
         entity("SpawnPoint", tag="SpawnPoint", position=zone_spawn_point(graph, plan.zone), rotation=(0, 0, 0)),
     ]
@@ -161,18 +168,21 @@ def city_scene(out, plan, graph, volumes, omit_roads):
 def forest_scene(out, graph, grids, trees, omit_roads):
     ents = []
     for g in grids:
+        # The ground collides with the very triangles it is drawn with.
+        terrain = T.terrain_mesh(g)
         ents.append(entity(g.name.replace("Forest_", ""), layer="Terrain", position=(g.rect[0], 0.0, g.rect[1]),
-                           components=[renderer(out, T.terrain_mesh(g), ["ForestGround"]),
-                                       comp("HeightFieldCollider", T.collider_fields(g))]))
+                           components=[renderer(out, terrain, ["ForestGround"]),
+                                       comp("MeshCollider", {"mesh": out.mesh(terrain)})]))
     roads_mesh, roads_collision = graph.build_zone_roads("Forest")
     ents.append(entity("Roads", layer="Road", components=[renderer(out, roads_mesh, ["Asphalt", "RoadMarking"]),
-                                                          mesh_collider(roads_collision)]))
+                                                          mesh_collider(out, "Forest_Roads", roads_collision)]))
     kerbs, kerb_collision = graph.build_kerbs("Forest")
-    ents.append(entity("Kerbs", components=[renderer(out, kerbs, ["Kerb"]), mesh_collider(kerb_collision)]))
+    ents.append(entity("Kerbs", components=[renderer(out, kerbs, ["Kerb"]), mesh_collider(out, "Forest_Kerbs", kerb_collision)]))
     chunks = []
     for key, (mesh, collision) in sorted(F.chunk_meshes(trees).items()):
         chunks.append(entity(mesh.name.replace("Forest_", ""), layer="Props",
-                             components=[renderer(out, mesh, ["Bark", "FirLeaves"]), mesh_collider(collision)]))
+                             components=[renderer(out, mesh, ["Bark", "FirLeaves"]),
+                                         mesh_collider(out, mesh.name, collision)]))
     ents.append(entity("Trees", children=chunks))
     ents.append(entity("InfoZone", components=[comp("InfoZone")]))
     ents.append(entity("SpawnPoint", tag="SpawnPoint", position=zone_spawn_point(graph, "Forest"), rotation=(0, 0, 0)))
@@ -186,7 +196,7 @@ def park_scene(out, plan, graph):
     mesh, collision = C.park_props(plan, graph)
     return {"entities": [entity("Park", components=[
         renderer(out, mesh, ["Sidewalk", "Stone", "Water", "Wood", "Metal", "LampGlass", "Bark", "TreeLeaves"]),
-        mesh_collider(collision)])]}
+        mesh_collider(out, mesh.name, collision)])]}
 
 
 def world_scene(out, graph, volumes, cities, grids, trees):
@@ -210,7 +220,7 @@ def world_scene(out, graph, volumes, cities, grids, trees):
                         for v in volumes if not v.subzone]
     return {"entities": [
         entity("FarGround", layer="Terrain", components=[renderer(out, W.far_ground(), ["FarGround"])]),
-        entity("Walls", components=[renderer(out, walls, ["Stone"]), mesh_collider(wall_collision)]),
+        entity("Walls", components=[renderer(out, walls, ["Stone"]), mesh_collider(out, "World_Walls", wall_collision)]),
         entity("ZoneLODs", ids(), components=[comp("ZoneLODsLoader", {"zoneLODs": [{"ref": i} for i in lod_ids]})],
                children=lod_children),
         entity("ZoneTriggers", children=trigger_children),

@@ -1,6 +1,6 @@
 """The forest's ground: hills, flattened under and beside the roads, tapered to a common height
 where the forest meets the cities and the world's edge. Sampled on 5 m grids, one per forest
-rectangle, as height-field colliders and meshes; a coarse copy that always stays under the real
+rectangle, as meshes that are drawn and collided with; a coarse copy that always stays under the real
 ground stands in for it in the level-of-detail model."""
 
 import math
@@ -137,11 +137,6 @@ def terrain_mesh(g):
             mesh.tri("Ground", a, b, c, up)
             mesh.tri("Ground", b, d, c, up)
     return mesh
-
-
-def collider_fields(g):
-    heights = [round(g.h[j][i], 2) for j in range(g.nz) for i in range(g.nx)]
-    return {"columns": g.nx, "rows": g.nz, "spacing": [g.spacing, g.spacing], "heights": heights}
 
 
 def lod_mesh(grids, name, submeshes, step=4, drop=0.4):
