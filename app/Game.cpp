@@ -8,6 +8,7 @@
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/traffic/TrafficComponents.h"
 #include "platform/vehicle/VehicleComponents.h"
+#include "platform/engine/AudioComponents.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/RenderComponents.h"
 #include "platform/services/Stores.h"
@@ -22,6 +23,7 @@
 
 void registerGameComponents(engine::ComponentRegistry& registry) {
     engine::registerRenderComponents(registry);
+    engine::registerAudioComponents(registry);
     physics::registerPhysicsComponents(registry);
     ui::registerUiComponents(registry);
     traffic::registerTrafficComponents(registry);

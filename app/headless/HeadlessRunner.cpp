@@ -1,5 +1,6 @@
 #include "headless/HeadlessRunner.h"
 
+#include "headless/AudioReport.h"
 #include "headless/DriveTo.h"
 #include "headless/GameReport.h"
 #include "headless/HudCommands.h"
@@ -29,6 +30,7 @@ HeadlessRunner::HeadlessRunner(HeadlessOptions options)
     registerHudCommands(commands_);
     registerDriveToCommand(commands_);
     addTrafficReport(*report_, game_->engine());
+    addAudioReport(*report_, game_->engine());
     if (options_.mode) startGameModeWhenMenuLoads(game_->engine(), *options_.mode);
     report_->addSection("mainThread", [this] { return mainThreadReport(); });
 }

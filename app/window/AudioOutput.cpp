@@ -1,11 +1,8 @@
 #include "AudioOutput.h"
 
-#include <span>
+#include <algorithm>
 
 #include "platform/engine/Log.h"
-#include "platform/vehicle/VehicleAudio.h"
-#include "platform/vehicle/VehicleController.h"
-#include "platform/vehicle/model/VehicleModel.h"
 
 namespace window {
 
@@ -17,56 +14,46 @@ AudioOutput::AudioOutput() {
     SDL_AudioSpec want{};
     want.freq = sampleRate_;
     want.format = AUDIO_F32SYS;
-    want.channels = 1;
-    want.samples = 1024;
+    want.channels = 2;
+    want.samples = 1024;  // about 21 ms at 48 kHz
     want.callback = &AudioOutput::fill;
     want.userdata = this;
     SDL_AudioSpec got{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
+    // SDL converts float stereo to whatever the device takes when it must; it may pick the rate.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device_ == 0) {
         engine::logInfo(std::string("No audio device: ") + SDL_GetError() + "; the game runs silent");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
     sampleRate_ = got.freq;
-    SDL_PauseAudioDevice(device_, 0);
+    channels_ = got.channels;
+    // Paused until the first update has connected the mixer.
 }
 
 AudioOutput::~AudioOutput() {
     if (device_ != 0) {
-        SDL_CloseAudioDevice(device_);
+        SDL_CloseAudioDevice(device_);  // waits for a running callback
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 }
 
 void AudioOutput::update(engine::Engine& engine) {
-    if (device_ == 0) return;
-    float rpm = 0.0f, load = 0.0f, volume = 0.0f;
-    if (engine::Entity* car = engine.find("PlayerCar")) {
-        const auto* audio = car->getComponent<vehicle::VehicleAudio>();
-        const auto* controller = car->getComponent<vehicle::VehicleController>();
-        if (audio && controller && controller->model()) {
-            rpm = controller->model()->engineRpm();
-            load = controller->model()->engineLoad();
-            volume = audio->volume;
-        }
-    }
-    if (engine.audio().paused()) volume = 0.0f;
-    rpm_.store(rpm);
-    load_.store(load);
-    volume_.store(volume * engine.audio().volume());
+    if (device_ == 0 || mixer_) return;
+    mixer_ = engine.audio().sharedMixer();
+    mixer_->prepare(sampleRate_);
+    SDL_PauseAudioDevice(device_, 0);
 }
 
 void AudioOutput::fill(void* self, Uint8* stream, int bytes) {
     auto* out = static_cast<AudioOutput*>(self);
-    std::span<float> samples(reinterpret_cast<float*>(stream), static_cast<std::size_t>(bytes) / sizeof(float));
-    const float volume = out->volume_.load();
-    if (volume <= 0.0f) {
-        std::fill(samples.begin(), samples.end(), 0.0f);
+    auto* samples = reinterpret_cast<float*>(stream);
+    const int frames = bytes / static_cast<int>(sizeof(float)) / out->channels_;
+    if (!out->mixer_) {
+        std::fill_n(samples, static_cast<std::size_t>(bytes) / sizeof(float), 0.0f);
         return;
     }
-    out->sound_.fill(samples, out->sampleRate_, out->rpm_.load(), out->load_.load());
-    for (float& s : samples) s *= volume;
+    out->mixer_->mix(samples, frames, out->channels_, out->sampleRate_);
 }
 
 }  // namespace window

@@ -1,14 +1,14 @@
 #pragma once
-// Sound through SDL audio: the player car's engine sound, following its rpm and load, silent
-// while the game's global audio pause is on. Without an audio device the game runs silent (one
-// information line), never failing.
+// Sound through SDL audio: a stereo float device whose callback pulls the engine's mixer
+// (docs/audio.md). Without an audio device the game runs silent (one information line), never
+// failing.
 
-#include <atomic>
+#include <memory>
 
 #include <SDL.h>
 
+#include "platform/engine/AudioMixer.h"
 #include "platform/engine/Engine.h"
-#include "platform/vehicle/model/EngineSound.h"
 
 namespace window {
 
@@ -20,19 +20,21 @@ public:
     AudioOutput& operator=(const AudioOutput&) = delete;
 
     bool isOpen() const { return device_ != 0; }
-    /// Main thread, once per frame: takes the engine sound's parameters from the player car.
+    /// Main thread, after each engine frame: the first call connects the device to the engine's
+    /// mixer and starts it (the engine places and hands over its voices by itself).
     void update(engine::Engine& engine);
+    /// The device's rate (Hz) and channels, once open.
+    int sampleRate() const { return sampleRate_; }
+    int channels() const { return channels_; }
 
 private:
     static void fill(void* self, Uint8* stream, int bytes);
 
     SDL_AudioDeviceID device_ = 0;
-    int sampleRate_ = 44100;
-    // Written by the main thread, read by SDL's audio thread.
-    std::atomic<float> rpm_{0.0f};
-    std::atomic<float> load_{0.0f};
-    std::atomic<float> volume_{0.0f};
-    vehicle::EngineSound sound_;  ///< audio thread only
+    int sampleRate_ = 48000;
+    int channels_ = 2;
+    /// Set before the device starts and kept until it is closed: the callback reads it without a lock.
+    std::shared_ptr<engine::AudioMixer> mixer_;
 };
 
 }  // namespace window

@@ -1,20 +1,50 @@
 #pragma once
-// The pause-menu manager. So far it holds what the game scene registers with it and stops the
-// game for the pause menu.
+// The pause-menu manager: what the game scene registers with it, stopping the game for the pause
+// menu, and the background music, played by the audio source on the manager's own object.
 
+#include "core/Manager_PlayerSettings.h"
 #include "core/Singleton.h"
+#include "platform/engine/AudioSource.h"
 
 class GameMenuReferences;
 
 class Manager_GameMenu : public Singleton<Manager_GameMenu> {
 public:
+    engine::Ref<engine::AudioSource> audioSource;        ///< the music player on this object; found at start
     engine::Ref<GameMenuReferences> gameMenuReferences;  ///< set by the game scene's references when created
     bool gameIsPaused = false;                           ///< true while the pause panel is up
 
     /// Stops game time (time scale 0), pauses all audio and marks the game paused.
     void Pause() {
         engine().time().timeScale = 0.0;
-        engine().audio().setPaused(true);
+        Mute();
         gameIsPaused = true;
+    }
+
+    /// Plays `backgroundSong` on the music source from its beginning.
+    void SetBackgroundSong(const engine::AudioClipPtr& backgroundSong) {
+        if (engine::AudioSource* music = audioSource.get()) {
+            music->setClip(backgroundSong);
+            music->play();
+        }
+    }
+    void StopMusic() {
+        if (engine::AudioSource* music = audioSource.get()) music->stop();
+    }
+    /// Sets the music's volume to the stored one ("Volume", 0…1, default 1); other sounds keep theirs.
+    void SetSoundVolume() {
+        engine::AudioSource* music = audioSource.get();
+        if (!music) return;
+        Manager_PlayerSettings* settings = Manager_PlayerSettings::instance();
+        music->volume = settings ? settings->GetSoundVolume() : 1.0f;
+    }
+    /// The engine's global audio pause on: every sound, not only the music, holds silent.
+    void Mute() { engine().audio().setPaused(true); }
+    void Unmute() { engine().audio().setPaused(false); }
+
+    void onStart() override {
+        gameIsPaused = false;
+        audioSource = getComponent<engine::AudioSource>();
+        SetSoundVolume();
     }
 };

@@ -2,7 +2,8 @@
 """Draws the UI atlases of drivesim: content/ui/<Name>.png and <Name>.json.
 
 The sprites are drawn from signed distance functions (anti-aliased by coverage), packed on
-shelves with two pixels of padding, and written as an RGBA PNG with the standard library's zlib.
+shelves with two pixels of padding (the edge texels copied one texel out into it), and written as
+an RGBA PNG with the standard library's zlib.
 This script is the source of truth: change it and re-run it, never edit its output.
 
     python3 tools/ui/make_atlases.py            # writes into content/ui/
@@ -352,7 +353,25 @@ def render(sprites, places, size):
                 r, g, b, a = s.pixel(px + 0.5 if not s.fill else px, py + 0.5 if not s.fill else py)
                 i = row + px * 4
                 pixels[i:i + 4] = bytes(int(round(max(0.0, min(1.0, c)) * 255)) for c in (r, g, b, a))
+        extrude(pixels, size, ox, oy, s.width, s.height)
     return pixels
+
+
+def extrude(pixels, size, ox, oy, w, h):
+    """Copies a sprite's edge texels one texel out into its padding, so that filtering at its
+    edges never blends in the transparent padding (a small square stretched over the screen
+    would otherwise fade out over half a stretched texel)."""
+    def copy(sx, sy, dx, dy):
+        if 0 <= dx < size and 0 <= dy < size:
+            si, di = (sy * size + sx) * 4, (dy * size + dx) * 4
+            pixels[di:di + 4] = pixels[si:si + 4]
+    for px in range(w):
+        copy(ox + px, oy, ox + px, oy - 1)
+        copy(ox + px, oy + h - 1, ox + px, oy + h)
+    for py in range(-1, h + 1):
+        sy = min(max(py, 0), h - 1)
+        copy(ox, oy + sy, ox - 1, oy + py)
+        copy(ox + w - 1, oy + sy, ox + w, oy + py)
 
 
 def png_bytes(pixels, width, height):

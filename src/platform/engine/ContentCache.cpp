@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "WavFile.h"
+
 namespace engine {
 
 ContentCache::ContentCache(std::filesystem::path contentRoot) : root_(std::move(contentRoot)) {}
@@ -52,11 +54,16 @@ Result<MaterialPtr> ContentCache::material(std::string_view path) {
     return get(materials_, path, "the material", [](const std::filesystem::path& file) { return loadMaterialFile(file); });
 }
 
+Result<AudioClipPtr> ContentCache::clip(std::string_view path) {
+    return get(clips_, path, "the sound", [](const std::filesystem::path& file) { return readWavFile(file); });
+}
+
 void ContentCache::clear() {
     std::lock_guard lock(mutex_);
     // Entries still being read finish for the threads waiting on them; later requests read anew.
     meshes_.clear();
     materials_.clear();
+    clips_.clear();
 }
 
 }  // namespace engine

@@ -1,7 +1,8 @@
 #pragma once
-// Meshes and materials that scene files name by path, read once and shared for the rest of the
-// run. Thread-safe: a scene loading in the background reads the files it names on its worker
-// (while its file is checked), so that the main thread finds them ready when it builds the scene.
+// Meshes, materials and sound clips that scene files name by path, read once and shared for the
+// rest of the run. Thread-safe: a scene loading in the background reads the files it names on its
+// worker (while its file is checked), so that the main thread finds them ready when it builds the
+// scene.
 // Two threads asking for the same file at once read it once. A file that fails to read is not
 // remembered: the next request reads it again.
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "AudioClip.h"
 #include "Material.h"
 #include "Mesh.h"
 #include "Result.h"
@@ -29,6 +31,8 @@ public:
     Result<MeshPtr> mesh(std::string_view path);
     /// A material file by its path under the content root ("materials/Asphalt.json").
     Result<MaterialPtr> material(std::string_view path);
+    /// A WAV file by its path under the content root ("audio/Crash.wav"), see WavFile.h.
+    Result<AudioClipPtr> clip(std::string_view path);
     /// Forgets what was read (holders keep theirs).
     void clear();
     const std::filesystem::path& contentRoot() const { return root_; }
@@ -48,6 +52,7 @@ private:
     std::mutex mutex_;
     Entries<MeshPtr> meshes_;
     Entries<MaterialPtr> materials_;
+    Entries<AudioClipPtr> clips_;
 };
 
 }  // namespace engine

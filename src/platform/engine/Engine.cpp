@@ -621,6 +621,7 @@ void Engine::frame(double realDelta) {
     runDestroyPhase();
 
     phase_ = FramePhase::EndOfFrame;
+    audio_.update(realDelta);  // sounds placed where this frame left them, handed to the mixer
     for (std::size_t h = 0; h < endHooks_.size(); ++h) endHooks_[h].second();
     phase_ = FramePhase::Idle;
 }

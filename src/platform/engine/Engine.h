@@ -235,7 +235,7 @@ private:
     FixedStepTimer fixedTimer_;
     Input input_;
     Application application_;
-    Audio audio_;
+    Audio audio_{*this};
     TaskScheduler tasks_;
     FramePhase phase_ = FramePhase::Idle;
 

@@ -189,12 +189,16 @@ void SceneManager::completePendingLoads() {
     pending_.clear();
     std::vector<LoadOperationPtr> waiting;
     bool budgetLeft = true;
+    // Asynchronous loads complete in the order they were asked for: one that is not done holds
+    // back those behind it (their files go on being read meanwhile).
+    bool asyncAhead = false;
     for (auto& op : batch) {
-        if (op->requestedFrame_ >= frame) {
+        if (op->requestedFrame_ >= frame || (op->async_ && asyncAhead)) {
             waiting.push_back(op);
             continue;
         }
         if (op->async_) {
+            asyncAhead = true;
             if (!op->desc_) {
                 if (!deterministic_ && op->parse_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
                     waiting.push_back(op);
@@ -203,6 +207,7 @@ void SceneManager::completePendingLoads() {
                 auto desc = op->parse_.get();
                 if (!desc) {
                     fail(*op, desc.error());
+                    asyncAhead = false;
                     continue;
                 }
                 op->desc_ = std::make_unique<SceneDesc>(std::move(*desc));
@@ -212,11 +217,12 @@ void SceneManager::completePendingLoads() {
                 waiting.push_back(op);
                 continue;
             }
-            if (!advance(*op, deadline)) {
-                budgetLeft = false;
+            if (advance(*op, deadline)) {
+                asyncAhead = false;
+            } else {
                 waiting.push_back(op);
             }
-            budgetLeft = budgetLeft && std::chrono::steady_clock::now() < deadline;
+            budgetLeft = std::chrono::steady_clock::now() < deadline;
         } else {
             auto desc = engine_.templates().loadScene(op->path_);
             if (!desc) {

@@ -1,10 +1,12 @@
 #pragma once
 // The engine sound of a car and what the game reads of its engine: gear, rpm, idle and gear-up rpm.
+//
+// While enabled it plays the procedural engine sound (model/EngineSound.h) as a generated voice of
+// the engine's mixer, heard the same everywhere (2D), and feeds it the engine's rpm and load every
+// frame. Without a vehicle model the sound is silent.
 
-#include <span>
-
+#include "platform/engine/AudioEmitter.h"
 #include "platform/engine/Component.h"
-#include "platform/vehicle/model/EngineSound.h"
 
 namespace vehicle {
 
@@ -17,17 +19,19 @@ public:
     float engineRpm() const;
     float idleRpm() const;
     float gearUpRpm() const;
-    /// Fills mono samples of the engine sound at `sampleRate` (the front end's mixer calls it);
-    /// the phase continues between calls.
-    void fillEngineSound(std::span<float> samples, int sampleRate);
+    /// True while the engine sound plays.
+    bool isSounding() const { return sound_.isPlaying(); }
 
-    float volume = 0.6f;  ///< 0…1
+    float volume = 0.6f;  ///< 0…1, of the engine sound
 
     void onEnable() override;
+    void onFrame() override;
+    void onDisable() override;
 
 private:
     engine::Ref<VehicleController> controller_;
-    EngineSound sound_;
+    engine::AudioEmitterSettings soundSettings_;
+    engine::AudioEmitter sound_{soundSettings_};
 };
 
 }  // namespace vehicle

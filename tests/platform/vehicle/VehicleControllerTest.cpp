@@ -1,10 +1,14 @@
 // The vehicle package's engine components on a real engine: the car template drives on a static
 // ground through its rigid body, and the camera controller places the main camera.
 
+#include <cmath>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "Game.h"
 #include "drive/VehicleTarvekInput.h"
+#include "platform/engine/AudioMixer.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/vehicle/CameraController.h"
@@ -121,4 +125,29 @@ TEST_F(VehicleControllerTest, TheCameraFollowsBehindAndAboveAndSitsAtAFixedTarge
     camera->targetFixedPosition = &seat->transform();
     engine_->frame(0.02);
     EXPECT_LT(glm::length(cameraEntity->transform().position() - seat->transform().position()), 1e-4f);
+}
+
+TEST_F(VehicleControllerTest, TheEngineSoundIsAVoiceOfTheMixerThatFollowsTheEngineWhileEnabled) {
+    auto* audio = car_->getComponent<vehicle::VehicleAudio>();
+    seconds(1);
+    EXPECT_TRUE(audio->isSounding());
+    engine::AudioMixer& mixer = engine_->audio().mixer();
+    EXPECT_EQ(mixer.voiceCount(), 1);
+    const auto loudness = [&] {
+        std::vector<float> out(2 * 4800);
+        mixer.mix(out.data(), 4800, 2, 48000);
+        double sum = 0.0;
+        for (std::size_t i = 2 * 2400; i < out.size(); ++i) sum += out[i] * out[i];
+        return std::sqrt(sum / 4800.0);
+    };
+    const double idle = loudness();
+    EXPECT_GT(idle, 0.01);
+    controller_->throttleInput = 1.0f;
+    seconds(2);
+    EXPECT_GT(loudness(), idle);  // more rpm and load, a louder engine
+
+    audio->setEnabled(false);
+    engine_->frame(0.02);
+    EXPECT_FALSE(audio->isSounding());
+    EXPECT_EQ(mixer.voiceCount(), 0);
 }

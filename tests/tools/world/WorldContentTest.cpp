@@ -25,6 +25,7 @@
 #include "platform/engine/Log.h"
 #include "platform/physics/Physics.h"
 #include "platform/traffic/RoadNetwork.h"
+#include "scenario/GUI_ScenarioLoader.h"
 #include "scenario/InfoZone.h"
 #include "scenario/Manager_ScenarioLoader.h"
 #include "scenario/MultigameResources.h"
@@ -658,3 +659,50 @@ TEST_F(WorldTest, DrivingThroughEveryGateAndBackKeepsTheRoadAheadLoadedAndUnload
 }
 
 }  // namespace
+
+TEST_F(WorldTest, TheLoadingScreenCoversTheGameUntilItIsAnnouncedAndTheWaitPanelWaitsHidden) {
+    const auto dataDir = std::filesystem::temp_directory_path() / ("drivesim-world-loading-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dataDir);
+    engine_.reset();
+    GameOptions options;
+    options.contentRoot = DRIVESIM_WORLD_CONTENT_DIR;
+    options.dataDir = dataDir;
+    options.deterministicLoads = true;
+    auto created = Game::create(options);
+    ASSERT_TRUE(created.ok()) << created.error();
+    std::unique_ptr<Game> game = std::move(*created);
+    engine::Engine& e = game->engine();
+    ASSERT_TRUE(game->start());
+    for (int i = 0; i < 5; ++i) e.frame(1.0 / 60.0);
+    Manager_ScenarioLoader* loader = Manager_ScenarioLoader::instance();
+    ASSERT_NE(loader, nullptr);
+    bool announced = false;
+    bool coveredAtTheAnnouncement = false;
+    loader->OnGameSceneLoaded.subscribe([&] {
+        announced = true;
+        coveredAtTheAnnouncement = e.find("LoadingBar") != nullptr;
+    });
+    loader->LoadGame(Manager_ScenarioLoader::GameMode::Traffic);
+    int coveredFrames = 0;
+    for (int i = 0; i < 120 && !announced; ++i) {
+        e.frame(1.0 / 60.0);
+        if (e.find("LoadingBar")) ++coveredFrames;
+    }
+    ASSERT_TRUE(announced);
+    EXPECT_TRUE(coveredAtTheAnnouncement);
+    EXPECT_GE(coveredFrames, 3) << "the world, the zone and the car are assembled behind the loading screen";
+    e.frame(1.0 / 60.0);
+    EXPECT_EQ(e.find("LoadingBar"), nullptr) << "the loading screen goes with the announcement";
+
+    // The wait panel's screen has registered with the loader; its panel waits, hidden.
+    ASSERT_NE(loader->gui.get(), nullptr);
+    engine::Entity* panel = loader->gui->pnWaitZoneLoad.get();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->activeSelf());
+    loader->gui->SetActiveWaitPanel(true);
+    EXPECT_TRUE(panel->activeInHierarchy());
+    EXPECT_EQ(e.time().timeScale, 0.0);
+    loader->gui->SetActiveWaitPanel(false);
+    game.reset();
+    std::filesystem::remove_all(dataDir);
+}

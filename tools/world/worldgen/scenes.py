@@ -287,13 +287,17 @@ def game_scene():
             comp("RenderEnvironment", {"skyColor": "#5C8FDB", "horizonColor": "#C2D6EB", "ambientSky": "#8A99A1",
                                        "ambientGround": "#4D4740", "ambientIntensity": 1.0, "fog": True,
                                        "fogStart": 150, "fogEnd": 1150})]),
-        entity("WaitScreen", 3, components=[comp("GUI_ScenarioLoader", {"pnWaitZoneLoad": {"ref": 4}})],
-               children=[entity("WaitPanel", 4, active=False)]),
-        entity("LoadingBar", 5),
+        # The wait panel (shown when the player outruns a zone load) and the loading screen,
+        # which fills while the world assembles and goes when the game scene is announced.
+        {"template": "templates/WaitScreen.json", "name": "WaitScreen"},
+        {"template": "templates/LoadingScreen.json", "name": "LoadingBar"},
         entity("Lifeguard", 6),
         entity("TrafficManager", 7),
         entity("GameMenuReferences", 8, components=[
-            comp("GameMenuReferences", {"itsManager": {"ref": 7}, "trafficSpawner": "templates/TrafficSpawner.json"})]),
+            comp("GameMenuReferences", {"itsManager": {"ref": 7}, "trafficSpawner": "templates/TrafficSpawner.json",
+                                        "reverbFilter": {"ref": 9}})]),
+        # The reverb of the game's audio; the tunnels switch it on while the car is inside.
+        entity("TunnelReverb", 9, components=[comp("AudioReverbFilter", {"enabled": False})]),
         {"template": "templates/HUD.json", "name": "HUD"},
     ]}
 
