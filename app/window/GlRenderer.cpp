@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
+#include <string>
 
 #include <glm/gtc/type_ptr.hpp>
 
 #include "GlShader.h"
+#include "OcclusionQueries.h"
 #include "platform/engine/Log.h"
 
 namespace window {
@@ -16,97 +19,142 @@ namespace {
 
 // ----- shaders (bodies shared by GL 3.3 core and ES 3.0) -----
 
+// Variants by define: LIT (sun, ambient, highlight), TEXTURED (samples uTexture with the uv
+// transform), POINT_LIGHTS (the loop over uPointCount lights; only with LIT), WORLD_SPACE
+// (static chunks: positions and normals are already in world space, no instance matrix) and
+// VERTEX_COLORS (meshes with vertex colours). Every output left out is work the rasteriser's
+// triangle setup and interpolation does not do.
 const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
+#ifndef WORLD_SPACE
 layout(location = 4) in vec4 aModel0;
 layout(location = 5) in vec4 aModel1;
 layout(location = 6) in vec4 aModel2;
 layout(location = 7) in vec4 aModel3;
+#endif
 uniform mat4 uViewProjection;
-uniform vec4 uUvTransform;
 out vec3 vWorld;
-out vec3 vNormal;
-out vec2 vUv;
+#ifdef VERTEX_COLORS
 out vec4 vColor;
+#endif
+#ifdef LIT
+out vec3 vNormal;
+#endif
+#ifdef TEXTURED
+uniform vec4 uUvTransform;
+out vec2 vUv;
+#endif
 void main() {
+#ifdef WORLD_SPACE
+    vec4 world = vec4(aPosition, 1.0);
+#ifdef LIT
+    vNormal = aNormal;
+#endif
+#else
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
     vec4 world = model * vec4(aPosition, 1.0);
+#ifdef LIT
     // For rotation times scale, the inverse transpose is the matrix itself with each axis
     // divided by its squared length.
     mat3 m = mat3(model);
     vec3 scale2 = max(vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2])), vec3(1e-12));
     vNormal = m * (aNormal / scale2);
+#endif
+#endif
     vWorld = world.xyz;
+#ifdef TEXTURED
     vUv = aUv * uUvTransform.xy + uUvTransform.zw;
+#endif
+#ifdef VERTEX_COLORS
     vColor = aColor;
+#endif
     gl_Position = uViewProjection * world;
 }
 )";
 
 const char* kMeshFragment = R"(
 in vec3 vWorld;
-in vec3 vNormal;
-in vec2 vUv;
+#ifdef VERTEX_COLORS
 in vec4 vColor;
-uniform sampler2D uTexture;
+#endif
 uniform vec4 uColor;
 uniform vec3 uEmission;
-uniform float uSmoothness;
-uniform float uUnlit;
 uniform vec3 uCameraPosition;
+uniform vec3 uFogColor;
+uniform vec2 uFog;
+#ifdef TEXTURED
+in vec2 vUv;
+uniform sampler2D uTexture;
+#endif
+#ifdef LIT
+in vec3 vNormal;
+uniform vec2 uSpecular;
 uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
-uniform vec3 uFogColor;
-uniform vec2 uFog;
+#endif
+#ifdef POINT_LIGHTS
 uniform int uPointCount;
 uniform vec4 uPointPosition[8];
 uniform vec3 uPointColor[8];
+#endif
 layout(location = 0) out vec4 fragColor;
 void main() {
-    vec4 albedo = uColor * vColor * texture(uTexture, vUv);
+    vec4 albedo = uColor;
+#ifdef VERTEX_COLORS
+    albedo *= vColor;
+#endif
+#ifdef TEXTURED
+    albedo *= texture(uTexture, vUv);
+#endif
     vec3 toCamera = uCameraPosition - vWorld;
     float distance = length(toCamera);
     vec3 color = albedo.rgb;
-    if (uUnlit < 0.5) {
-        vec3 n = normalize(vNormal);
-        vec3 v = toCamera / max(distance, 1e-4);
-        float ndl = max(dot(n, uSunDirection), 0.0);
-        vec3 light = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5) + uSunColor * ndl;
-        for (int i = 0; i < 8; ++i) {
-            if (i >= uPointCount) break;
-            vec3 d = uPointPosition[i].xyz - vWorld;
-            float len = length(d);
-            float fade = clamp(1.0 - len / uPointPosition[i].w, 0.0, 1.0);
-            light += uPointColor[i] * (fade * fade * max(dot(n, d / max(len, 1e-4)), 0.0));
-        }
-        vec3 h = normalize(uSunDirection + v);
-        float shininess = exp2(2.0 + 9.0 * uSmoothness);
-        float highlight = uSmoothness * pow(max(dot(n, h), 0.0), shininess) * ndl;
-        color = albedo.rgb * light + uSunColor * highlight;
+#ifdef LIT
+    vec3 n = normalize(vNormal);
+    vec3 v = toCamera / max(distance, 1e-4);
+    float ndl = max(dot(n, uSunDirection), 0.0);
+    vec3 light = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5) + uSunColor * ndl;
+#ifdef POINT_LIGHTS
+    for (int i = 0; i < 8; ++i) {
+        if (i >= uPointCount) break;
+        vec3 d = uPointPosition[i].xyz - vWorld;
+        float len = length(d);
+        float fade = clamp(1.0 - len / uPointPosition[i].w, 0.0, 1.0);
+        light += uPointColor[i] * (fade * fade * max(dot(n, d / max(len, 1e-4)), 0.0));
     }
+#endif
+    // uSpecular: smoothness (the highlight's strength) and the exponent it gives.
+    vec3 h = normalize(uSunDirection + v);
+    float highlight = uSpecular.x * pow(max(dot(n, h), 0.0), uSpecular.y) * ndl;
+    color = albedo.rgb * light + uSunColor * highlight;
+#endif
     float fog = clamp((distance - uFog.x) * uFog.y, 0.0, 1.0);
     color = mix(color, uFogColor, fog) + uEmission * (1.0 - 0.5 * fog);
     fragColor = vec4(color, albedo.a);
 }
 )";
 
+// Drawn after the opaque surfaces, at the far plane, so only the pixels they left uncovered are
+// shaded. The view ray is affine across the screen, so the vertices' rays interpolate exactly.
 const char* kSkyVertex = R"(
-out vec2 vNdc;
+uniform mat4 uInverseViewProjection;
+out vec3 vRay;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vNdc = p;
-    gl_Position = vec4(p, 0.0, 1.0);
+    vec4 a = uInverseViewProjection * vec4(p, -1.0, 1.0);
+    vec4 b = uInverseViewProjection * vec4(p, 1.0, 1.0);
+    vRay = b.xyz / b.w - a.xyz / a.w;
+    gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* kSkyFragment = R"(
-in vec2 vNdc;
-uniform mat4 uInverseViewProjection;
+in vec3 vRay;
 uniform vec3 uSky;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
@@ -115,9 +163,7 @@ uniform vec3 uSunColor;
 uniform float uHasSun;
 layout(location = 0) out vec4 fragColor;
 void main() {
-    vec4 a = uInverseViewProjection * vec4(vNdc, -1.0, 1.0);
-    vec4 b = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+    vec3 dir = normalize(vRay);
     vec3 color = dir.y >= 0.0 ? mix(uHorizon, uSky, pow(clamp(dir.y, 0.0, 1.0), 0.6))
                               : mix(uHorizon, uGround, clamp(-dir.y * 4.0, 0.0, 1.0));
     float sun = max(dot(dir, uSunDirection), 0.0);
@@ -136,18 +182,31 @@ const void* offset(std::size_t bytes) { return reinterpret_cast<const void*>(byt
 
 engine::Result<std::unique_ptr<GlRenderer>> GlRenderer::create(TextureCache& textures) {
     std::unique_ptr<GlRenderer> r(new GlRenderer(textures));
-    auto mesh = buildProgram("mesh", kMeshVertex, kMeshFragment);
-    if (!mesh) return engine::makeError(mesh.error());
-    r->meshProgram_ = *mesh;
+    const auto at = [](GLuint program, const char* name) { return gl::GetUniformLocation(program, name); };
+    for (unsigned variant = 0; variant < kMeshVariants; ++variant) {
+        // Point lights only light lit surfaces: the unlit variants with the bit are the plain ones.
+        if ((variant & kPointLights) && !(variant & kLit)) continue;
+        std::string defines;
+        if (variant & kLit) defines += "#define LIT\n";
+        if (variant & kTextured) defines += "#define TEXTURED\n";
+        if (variant & kPointLights) defines += "#define POINT_LIGHTS\n";
+        if (variant & kWorldSpace) defines += "#define WORLD_SPACE\n";
+        if (variant & kVertexColors) defines += "#define VERTEX_COLORS\n";
+        auto built = buildProgram("mesh", kMeshVertex, kMeshFragment, defines);
+        if (!built) return engine::makeError(built.error());
+        MeshProgram& p = r->meshPrograms_[variant];
+        const GLuint m = p.program = *built;
+        p.u = {at(m, "uViewProjection"), at(m, "uUvTransform"), at(m, "uTexture"), at(m, "uColor"), at(m, "uEmission"),
+               at(m, "uSpecular"), at(m, "uCameraPosition"), at(m, "uSunDirection"), at(m, "uSunColor"), at(m, "uAmbientSky"),
+               at(m, "uAmbientGround"), at(m, "uFogColor"), at(m, "uFog"), at(m, "uPointCount"), at(m, "uPointPosition"),
+               at(m, "uPointColor")};
+    }
+    auto occlusion = OcclusionQueries::create();
+    if (!occlusion) return engine::makeError(occlusion.error());
+    r->occlusion_ = std::move(*occlusion);
     auto sky = buildProgram("sky", kSkyVertex, kSkyFragment);
     if (!sky) return engine::makeError(sky.error());
     r->skyProgram_ = *sky;
-    const auto at = [](GLuint program, const char* name) { return gl::GetUniformLocation(program, name); };
-    const GLuint m = r->meshProgram_;
-    r->mesh_ = {at(m, "uViewProjection"), at(m, "uUvTransform"), at(m, "uTexture"), at(m, "uColor"), at(m, "uEmission"),
-                at(m, "uSmoothness"), at(m, "uUnlit"), at(m, "uCameraPosition"), at(m, "uSunDirection"), at(m, "uSunColor"),
-                at(m, "uAmbientSky"), at(m, "uAmbientGround"), at(m, "uFogColor"), at(m, "uFog"), at(m, "uPointCount"),
-                at(m, "uPointPosition"), at(m, "uPointColor")};
     const GLuint s = r->skyProgram_;
     r->sky_ = {at(s, "uInverseViewProjection"), at(s, "uSky"), at(s, "uHorizon"), at(s, "uGround"), at(s, "uSunDirection"),
                at(s, "uSunColor"), at(s, "uHasSun")};
@@ -157,10 +216,13 @@ engine::Result<std::unique_ptr<GlRenderer>> GlRenderer::create(TextureCache& tex
 }
 
 GlRenderer::~GlRenderer() {
+    occlusion_.reset();
     for (auto& [id, mesh] : meshes_) release(mesh);
     gl::DeleteBuffers(1, &instanceBuffer_);
     gl::DeleteVertexArrays(1, &emptyVao_);
-    gl::DeleteProgram(meshProgram_);
+    for (const MeshProgram& p : meshPrograms_) {
+        if (p.program != 0) gl::DeleteProgram(p.program);
+    }
     gl::DeleteProgram(skyProgram_);
 }
 
@@ -171,11 +233,13 @@ void GlRenderer::release(GpuMesh& mesh) {
     mesh = {};
 }
 
-GlRenderer::GpuMesh* GlRenderer::prepare(const engine::Mesh& mesh) {
+GlRenderer::GpuMesh* GlRenderer::prepare(const engine::Mesh& mesh, bool instanced) {
     GpuMesh& gpu = meshes_[mesh.id()];
-    if (gpu.vao != 0 && gpu.version == mesh.version()) return gpu.drawable ? &gpu : nullptr;
-    if (gpu.vao == 0) {
-        gl::GenVertexArrays(1, &gpu.vao);
+    if (gpu.vertexBuffer != 0 && gpu.version == mesh.version()) {
+        if (gpu.drawable && gpu.instanced != instanced) setInstanced(gpu, instanced);
+        return gpu.drawable ? &gpu : nullptr;
+    }
+    if (gpu.vertexBuffer == 0) {
         gl::GenBuffers(1, &gpu.vertexBuffer);
         gl::GenBuffers(1, &gpu.indexBuffer);
         gpu.owner = mesh.weak_from_this();
@@ -205,9 +269,23 @@ GlRenderer::GpuMesh* GlRenderer::prepare(const engine::Mesh& mesh) {
         const std::uint8_t bytes[4] = {toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a)};
         std::memcpy(v + 32, bytes, 4);
     }
-    gl::BindVertexArray(gpu.vao);
     gl::BindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
     gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size()), data.data(), GL_STATIC_DRAW);
+    setInstanced(gpu, instanced);
+    gl::BindVertexArray(gpu.vao);  // the index buffer is bound in it
+    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices().size() * sizeof(std::uint32_t)),
+                   mesh.indices().data(), GL_STATIC_DRAW);
+    gl::BindVertexArray(0);
+    return &gpu;
+}
+
+void GlRenderer::setInstanced(GpuMesh& gpu, bool instanced) {
+    // A fresh vertex array: matrix columns from the instance buffer, or none for world-space
+    // chunks (a mesh is drawn one way or the other, so this happens once per upload).
+    if (gpu.vao != 0) gl::DeleteVertexArrays(1, &gpu.vao);
+    gl::GenVertexArrays(1, &gpu.vao);
+    gl::BindVertexArray(gpu.vao);
+    gl::BindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
     gl::EnableVertexAttribArray(0);
     gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kVertexStride, offset(0));
     gl::EnableVertexAttribArray(1);
@@ -216,26 +294,28 @@ GlRenderer::GpuMesh* GlRenderer::prepare(const engine::Mesh& mesh) {
     gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kVertexStride, offset(24));
     gl::EnableVertexAttribArray(3);
     gl::VertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, kVertexStride, offset(32));
-    for (GLuint a = 4; a < 8; ++a) {
-        gl::EnableVertexAttribArray(a);
-        gl::VertexAttribDivisor(a, 1);
+    if (instanced) {
+        for (GLuint a = 4; a < 8; ++a) {
+            gl::EnableVertexAttribArray(a);
+            gl::VertexAttribDivisor(a, 1);
+        }
     }
     gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
-    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices().size() * sizeof(std::uint32_t)),
-                   mesh.indices().data(), GL_STATIC_DRAW);
     gl::BindVertexArray(0);
-    return &gpu;
+    gpu.instanced = instanced;
 }
 
 void GlRenderer::render(const FrameDrawList& frame, glm::ivec2 framebuffer) {
     stats_ = {};
+    occlusion_->beginFrame();
     gl::Disable(GL_SCISSOR_TEST);
     gl::Viewport(0, 0, framebuffer.x, framebuffer.y);
     if (frame.cameras.empty()) {
         gl::ClearColor(0.08f, 0.08f, 0.09f, 1.0f);
         gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    for (const CameraDraw& camera : frame.cameras) {
+    for (std::size_t slot = 0; slot < frame.cameras.size(); ++slot) {
+        const CameraDraw& camera = frame.cameras[slot];
         const glm::ivec4& vp = camera.viewport;
         gl::Viewport(vp.x, vp.y, vp.z, vp.w);
         gl::Scissor(vp.x, vp.y, vp.z, vp.w);
@@ -243,10 +323,9 @@ void GlRenderer::render(const FrameDrawList& frame, glm::ivec2 framebuffer) {
         gl::DepthMask(GL_TRUE);
         gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         switch (camera.clear) {
-            case engine::CameraClear::Sky:
-                gl::Clear(GL_DEPTH_BUFFER_BIT);
-                drawSky(frame, camera);
-                break;
+            // The sky fills what the opaque surfaces leave uncovered (drawItems), so the colour
+            // needs no clearing.
+            case engine::CameraClear::Sky: gl::Clear(GL_DEPTH_BUFFER_BIT); break;
             case engine::CameraClear::SolidColor:
                 gl::ClearColor(camera.background.r, camera.background.g, camera.background.b, camera.background.a);
                 gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -254,12 +333,15 @@ void GlRenderer::render(const FrameDrawList& frame, glm::ivec2 framebuffer) {
             case engine::CameraClear::DepthOnly: gl::Clear(GL_DEPTH_BUFFER_BIT); break;
             case engine::CameraClear::Nothing: break;
         }
-        drawItems(frame, camera);
+        drawItems(frame, camera, slot);
     }
+    occlusion_->endFrame();
+    stats_.occlusionTests = occlusion_->tested();
     gl::Disable(GL_SCISSOR_TEST);
     gl::BindVertexArray(0);
 
-    // Meshes nobody holds any more give their buffers back now and then.
+    // Now and then: meshes nobody holds any more give their buffers back, and a GL error (a bug
+    // of ours) is reported, once. Not every frame: reading the error state may wait for the driver.
     if (++frames_ % 300 == 0) {
         for (auto it = meshes_.begin(); it != meshes_.end();) {
             if (it->second.owner.expired()) {
@@ -271,20 +353,22 @@ void GlRenderer::render(const FrameDrawList& frame, glm::ivec2 framebuffer) {
         }
     }
     stats_.meshesResident = static_cast<std::uint32_t>(meshes_.size());
-    // A GL error is a bug of ours: say so once, not every frame.
-    if (const GLenum error = gl::GetError(); error != GL_NO_ERROR && !reportedGlError_) {
-        reportedGlError_ = true;
-        engine::logError("OpenGL reported error 0x" + [error] {
-            char hex[16];
-            std::snprintf(hex, sizeof hex, "%04X", error);
-            return std::string(hex);
-        }() + " while drawing a frame");
+    if ((frames_ % 60 == 1) && !reportedGlError_) {
+        if (const GLenum error = gl::GetError(); error != GL_NO_ERROR) {
+            reportedGlError_ = true;
+            engine::logError("OpenGL reported error 0x" + [error] {
+                char hex[16];
+                std::snprintf(hex, sizeof hex, "%04X", error);
+                return std::string(hex);
+            }() + " while drawing a frame");
+        }
     }
 }
 
 void GlRenderer::drawSky(const FrameDrawList& frame, const CameraDraw& camera) {
     const auto& env = frame.environment;
-    gl::Disable(GL_DEPTH_TEST);
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthFunc(GL_LEQUAL);
     gl::Disable(GL_CULL_FACE);
     gl::Disable(GL_BLEND);
     gl::DepthMask(GL_FALSE);
@@ -304,57 +388,99 @@ void GlRenderer::drawSky(const FrameDrawList& frame, const CameraDraw& camera) {
     gl::DrawArrays(GL_TRIANGLES, 0, 3);
     ++stats_.drawCalls;
     gl::DepthMask(GL_TRUE);
+    gl::Enable(GL_CULL_FACE);
 }
 
-void GlRenderer::setMaterial(const engine::Material& m) {
-    const engine::Color c = m.color();
-    gl::Uniform4f(mesh_.color, c.r, c.g, c.b, c.a);
-    const engine::Color e = m.emission();
-    gl::Uniform3f(mesh_.emission, e.r, e.g, e.b);
-    gl::Uniform1f(mesh_.smoothness, std::clamp(m.smoothness, 0.0f, 1.0f));
-    gl::Uniform1f(mesh_.unlit, m.unlit ? 1.0f : 0.0f);
-    gl::Uniform4f(mesh_.uvTransform, m.textureScale.x, m.textureScale.y, m.textureOffset.x, m.textureOffset.y);
-    gl::ActiveTexture(GL_TEXTURE0);
-    gl::BindTexture(GL_TEXTURE_2D, textures_.get(m.texture));
+unsigned GlRenderer::variantFor(const DrawItem& item, const CameraDraw& camera) {
+    const engine::Material& m = *item.material;
+    unsigned variant = item.worldSpace ? kWorldSpace : 0u;
+    if (!item.mesh->colors().empty()) variant |= kVertexColors;
+    if (!m.texture.empty()) variant |= kTextured;
+    if (!m.unlit) {
+        variant |= kLit;
+        if (camera.pointLightCount > 0) variant |= kPointLights;
+    }
+    return variant;
 }
 
-void GlRenderer::drawItems(const FrameDrawList& frame, const CameraDraw& camera) {
-    if (camera.order.empty()) return;
-    // Matrices in drawing order, so each run is a consecutive range of the instance buffer.
-    instances_.resize(camera.order.size());
-    for (std::size_t i = 0; i < camera.order.size(); ++i) instances_[i] = camera.items[camera.order[i]].model;
-    gl::BindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-    const auto bytes = static_cast<GLsizeiptr>(instances_.size() * sizeof(glm::mat4));
-    if (instances_.size() > instanceCapacity_) instanceCapacity_ = std::max<std::size_t>(instances_.size() * 3 / 2, 256);
-    // A fresh store each time (orphaning), so the driver need not wait for the previous draws.
-    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_ * sizeof(glm::mat4)), nullptr, GL_STREAM_DRAW);
-    gl::BufferSubData(GL_ARRAY_BUFFER, 0, bytes, instances_.data());
-
+GlRenderer::MeshProgram& GlRenderer::useProgram(unsigned variant, const FrameDrawList& frame, const CameraDraw& camera) {
+    MeshProgram& p = meshPrograms_[variant];
+    gl::UseProgram(p.program);
+    if (p.cameraSerial == cameraSerial_) return p;
+    // The camera's uniforms, once per camera and program.
+    p.cameraSerial = cameraSerial_;
     const auto& env = frame.environment;
-    gl::UseProgram(meshProgram_);
-    gl::UniformMatrix4fv(mesh_.viewProjection, 1, GL_FALSE, glm::value_ptr(camera.viewProjection));
-    gl::Uniform1i(mesh_.texture, 0);
-    gl::Uniform3fv(mesh_.cameraPosition, 1, glm::value_ptr(camera.position));
+    gl::UniformMatrix4fv(p.u.viewProjection, 1, GL_FALSE, glm::value_ptr(camera.viewProjection));
+    gl::Uniform1i(p.u.texture, 0);
+    gl::Uniform3fv(p.u.cameraPosition, 1, glm::value_ptr(camera.position));
     const glm::vec3 toSun = -frame.sunDirection;
-    gl::Uniform3fv(mesh_.sunDirection, 1, glm::value_ptr(toSun));
+    gl::Uniform3fv(p.u.sunDirection, 1, glm::value_ptr(toSun));
     const glm::vec3 sunColor = frame.hasSun ? frame.sunColor : glm::vec3(0.0f);
-    gl::Uniform3fv(mesh_.sunColor, 1, glm::value_ptr(sunColor));
+    gl::Uniform3fv(p.u.sunColor, 1, glm::value_ptr(sunColor));
     const glm::vec3 ambientSky = rgb(env.ambientSky) * env.ambientIntensity;
     const glm::vec3 ambientGround = rgb(env.ambientGround) * env.ambientIntensity;
-    gl::Uniform3fv(mesh_.ambientSky, 1, glm::value_ptr(ambientSky));
-    gl::Uniform3fv(mesh_.ambientGround, 1, glm::value_ptr(ambientGround));
-    gl::Uniform3fv(mesh_.fogColor, 1, glm::value_ptr(rgb(env.horizonColor)));
+    gl::Uniform3fv(p.u.ambientSky, 1, glm::value_ptr(ambientSky));
+    gl::Uniform3fv(p.u.ambientGround, 1, glm::value_ptr(ambientGround));
+    gl::Uniform3fv(p.u.fogColor, 1, glm::value_ptr(rgb(env.horizonColor)));
     const float fogSpan = env.fogEnd - env.fogStart;
-    gl::Uniform2f(mesh_.fog, env.fogStart, env.fog && fogSpan > 0.0f ? 1.0f / fogSpan : 0.0f);
-    glm::vec4 pointPositions[kMaxPointLights]{};
-    glm::vec3 pointColors[kMaxPointLights]{};
-    for (int i = 0; i < camera.pointLightCount; ++i) {
-        pointPositions[i] = glm::vec4(camera.pointLights[static_cast<std::size_t>(i)].position, camera.pointLights[static_cast<std::size_t>(i)].range);
-        pointColors[i] = camera.pointLights[static_cast<std::size_t>(i)].color;
+    gl::Uniform2f(p.u.fog, env.fogStart, env.fog && fogSpan > 0.0f ? 1.0f / fogSpan : 0.0f);
+    if (variant & kPointLights) {
+        glm::vec4 pointPositions[kMaxPointLights]{};
+        glm::vec3 pointColors[kMaxPointLights]{};
+        for (std::size_t i = 0; i < static_cast<std::size_t>(camera.pointLightCount); ++i) {
+            pointPositions[i] = glm::vec4(camera.pointLights[i].position, camera.pointLights[i].range);
+            pointColors[i] = camera.pointLights[i].color;
+        }
+        gl::Uniform1i(p.u.pointCount, camera.pointLightCount);
+        gl::Uniform4fv(p.u.pointPosition, kMaxPointLights, glm::value_ptr(pointPositions[0]));
+        gl::Uniform3fv(p.u.pointColor, kMaxPointLights, glm::value_ptr(pointColors[0]));
     }
-    gl::Uniform1i(mesh_.pointCount, camera.pointLightCount);
-    gl::Uniform4fv(mesh_.pointPosition, kMaxPointLights, glm::value_ptr(pointPositions[0]));
-    gl::Uniform3fv(mesh_.pointColor, kMaxPointLights, glm::value_ptr(pointColors[0]));
+    return p;
+}
+
+void GlRenderer::setMaterial(const MeshProgram& p, const engine::Material& m) {
+    const engine::Color c = m.color();
+    gl::Uniform4f(p.u.color, c.r, c.g, c.b, c.a);
+    const engine::Color e = m.emission();
+    gl::Uniform3f(p.u.emission, e.r, e.g, e.b);
+    const float smoothness = std::clamp(m.smoothness, 0.0f, 1.0f);
+    gl::Uniform2f(p.u.specular, smoothness, std::exp2(2.0f + 9.0f * smoothness));
+    if (!m.texture.empty()) {
+        gl::Uniform4f(p.u.uvTransform, m.textureScale.x, m.textureScale.y, m.textureOffset.x, m.textureOffset.y);
+        gl::ActiveTexture(GL_TEXTURE0);
+        gl::BindTexture(GL_TEXTURE_2D, textures_.get(m.texture));
+    }
+}
+
+void GlRenderer::drawItems(const FrameDrawList& frame, const CameraDraw& camera, std::size_t slot) {
+    ++cameraSerial_;
+    const std::size_t count = camera.order.size();
+    // The static chunks in view, and those of them that were hidden last frame.
+    occlusion_->beginCamera(slot, camera.position, glm::normalize(glm::vec3(camera.view[0][2], camera.view[1][2], camera.view[2][2])));
+    chunks_.clear();
+    hiddenChunks_.clear();
+    for (std::size_t i = 0; i < camera.opaqueCount; ++i) {
+        const DrawItem& item = camera.items[camera.order[i]];
+        if (!item.worldSpace || std::find(chunks_.begin(), chunks_.end(), item.mesh) != chunks_.end()) continue;
+        chunks_.push_back(item.mesh);
+        if (occlusion_->hidden(*item.mesh, slot, camera.position, camera.nearClip)) hiddenChunks_.push_back(item.mesh);
+    }
+    stats_.chunksHidden += static_cast<std::uint32_t>(hiddenChunks_.size());
+    // Matrices of the instanced items in drawing order, so each run is a consecutive range of the
+    // instance buffer; static chunks need none.
+    instances_.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        const DrawItem& item = camera.items[camera.order[i]];
+        if (!item.worldSpace) instances_.push_back(item.model);
+    }
+    if (!instances_.empty()) {
+        gl::BindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+        const auto bytes = static_cast<GLsizeiptr>(instances_.size() * sizeof(glm::mat4));
+        if (instances_.size() > instanceCapacity_) instanceCapacity_ = std::max<std::size_t>(instances_.size() * 3 / 2, 256);
+        // A fresh store each time (orphaning), so the driver need not wait for the previous draws.
+        gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_ * sizeof(glm::mat4)), nullptr, GL_STREAM_DRAW);
+        gl::BufferSubData(GL_ARRAY_BUFFER, 0, bytes, instances_.data());
+    }
 
     gl::Enable(GL_DEPTH_TEST);
     gl::DepthFunc(GL_LEQUAL);
@@ -366,42 +492,71 @@ void GlRenderer::drawItems(const FrameDrawList& frame, const CameraDraw& camera)
 
     const engine::Material* boundMaterial = nullptr;
     const engine::Mesh* boundMesh = nullptr;
+    const MeshProgram* boundProgram = nullptr;
     GpuMesh* gpu = nullptr;
-    const std::size_t count = camera.order.size();
-    for (std::size_t start = 0; start < count;) {
+    std::size_t instance = 0;  // the next run's first matrix in the instance buffer
+    const bool sky = camera.clear == engine::CameraClear::Sky;
+    for (std::size_t start = 0; start <= count;) {
+        if (start == camera.opaqueCount) {
+            // Every chunk in view is tested against the finished opaque depth, for the next frame.
+            occlusion_->test(chunks_, slot, camera.viewProjection, camera.position, camera.nearClip);
+            gl::Enable(GL_CULL_FACE);
+            boundProgram = nullptr;
+            boundMesh = nullptr;
+            // The sky goes behind the opaque surfaces and under the transparent ones.
+            if (sky) {
+                drawSky(frame, camera);
+                boundProgram = nullptr;
+                boundMesh = nullptr;
+            }
+            if (start < count) {
+                gl::Enable(GL_BLEND);
+                gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+                gl::DepthMask(GL_FALSE);
+            }
+        }
+        if (start == count) break;
         const DrawItem& first = camera.items[camera.order[start]];
         const bool transparent = start >= camera.opaqueCount;
+        if (first.worldSpace && std::find(hiddenChunks_.begin(), hiddenChunks_.end(), first.mesh) != hiddenChunks_.end()) {
+            ++start;
+            continue;
+        }
         std::size_t end = start + 1;
-        // Transparent items keep their far-to-near order; runs only join equal neighbours.
-        while (end < count && (end < camera.opaqueCount) == !transparent) {
+        // Transparent items keep their far-to-near order; runs only join equal neighbours, and
+        // never across the opaque/transparent boundary.
+        while (!first.worldSpace && end < count && (end < camera.opaqueCount) == !transparent) {
             const DrawItem& next = camera.items[camera.order[end]];
-            if (next.mesh != first.mesh || next.submesh != first.submesh || next.material != first.material) break;
+            if (next.mesh != first.mesh || next.submesh != first.submesh || next.material != first.material || next.worldSpace) break;
             ++end;
         }
-        if (transparent && start == camera.opaqueCount) {
-            gl::Enable(GL_BLEND);
-            gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-            gl::DepthMask(GL_FALSE);
-        }
+        const auto instances = static_cast<GLsizei>(end - start);
+        const std::size_t firstInstance = instance;
+        if (!first.worldSpace) instance += end - start;
         if (first.mesh != boundMesh) {
-            gpu = prepare(*first.mesh);
+            gpu = prepare(*first.mesh, !first.worldSpace);
             boundMesh = first.mesh;
             if (gpu) gl::BindVertexArray(gpu->vao);
         }
         if (gpu) {
-            if (first.material != boundMaterial) {
-                setMaterial(*first.material);
+            const MeshProgram& program = useProgram(variantFor(first, camera), frame, camera);
+            if (&program != boundProgram || first.material != boundMaterial) {
+                setMaterial(program, *first.material);
                 boundMaterial = first.material;
+                boundProgram = &program;
             }
             const engine::SubMesh& sub = first.mesh->submeshes()[first.submesh];
-            gl::BindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-            for (GLuint column = 0; column < 4; ++column) {
-                gl::VertexAttribPointer(4 + column, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
-                                        offset(start * sizeof(glm::mat4) + column * sizeof(glm::vec4)));
+            const auto indexOffset = offset(sub.indexStart * sizeof(std::uint32_t));
+            if (first.worldSpace) {
+                gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(sub.indexCount), GL_UNSIGNED_INT, indexOffset);
+            } else {
+                gl::BindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+                for (GLuint column = 0; column < 4; ++column) {
+                    gl::VertexAttribPointer(4 + column, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
+                                            offset(firstInstance * sizeof(glm::mat4) + column * sizeof(glm::vec4)));
+                }
+                gl::DrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(sub.indexCount), GL_UNSIGNED_INT, indexOffset, instances);
             }
-            const auto instances = static_cast<GLsizei>(end - start);
-            gl::DrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(sub.indexCount), GL_UNSIGNED_INT,
-                                      offset(sub.indexStart * sizeof(std::uint32_t)), instances);
             ++stats_.drawCalls;
             stats_.instances += static_cast<std::uint32_t>(instances);
             stats_.triangles += static_cast<std::uint64_t>(sub.indexCount / 3) * static_cast<std::uint64_t>(instances);

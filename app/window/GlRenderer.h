@@ -1,9 +1,16 @@
 #pragma once
 // The GL half of drawing a frame: uploads the meshes a draw list names (again when their
-// version changes), clears and draws each camera's viewport — sky, opaque runs as instanced
-// draws, then transparent items — with one sun, hemisphere ambient light, up to eight point
-// lights and distance fog.
+// version changes), clears and draws each camera's viewport — opaque runs as instanced draws
+// (static chunks as plain ones), the sky where they left the screen uncovered, then transparent
+// items — with one sun, hemisphere ambient light, up to eight point lights and distance fog.
+//
+// Static chunks hidden behind nearer surfaces last frame are skipped (OcclusionQueries.h).
+//
+// Each item is drawn with the cheapest shader variant that shows it: lit or unlit, with or
+// without a texture or vertex colours, with the point-light loop only when the camera has point
+// lights.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -11,6 +18,7 @@
 
 #include "DrawList.h"
 #include "GlApi.h"
+#include "OcclusionQueries.h"
 #include "TextureCache.h"
 #include "platform/engine/Result.h"
 
@@ -22,6 +30,8 @@ struct RenderStats {
     std::uint64_t triangles = 0;
     std::uint32_t meshUploads = 0;  ///< meshes uploaded this frame (new or changed)
     std::uint32_t meshesResident = 0;
+    std::uint32_t chunksHidden = 0;    ///< static chunks in view skipped as hidden last frame (OcclusionQueries)
+    std::uint32_t occlusionTests = 0;  ///< chunk boxes tested against the depth buffer
 };
 
 class GlRenderer {
@@ -43,30 +53,44 @@ private:
         std::uint64_t version = 0;
         std::weak_ptr<const engine::Mesh> owner;
         bool drawable = false;
+        bool instanced = true;  ///< the vertex array takes matrix columns from the instance buffer
     };
     struct MeshUniforms {
-        GLint viewProjection, uvTransform, texture, color, emission, smoothness, unlit, cameraPosition, sunDirection, sunColor,
-            ambientSky, ambientGround, fogColor, fog, pointCount, pointPosition, pointColor;
+        GLint viewProjection, uvTransform, texture, color, emission, specular, cameraPosition, sunDirection, sunColor, ambientSky,
+            ambientGround, fogColor, fog, pointCount, pointPosition, pointColor;
+    };
+    struct MeshProgram {
+        GLuint program = 0;
+        MeshUniforms u{};
+        std::uint64_t cameraSerial = 0;  ///< the camera whose uniforms the program holds
     };
     struct SkyUniforms {
         GLint inverseViewProjection, sky, horizon, ground, sunDirection, sunColor, hasSun;
     };
+    // Mesh shader variants: bits of the index into meshPrograms_.
+    static constexpr unsigned kLit = 1, kTextured = 2, kPointLights = 4, kWorldSpace = 8, kVertexColors = 16, kMeshVariants = 32;
 
     explicit GlRenderer(TextureCache& textures) : textures_(textures) {}
-    GpuMesh* prepare(const engine::Mesh& mesh);
+    GpuMesh* prepare(const engine::Mesh& mesh, bool instanced);
+    static void setInstanced(GpuMesh& gpu, bool instanced);
     void release(GpuMesh& mesh);
     void drawSky(const FrameDrawList& frame, const CameraDraw& camera);
-    void drawItems(const FrameDrawList& frame, const CameraDraw& camera);
-    void setMaterial(const engine::Material& material);
+    void drawItems(const FrameDrawList& frame, const CameraDraw& camera, std::size_t slot);
+    static unsigned variantFor(const DrawItem& item, const CameraDraw& camera);
+    MeshProgram& useProgram(unsigned variant, const FrameDrawList& frame, const CameraDraw& camera);
+    void setMaterial(const MeshProgram& program, const engine::Material& material);
 
     TextureCache& textures_;
-    GLuint meshProgram_ = 0, skyProgram_ = 0;
-    MeshUniforms mesh_{};
+    std::array<MeshProgram, kMeshVariants> meshPrograms_{};
+    GLuint skyProgram_ = 0;
     SkyUniforms sky_{};
+    std::uint64_t cameraSerial_ = 0;  ///< increases with every camera drawn
     GLuint emptyVao_ = 0;
     GLuint instanceBuffer_ = 0;
     std::size_t instanceCapacity_ = 0;  ///< matrices the instance buffer holds
     std::vector<glm::mat4> instances_;
+    std::unique_ptr<OcclusionQueries> occlusion_;
+    std::vector<const engine::Mesh*> chunks_, hiddenChunks_;  ///< of the camera being drawn
     std::unordered_map<std::uint64_t, GpuMesh> meshes_;
     std::uint64_t frames_ = 0;
     bool reportedGlError_ = false;

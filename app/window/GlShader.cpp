@@ -14,10 +14,10 @@ std::string shaderLog(GLuint shader) {
     return log.data();
 }
 
-engine::Result<GLuint> compile(const char* name, GLenum stage, const char* body) {
+engine::Result<GLuint> compile(const char* name, GLenum stage, const char* body, const std::string& defines) {
     const GLuint shader = gl::CreateShader(stage);
-    const char* sources[2] = {gl::shaderPreamble(), body};
-    gl::ShaderSource(shader, 2, sources, nullptr);
+    const char* sources[3] = {gl::shaderPreamble(), defines.c_str(), body};
+    gl::ShaderSource(shader, 3, sources, nullptr);
     gl::CompileShader(shader);
     GLint ok = 0;
     gl::GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -32,10 +32,10 @@ engine::Result<GLuint> compile(const char* name, GLenum stage, const char* body)
 
 }  // namespace
 
-engine::Result<GLuint> buildProgram(const char* name, const char* vertexBody, const char* fragmentBody) {
-    auto vs = compile(name, GL_VERTEX_SHADER, vertexBody);
+engine::Result<GLuint> buildProgram(const char* name, const char* vertexBody, const char* fragmentBody, const std::string& defines) {
+    auto vs = compile(name, GL_VERTEX_SHADER, vertexBody, defines);
     if (!vs) return vs;
-    auto fs = compile(name, GL_FRAGMENT_SHADER, fragmentBody);
+    auto fs = compile(name, GL_FRAGMENT_SHADER, fragmentBody, defines);
     if (!fs) {
         gl::DeleteShader(*vs);
         return fs;

@@ -9,6 +9,7 @@
 namespace window {
 
 /// A linked program; the message names the stage that failed and the driver's log.
-engine::Result<GLuint> buildProgram(const char* name, const char* vertexBody, const char* fragmentBody);
+/// `defines` ("#define LIT\n" lines, or empty) go between the version line and both bodies.
+engine::Result<GLuint> buildProgram(const char* name, const char* vertexBody, const char* fragmentBody, const std::string& defines = {});
 
 }  // namespace window

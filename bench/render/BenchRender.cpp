@@ -1,5 +1,7 @@
 // The CPU half of drawing a frame — culling, sorting and building the draw list — on a generated
-// city of a few thousand renderers, seen from street level. Goal: ≤ 2 ms per frame.
+// city of a few thousand renderers, seen from street level. Goal: ≤ 2 ms per frame. The builder
+// batches the still renderers after its settling frames, so the per-frame figures are those of a
+// batched city; in MovingCars the cars move and are culled one by one.
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +29,8 @@ void report(benchmark::State& state, const City& city, const window::FrameDrawLi
     state.counters["renderers"] = static_cast<double>(city.stats.renderers);
     state.counters["visible"] = static_cast<double>(list.stats.renderers - list.stats.culled);
     state.counters["items"] = static_cast<double>(list.stats.items);
+    state.counters["batched"] = static_cast<double>(list.stats.batches.batchedRenderers);
+    state.counters["chunks"] = static_cast<double>(list.stats.chunks - list.stats.chunksCulled);
 }
 
 /// A still camera over a still city: cached placements, the common case.
@@ -81,6 +85,20 @@ void BM_DrawList_MovingCars(benchmark::State& state) {
     state.counters["cars"] = static_cast<double>(cars.size());
 }
 BENCHMARK(BM_DrawList_MovingCars)->Unit(benchmark::kMicrosecond);
+
+/// Batching the whole still city at once, as when a zone has just loaded and settled.
+void BM_StaticBatches_BatchTheCity(benchmark::State& state) {
+    City city;
+    for (auto _ : state) {
+        window::StaticBatches batches({.cellSize = 128.0f, .settleFrames = 1});
+        batches.update(city.world());
+        batches.update(city.world());
+        benchmark::DoNotOptimize(batches.chunks().data());
+        state.counters["batched"] = static_cast<double>(batches.stats().batchedRenderers);
+        state.counters["chunks"] = static_cast<double>(batches.stats().chunks);
+    }
+}
+BENCHMARK(BM_StaticBatches_BatchTheCity)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

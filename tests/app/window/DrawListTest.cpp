@@ -97,10 +97,11 @@ TEST_F(DrawList, CullsWhatTheCameraCannotSee) {
 
 TEST_F(DrawList, OpaqueRunsGroupByMaterialAndTransparentOnesFollowFarToNear) {
     const auto brick = material("brick"), glass = material("glass", true), paint = material("paint");
+    // All opaque ones nearer than 16 m: one distance band (StaticBatchesTest covers the bands).
     add("B1", {0, 0, 10}, brick);
-    add("P1", {1, 0, 30}, paint);
+    add("P1", {1, 0, 13}, paint);
     add("G-near", {0, 0, 5}, glass);
-    add("B2", {-1, 0, 40}, brick);
+    add("B2", {-1, 0, 14}, brick);
     add("G-far", {0, 0, 50}, glass);
     add("P2", {2, 0, 12}, paint);
     add("G-mid", {0, 0, 20}, glass);
