@@ -1,5 +1,6 @@
 #include "headless/HeadlessRunner.h"
 
+#include "FrameStats.h"
 #include "headless/AudioReport.h"
 #include "headless/DriveTo.h"
 #include "headless/GameReport.h"
@@ -35,34 +36,13 @@ HeadlessRunner::HeadlessRunner(HeadlessOptions options)
     report_->addSection("mainThread", [this] { return mainThreadReport(); });
 }
 
-namespace {
-
-struct Spread {
-    std::size_t frames = 0;
-    double medianMs = 0.0;
-    double maxMs = 0.0;
-};
-
-Spread spread(std::vector<double> ms) {
-    Spread s;
-    s.frames = ms.size();
-    if (ms.empty()) return s;
-    std::sort(ms.begin(), ms.end());
-    const std::size_t n = ms.size();
-    s.medianMs = n % 2 == 1 ? ms[n / 2] : 0.5 * (ms[n / 2 - 1] + ms[n / 2]);
-    s.maxMs = ms.back();
-    return s;
-}
-
-}  // namespace
-
 nlohmann::json HeadlessRunner::mainThreadReport() const {
     std::vector<double> loading;
     for (std::size_t i = 0; i < frameMs_.size(); ++i) {
         if (frameLoading_[i]) loading.push_back(frameMs_[i]);
     }
-    const Spread all = spread(frameMs_);
-    const Spread whileLoading = spread(std::move(loading));
+    const FrameSummary all = FrameStats::summarise(frameMs_);
+    const FrameSummary whileLoading = FrameStats::summarise(std::move(loading));
     // Each asynchronous load: the frames from its request to its completion.
     nlohmann::json loads = nlohmann::json::array();
     const nlohmann::json& events = report_->sceneEvents();
@@ -83,10 +63,10 @@ nlohmann::json HeadlessRunner::mainThreadReport() const {
         }
     }
     return {{"medianMs", all.medianMs},
-            {"maxMs", all.maxMs},
+            {"maxMs", all.worstMs},
             {"loadingFrames", whileLoading.frames},
             {"medianWhileLoadingMs", whileLoading.medianMs},
-            {"maxWhileLoadingMs", whileLoading.maxMs},
+            {"maxWhileLoadingMs", whileLoading.worstMs},
             {"loads", loads}};
 }
 

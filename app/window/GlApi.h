@@ -13,6 +13,7 @@
 #define DRIVESIM_GL_FUNCTIONS(X)                                          \
     X(ActiveTexture, ACTIVETEXTURE)                                       \
     X(AttachShader, ATTACHSHADER)                                         \
+    X(BeginQuery, BEGINQUERY)                                             \
     X(BindBuffer, BINDBUFFER)                                             \
     X(BindTexture, BINDTEXTURE)                                           \
     X(BindVertexArray, BINDVERTEXARRAY)                                   \
@@ -28,6 +29,7 @@
     X(CullFace, CULLFACE)                                                 \
     X(DeleteBuffers, DELETEBUFFERS)                                       \
     X(DeleteProgram, DELETEPROGRAM)                                       \
+    X(DeleteQueries, DELETEQUERIES)                                       \
     X(DeleteShader, DELETESHADER)                                         \
     X(DeleteTextures, DELETETEXTURES)                                     \
     X(DeleteVertexArrays, DELETEVERTEXARRAYS)                             \
@@ -38,10 +40,12 @@
     X(DrawElements, DRAWELEMENTS)                                         \
     X(DrawElementsInstanced, DRAWELEMENTSINSTANCED)                       \
     X(Enable, ENABLE)                                                     \
+    X(EndQuery, ENDQUERY)                                                 \
     X(EnableVertexAttribArray, ENABLEVERTEXATTRIBARRAY)                   \
     X(Finish, FINISH)                                                     \
     X(FrontFace, FRONTFACE)                                               \
     X(GenBuffers, GENBUFFERS)                                             \
+    X(GenQueries, GENQUERIES)                                             \
     X(GenTextures, GENTEXTURES)                                           \
     X(GenVertexArrays, GENVERTEXARRAYS)                                   \
     X(GenerateMipmap, GENERATEMIPMAP)                                     \
@@ -49,6 +53,7 @@
     X(GetIntegerv, GETINTEGERV)                                           \
     X(GetProgramInfoLog, GETPROGRAMINFOLOG)                               \
     X(GetProgramiv, GETPROGRAMIV)                                         \
+    X(GetQueryObjectuiv, GETQUERYOBJECTUIV)                               \
     X(GetShaderInfoLog, GETSHADERINFOLOG)                                 \
     X(GetShaderiv, GETSHADERIV)                                           \
     X(GetString, GETSTRING)                                               \

@@ -1,7 +1,5 @@
 #include "OcclusionQueries.h"
 
-#include <SDL.h>
-
 #include <glm/gtc/type_ptr.hpp>
 
 #include "GlShader.h"
@@ -9,19 +7,6 @@
 namespace window {
 
 namespace {
-
-// Query objects are ES 3.0 and GL 3.3 core; loaded here, with the rest of what only this file uses.
-PFNGLGENQUERIESPROC genQueries = nullptr;
-PFNGLDELETEQUERIESPROC deleteQueries = nullptr;
-PFNGLBEGINQUERYPROC beginQuery = nullptr;
-PFNGLENDQUERYPROC endQuery = nullptr;
-PFNGLGETQUERYOBJECTUIVPROC getQueryObjectuiv = nullptr;
-
-template <class F>
-bool loadFunction(F& f, const char* name) {
-    f = reinterpret_cast<F>(SDL_GL_GetProcAddress(name));
-    return f != nullptr;
-}
 
 const char* kBoxVertex = R"(
 layout(location = 0) in vec3 aCorner;
@@ -44,11 +29,6 @@ constexpr float kSteadyCosine = 0.985f;      ///< cos 10°: a camera turning far
 }  // namespace
 
 engine::Result<std::unique_ptr<OcclusionQueries>> OcclusionQueries::create() {
-    if (!loadFunction(genQueries, "glGenQueries") || !loadFunction(deleteQueries, "glDeleteQueries") ||
-        !loadFunction(beginQuery, "glBeginQuery") || !loadFunction(endQuery, "glEndQuery") ||
-        !loadFunction(getQueryObjectuiv, "glGetQueryObjectuiv")) {
-        return engine::makeError("the OpenGL driver lacks occlusion queries");
-    }
     auto program = buildProgram("occlusion box", kBoxVertex, kBoxFragment);
     if (!program) return engine::makeError(program.error());
     std::unique_ptr<OcclusionQueries> q(new OcclusionQueries());
@@ -74,7 +54,7 @@ engine::Result<std::unique_ptr<OcclusionQueries>> OcclusionQueries::create() {
 }
 
 OcclusionQueries::~OcclusionQueries() {
-    for (auto& [key, query] : queries_) deleteQueries(1, &query.id);
+    for (auto& [key, query] : queries_) gl::DeleteQueries(1, &query.id);
     gl::DeleteBuffers(1, &vertices_);
     gl::DeleteBuffers(1, &indices_);
     gl::DeleteVertexArrays(1, &vao_);
@@ -93,10 +73,10 @@ void OcclusionQueries::beginFrame() {
     for (auto& [key, query] : queries_) {
         if (query.issued == 0) continue;
         GLuint available = 0;
-        getQueryObjectuiv(query.id, GL_QUERY_RESULT_AVAILABLE, &available);
+        gl::GetQueryObjectuiv(query.id, GL_QUERY_RESULT_AVAILABLE, &available);
         if (!available) continue;
         GLuint any = 1;
-        getQueryObjectuiv(query.id, GL_QUERY_RESULT, &any);
+        gl::GetQueryObjectuiv(query.id, GL_QUERY_RESULT, &any);
         query.visible = any != 0;
         query.answered = query.issued;
         query.issued = 0;
@@ -135,14 +115,14 @@ void OcclusionQueries::test(const std::vector<const engine::Mesh*>& meshes, std:
         const engine::Bounds& bounds = mesh->bounds();
         if (near(bounds, eye, nearClip)) continue;
         Query& query = queries_[key(*mesh, slot)];
-        if (query.id == 0) genQueries(1, &query.id);
+        if (query.id == 0) gl::GenQueries(1, &query.id);
         if (query.issued != 0) continue;  // the last test has not been answered yet
         gl::Uniform3fv(boxCenter_, 1, glm::value_ptr(bounds.center));
         const glm::vec3 extents = bounds.extents + glm::vec3(kMargin);
         gl::Uniform3fv(boxExtents_, 1, glm::value_ptr(extents));
-        beginQuery(GL_ANY_SAMPLES_PASSED, query.id);
+        gl::BeginQuery(GL_ANY_SAMPLES_PASSED, query.id);
         gl::DrawElements(GL_TRIANGLES, 36, GL_UNSIGNED_BYTE, nullptr);
-        endQuery(GL_ANY_SAMPLES_PASSED);
+        gl::EndQuery(GL_ANY_SAMPLES_PASSED);
         query.issued = frame_;
         ++tested_;
     }
@@ -155,7 +135,7 @@ void OcclusionQueries::endFrame() {
         const Query& q = it->second;
         const std::uint64_t last = std::max(q.issued, q.answered);
         if (q.issued == 0 && last + kForgetAfter < frame_) {
-            deleteQueries(1, &it->second.id);
+            gl::DeleteQueries(1, &it->second.id);
             it = queries_.erase(it);
         } else {
             ++it;

@@ -10,7 +10,7 @@
 
 #include "window/Font.h"
 #include "window/FrameOverlay.h"
-#include "window/FrameStats.h"
+#include "FrameStats.h"
 #include "platform/ui/DrawList.h"
 #include "window/UiToolkit.h"
 #include "window/Window.h"
@@ -28,16 +28,16 @@ TEST(FrameStats, MedianAndOnePercentLow) {
     twoHundred[151] = 20.0;  // the slowest 1 % of 200 frames is the two slowest
     for (const auto& c : {Case{{16.0}, 16.0, 16.0}, Case{{10, 30, 20, 40}, 25.0, 40.0}, Case{hundred, 10.0, 50.0},
                           Case{twoHundred, 10.0, 35.0}}) {
-        const auto s = window::FrameStats::summarise(c.ms);
+        const auto s = FrameStats::summarise(c.ms);
         EXPECT_DOUBLE_EQ(s.medianMs, c.median);
         EXPECT_DOUBLE_EQ(s.slowest1Ms, c.slowest1);
         EXPECT_DOUBLE_EQ(s.low1Fps(), 1000.0 / c.slowest1);
     }
-    EXPECT_EQ(window::FrameStats::summarise({}).frames, 0u);
+    EXPECT_EQ(FrameStats::summarise({}).frames, 0u);
 
-    window::FrameStats stats;
+    FrameStats stats;
     for (int i = 0; i < 500; ++i) stats.add(i < 10 ? 1.0 : 0.016);
-    EXPECT_EQ(stats.recent().frames, window::FrameStats::kRecent);
+    EXPECT_EQ(stats.recent().frames, FrameStats::kRecent);
     EXPECT_NEAR(stats.summary(10).worstMs, 16.0, 1e-9);  // the warm-up frames are left out
     EXPECT_NEAR(stats.summary().worstMs, 1000.0, 1e-9);
 }
@@ -112,7 +112,7 @@ TEST(Font, DecodesUtf8AndMeasuresWhatItDraws) {
     EXPECT_EQ(&(*font)->atlas(20.2f), &atlas);  // one atlas per whole pixel size
 
     window::OverlayData data;
-    data.recent = window::FrameStats::summarise({16.0, 17.0, 20.0});
+    data.recent = FrameStats::summarise({16.0, 17.0, 20.0});
     data.drawList.renderers = 3000;
     data.screen = {1280, 720};
     const auto lines = window::overlayLines(data);

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <numeric>
 
-namespace window {
-
 void FrameStats::add(double seconds) {
     const double ms = seconds * 1000.0;
     if (all_.size() < kMaxKept) all_.push_back(ms);
@@ -34,4 +32,3 @@ FrameSummary FrameStats::summary(std::size_t skip) const {
 
 FrameSummary FrameStats::recent() const { return summarise(std::vector<double>(recent_.begin(), recent_.end())); }
 
-}  // namespace window

@@ -1,11 +1,10 @@
 #pragma once
-// Frame times of a run: the F3 overlay shows the recent ones, the run ends with a summary.
+// Frame times of a run: the window's F3 overlay shows the recent ones, a run (windowed or
+// headless) ends with a summary.
 
 #include <cstddef>
 #include <deque>
 #include <vector>
-
-namespace window {
 
 struct FrameSummary {
     std::size_t frames = 0;
@@ -37,4 +36,3 @@ private:
     std::deque<double> recent_;
 };
 
-}  // namespace window
