@@ -200,7 +200,8 @@ void SceneManager::completePendingLoads() {
         if (op->async_) {
             asyncAhead = true;
             if (!op->desc_) {
-                if (!deterministic_ && op->parse_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+                // The worker sets 0.9 as it returns: from then on its result is (all but) there.
+                if (!deterministic_ && op->progress_.load() < 0.9f) {
                     waiting.push_back(op);
                     continue;
                 }

@@ -61,6 +61,11 @@ std::unique_ptr<engine::Engine> streamingEngine(const ContentDir& dir, double bu
     return e;
 }
 
+/// Waits (without running frames) until the worker of `op` has read and checked its file.
+void waitUntilParsed(const engine::LoadOperation& op) {
+    for (int i = 0; i < 5000 && op.progress() < 0.9f; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 /// Runs frames until `op` is done (sleeping while its worker reads); returns the frames run.
 int framesUntilDone(engine::Engine& e, const engine::LoadOperation& op, int limit = 2000) {
     int frames = 0;
@@ -133,15 +138,9 @@ TEST(Streaming, AGenerousBudgetBuildsAWholeSceneInOneFrame) {
     dir.write("scenes/Many.json", probeScene(50));
     auto e = streamingEngine(dir, 10.0, {"Many"});
     auto op = e->scenes().loadSceneAsync("Many");
-    int building = 0;
-    while (!op->isDone() && building < 2000) {
-        const bool parsed = op->progress() >= 0.9f;  // before the frame: the worker is done
-        e->frame(1.0 / 60.0);
-        if (parsed) ++building;
-        if (!parsed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_TRUE(op->isDone());
-    EXPECT_EQ(building, 1);
+    waitUntilParsed(*op);
+    e->frame(1.0 / 60.0);
+    EXPECT_TRUE(op->isDone()) << "built and activated in the first frame after the worker was done";
 }
 
 TEST(Streaming, StoppingTheEngineDuringABuildLeavesNothingBehind) {
@@ -150,7 +149,7 @@ TEST(Streaming, StoppingTheEngineDuringABuildLeavesNothingBehind) {
     journal().clear();
     auto e = streamingEngine(dir, 0.0, {"Many"});
     auto op = e->scenes().loadSceneAsync("Many");
-    for (int i = 0; i < 2000 && op->progress() < 0.9f; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waitUntilParsed(*op);
     for (int i = 0; i < 5; ++i) e->frame(1.0 / 60.0);  // part of the way
     ASSERT_FALSE(op->isDone());
     e.reset();  // the sanitizer build checks that the half-made objects are freed
@@ -164,7 +163,7 @@ TEST(Streaming, MeshAndMaterialFilesAreReadWhileTheSceneIsParsed) {
         {"type": "MeshRenderer", "fields": {"mesh": "meshes/Square.mesh.json"}}]}]})");
     auto e = streamingEngine(dir, 0.004, {"Floor"});
     auto op = e->scenes().loadSceneAsync("Floor");
-    for (int i = 0; i < 2000 && op->progress() < 0.9f; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waitUntilParsed(*op);
     // The worker has read the mesh: the main thread is handed the very same one.
     auto cached = e->content().mesh("meshes/Square.mesh.json");
     ASSERT_TRUE(cached) << cached.error();

@@ -102,6 +102,19 @@ protected:
         physics::attach(*engine_).syncTransforms();
     }
     void loadWorld() { load({"World", "City_A", "City_B", "Forest"}); }
+    /// The real game on the generated content, with a fresh data directory, not yet started; it
+    /// replaces the fixture's engine. Null (with a failure) when it cannot be made.
+    std::unique_ptr<Game> makeGame(const std::filesystem::path& dataDir) {
+        std::filesystem::remove_all(dataDir);
+        engine_.reset();
+        GameOptions options;
+        options.contentRoot = DRIVESIM_WORLD_CONTENT_DIR;
+        options.dataDir = dataDir;
+        options.deterministicLoads = true;
+        auto created = Game::create(options);
+        EXPECT_TRUE(created.ok()) << created.error();
+        return created.ok() ? std::move(*created) : nullptr;
+    }
     /// Log entries at warning level or above, as text. This engine has no stores (the game's
     /// start-up provides them), which the player settings of the start-up scene note.
     std::vector<std::string> complaints() const {
@@ -556,15 +569,8 @@ TEST_F(WorldTest, DrivingThroughEveryGateAndBackKeepsTheRoadAheadLoadedAndUnload
 
     // The real game: a free game in City_A, whose car makes way for a probe that follows the route.
     const auto dataDir = std::filesystem::temp_directory_path() / ("drivesim-world-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dataDir);
-    engine_.reset();
-    GameOptions options;
-    options.contentRoot = DRIVESIM_WORLD_CONTENT_DIR;
-    options.dataDir = dataDir;
-    options.deterministicLoads = true;
-    auto created = Game::create(options);
-    ASSERT_TRUE(created.ok()) << created.error();
-    std::unique_ptr<Game> game = std::move(*created);
+    std::unique_ptr<Game> game = makeGame(dataDir);
+    ASSERT_NE(game, nullptr);
     engine::Engine& e = game->engine();
     std::vector<engine::SceneEvent> sceneEvents;
     e.scenes().setEventListener([&](const engine::SceneEvent& ev) { sceneEvents.push_back(ev); });
@@ -662,15 +668,8 @@ TEST_F(WorldTest, DrivingThroughEveryGateAndBackKeepsTheRoadAheadLoadedAndUnload
 
 TEST_F(WorldTest, TheLoadingScreenCoversTheGameUntilItIsAnnouncedAndTheWaitPanelWaitsHidden) {
     const auto dataDir = std::filesystem::temp_directory_path() / ("drivesim-world-loading-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dataDir);
-    engine_.reset();
-    GameOptions options;
-    options.contentRoot = DRIVESIM_WORLD_CONTENT_DIR;
-    options.dataDir = dataDir;
-    options.deterministicLoads = true;
-    auto created = Game::create(options);
-    ASSERT_TRUE(created.ok()) << created.error();
-    std::unique_ptr<Game> game = std::move(*created);
+    std::unique_ptr<Game> game = makeGame(dataDir);
+    ASSERT_NE(game, nullptr);
     engine::Engine& e = game->engine();
     ASSERT_TRUE(game->start());
     for (int i = 0; i < 5; ++i) e.frame(1.0 / 60.0);
