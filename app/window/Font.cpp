@@ -7,6 +7,8 @@
 
 #include <stb/stb_truetype.h>
 
+#include "platform/ui/Font.h"
+
 namespace window {
 
 namespace {
@@ -34,27 +36,6 @@ const std::vector<int>& Font::codepoints() {
         return cps;
     }();
     return list;
-}
-
-int nextCodepoint(std::string_view s, std::size_t& at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char lead = byte(at);
-    int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || at + static_cast<std::size_t>(length) > s.size()) {
-        ++at;
-        return 0xFFFD;
-    }
-    int cp = length == 1 ? lead : lead & (0x7F >> length);
-    for (int i = 1; i < length; ++i) {
-        const unsigned char b = byte(at + static_cast<std::size_t>(i));
-        if ((b & 0xC0) != 0x80) {
-            ++at;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    at += static_cast<std::size_t>(length);
-    return cp;
 }
 
 engine::Result<std::unique_ptr<Font>> Font::load(const std::filesystem::path& file) {
@@ -115,7 +96,7 @@ void Font::layout(std::string_view text, float size, glm::vec2 origin, std::vect
     const float scale = size / static_cast<float>(b.atlas.pixelSize);
     float x = 0.0f, y = 0.0f;  // stb's pen, y down, in atlas pixels
     for (std::size_t at = 0; at < text.size();) {
-        const int index = glyphIndex(nextCodepoint(text, at));
+        const int index = glyphIndex(ui::nextCodepoint(text, at));
         stbtt_aligned_quad q;
         stbtt_GetPackedQuad(b.chars.data(), b.atlas.width, b.atlas.height, index, &x, &y, &q, 0);
         if (q.x1 <= q.x0 || q.y1 <= q.y0) continue;  // a space
@@ -132,7 +113,7 @@ float Font::textWidth(std::string_view text, float size) const {
     float width = 0.0f;
     for (std::size_t at = 0; at < text.size();) {
         int advance = 0, bearing = 0;
-        const int index = glyphIndex(nextCodepoint(text, at));
+        const int index = glyphIndex(ui::nextCodepoint(text, at));
         stbtt_GetCodepointHMetrics(&info_->font, codepoints()[static_cast<std::size_t>(index)], &advance, &bearing);
         width += static_cast<float>(advance) * scale;
     }

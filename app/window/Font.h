@@ -62,7 +62,4 @@ private:
     std::map<int, std::unique_ptr<Baked>> sizes_;
 };
 
-/// Decodes UTF-8 one code point at a time; malformed bytes read as U+FFFD.
-int nextCodepoint(std::string_view text, std::size_t& at);
-
 }  // namespace window

@@ -11,6 +11,7 @@
 #include "window/Font.h"
 #include "window/FrameOverlay.h"
 #include "FrameStats.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/DrawList.h"
 #include "window/UiToolkit.h"
 #include "window/Window.h"
@@ -86,10 +87,10 @@ TEST(WindowOptions, TheCommandLineSetsThemAndRefusesNonsense) {
 TEST(Font, DecodesUtf8AndMeasuresWhatItDraws) {
     std::size_t at = 0;
     const std::string text = "A\xC3\xA7\xE2\x82\xAC\xFF";  // A, ç, €, a stray byte
-    EXPECT_EQ(window::nextCodepoint(text, at), 'A');
-    EXPECT_EQ(window::nextCodepoint(text, at), 0xE7);
-    EXPECT_EQ(window::nextCodepoint(text, at), 0x20AC);
-    EXPECT_EQ(window::nextCodepoint(text, at), 0xFFFD);
+    EXPECT_EQ(ui::nextCodepoint(text, at), 'A');
+    EXPECT_EQ(ui::nextCodepoint(text, at), 0xE7);
+    EXPECT_EQ(ui::nextCodepoint(text, at), 0x20AC);
+    EXPECT_EQ(ui::nextCodepoint(text, at), 0xFFFD);
     EXPECT_EQ(at, text.size());
 
     if (!std::filesystem::exists(window::kDefaultFontPath)) GTEST_SKIP() << "the DejaVu font is missing; scripts/setup installs it";
