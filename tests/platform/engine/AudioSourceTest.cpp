@@ -25,9 +25,9 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 
 /// A content-relative WAV of `seconds` at a steady 0.5.
 std::string writeLevelWav(const std::string& name, double seconds = 1.0) {
-    WavSpec spec;
-    spec.samples.assign(static_cast<std::size_t>(seconds * spec.sampleRate), 16384);
-    const auto bytes = wavBytes(spec);
+    WavLayout layout;
+    layout.samples.assign(static_cast<std::size_t>(seconds * layout.sampleRate), 16384);
+    const auto bytes = wavBytes(layout);
     return writeContentFile("audio/" + name + ".wav", std::string(bytes.begin(), bytes.end()));
 }
 

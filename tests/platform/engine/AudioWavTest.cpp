@@ -22,44 +22,44 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 TEST(WavFile, ReadsSixteenBitPcmWhateverTheChunksAroundIt) {
     struct Case {
         const char* what;
-        WavSpec spec;
+        WavLayout layout;
         int channels;
     };
-    WavSpec mono;
+    WavLayout mono;
     mono.samples = {0, 16384, -32768, 32767};
-    WavSpec stereo = mono;
+    WavLayout stereo = mono;
     stereo.channels = 2;
     stereo.sampleRate = 48000;
-    WavSpec extensible = mono;
+    WavLayout extensible = mono;
     extensible.format = 0xFFFE;
-    WavSpec padded = mono;
+    WavLayout padded = mono;
     padded.before = {{"LIST", "odd"}, {"junk", ""}};  // an odd-sized chunk is padded to even
-    WavSpec dataFirst = mono;
+    WavLayout dataFirst = mono;
     dataFirst.dataFirst = true;
     for (const Case& c : {Case{"mono", mono, 1}, Case{"stereo", stereo, 2}, Case{"extensible", extensible, 1},
                           Case{"chunks before fmt", padded, 1}, Case{"data before fmt", dataFirst, 1}}) {
-        auto clip = engine::decodeWav(wavBytes(c.spec), "audio/Test.wav", "Test");
+        auto clip = engine::decodeWav(wavBytes(c.layout), "audio/Test.wav", "Test");
         ASSERT_TRUE(clip) << c.what << ": " << clip.error();
         const engine::AudioClip& read = **clip;
         EXPECT_EQ(read.name(), "Test");
         EXPECT_EQ(read.channels(), c.channels) << c.what;
-        EXPECT_EQ(read.sampleRate(), static_cast<int>(c.spec.sampleRate)) << c.what;
+        EXPECT_EQ(read.sampleRate(), static_cast<int>(c.layout.sampleRate)) << c.what;
         EXPECT_EQ(read.frames(), 4u / static_cast<unsigned>(c.channels)) << c.what;
         EXPECT_FLOAT_EQ(read.samples()[0], 0.0f);
         EXPECT_FLOAT_EQ(read.samples()[1], 0.5f);
         EXPECT_FLOAT_EQ(read.samples()[2], -1.0f);
         EXPECT_NEAR(read.samples()[3], 1.0f, 1e-4f);
-        EXPECT_DOUBLE_EQ(read.length(), static_cast<double>(read.frames()) / c.spec.sampleRate);
+        EXPECT_DOUBLE_EQ(read.length(), static_cast<double>(read.frames()) / c.layout.sampleRate);
     }
 }
 
 TEST(WavFile, RefusesWhatItCannotReadNamingTheFileAndTheFault) {
-    WavSpec good;
+    WavLayout good;
     good.samples = {1, 2, 3, 4};
     const auto with = [&](auto change) {
-        WavSpec spec = good;
-        change(spec);
-        return wavBytes(spec);
+        WavLayout layout = good;
+        change(layout);
+        return wavBytes(layout);
     };
     std::vector<std::uint8_t> notRiff = wavBytes(good);
     notRiff[0] = 'X';
@@ -72,17 +72,17 @@ TEST(WavFile, RefusesWhatItCannotReadNamingTheFileAndTheFault) {
     const Case cases[] = {
         {"not RIFF", notRiff, "not a WAV file"},
         {"too short", tiny, "not a WAV file"},
-        {"no fmt", with([](WavSpec& s) { s.writeFmt = false; }), "no fmt chunk"},
-        {"no data", with([](WavSpec& s) { s.writeData = false; }), "no data chunk"},
-        {"float", with([](WavSpec& s) { s.format = 3; s.bits = 32; }), "only 16-bit PCM is read"},
-        {"24-bit", with([](WavSpec& s) { s.bits = 24; }), "24 bits per sample"},
-        {"extensible float", with([](WavSpec& s) { s.format = 0xFFFE; s.subFormat = 3; }), "format 3"},
-        {"three channels", with([](WavSpec& s) { s.channels = 3; s.samples = {1, 2, 3}; }), "3 channels"},
-        {"rate 0", with([](WavSpec& s) { s.sampleRate = 0; }), "sample rate 0 Hz"},
-        {"block align", with([](WavSpec& s) { s.blockAlign = 4; }), "block align 4"},
-        {"cut short", with([](WavSpec& s) { s.dataSizeDelta = 100; }), "\"data\" chunk holds 108 bytes but only 8"},
-        {"half a frame", with([](WavSpec& s) { s.channels = 2; s.extraDataBytes = 2; }), "not a whole number of 4-byte frames"},
-        {"empty data", with([](WavSpec& s) { s.samples.clear(); }), "the data chunk is empty"},
+        {"no fmt", with([](WavLayout& s) { s.writeFmt = false; }), "no fmt chunk"},
+        {"no data", with([](WavLayout& s) { s.writeData = false; }), "no data chunk"},
+        {"float", with([](WavLayout& s) { s.format = 3; s.bits = 32; }), "only 16-bit PCM is read"},
+        {"24-bit", with([](WavLayout& s) { s.bits = 24; }), "24 bits per sample"},
+        {"extensible float", with([](WavLayout& s) { s.format = 0xFFFE; s.subFormat = 3; }), "format 3"},
+        {"three channels", with([](WavLayout& s) { s.channels = 3; s.samples = {1, 2, 3}; }), "3 channels"},
+        {"rate 0", with([](WavLayout& s) { s.sampleRate = 0; }), "sample rate 0 Hz"},
+        {"block align", with([](WavLayout& s) { s.blockAlign = 4; }), "block align 4"},
+        {"cut short", with([](WavLayout& s) { s.dataSizeDelta = 100; }), "\"data\" chunk holds 108 bytes but only 8"},
+        {"half a frame", with([](WavLayout& s) { s.channels = 2; s.extraDataBytes = 2; }), "not a whole number of 4-byte frames"},
+        {"empty data", with([](WavLayout& s) { s.samples.clear(); }), "the data chunk is empty"},
     };
     for (const Case& c : cases) {
         const auto clip = engine::decodeWav(c.bytes, "audio/Bad.wav", "Bad");
@@ -95,9 +95,9 @@ TEST(WavFile, RefusesWhatItCannotReadNamingTheFileAndTheFault) {
 TEST(WavFile, AFileIsNamedAfterItsStemAndAMissingOneSaysSo) {
     const auto dir = std::filesystem::temp_directory_path() / ("drivesim-wav-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    WavSpec spec;
-    spec.samples = {100, -100};
-    const auto bytes = wavBytes(spec);
+    WavLayout layout;
+    layout.samples = {100, -100};
+    const auto bytes = wavBytes(layout);
     std::ofstream(dir / "Crash.wav", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                                static_cast<std::streamsize>(bytes.size()));
     auto clip = engine::readWavFile(dir / "Crash.wav");

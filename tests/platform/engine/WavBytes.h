@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-struct WavSpec {
+struct WavLayout {
     std::uint16_t format = 1;  ///< 1 PCM, 3 float, 0xFFFE extensible
     std::uint16_t channels = 1;
     std::uint32_t sampleRate = 22050;
@@ -39,31 +39,31 @@ inline std::string chunk(const std::string& id, const std::string& body, std::in
     return out;
 }
 
-inline std::vector<std::uint8_t> wavBytes(const WavSpec& spec) {
+inline std::vector<std::uint8_t> wavBytes(const WavLayout& layout) {
     std::string fmt;
-    put16(fmt, spec.format);
-    put16(fmt, spec.channels);
-    put32(fmt, spec.sampleRate);
-    const auto align = static_cast<std::uint16_t>(spec.blockAlign >= 0 ? spec.blockAlign : spec.channels * spec.bits / 8);
-    put32(fmt, spec.sampleRate * align);
+    put16(fmt, layout.format);
+    put16(fmt, layout.channels);
+    put32(fmt, layout.sampleRate);
+    const auto align = static_cast<std::uint16_t>(layout.blockAlign >= 0 ? layout.blockAlign : layout.channels * layout.bits / 8);
+    put32(fmt, layout.sampleRate * align);
     put16(fmt, align);
-    put16(fmt, spec.bits);
-    if (spec.format == 0xFFFE) {
+    put16(fmt, layout.bits);
+    if (layout.format == 0xFFFE) {
         put16(fmt, 22);
-        put16(fmt, spec.bits);
+        put16(fmt, layout.bits);
         put32(fmt, 0);
-        put16(fmt, spec.subFormat);
+        put16(fmt, layout.subFormat);
         fmt += std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
     }
     std::string data;
-    for (const std::int16_t s : spec.samples) put16(data, static_cast<std::uint16_t>(s));
-    data += std::string(spec.extraDataBytes, '\x01');
+    for (const std::int16_t s : layout.samples) put16(data, static_cast<std::uint16_t>(s));
+    data += std::string(layout.extraDataBytes, '\x01');
 
     std::string body = "WAVE";
-    for (const auto& [id, text] : spec.before) body += chunk(id, text);
-    const std::string fmtChunk = spec.writeFmt ? chunk("fmt ", fmt) : "";
-    const std::string dataChunk = spec.writeData ? chunk("data", data, spec.dataSizeDelta) : "";
-    body += spec.dataFirst ? dataChunk + fmtChunk : fmtChunk + dataChunk;
+    for (const auto& [id, text] : layout.before) body += chunk(id, text);
+    const std::string fmtChunk = layout.writeFmt ? chunk("fmt ", fmt) : "";
+    const std::string dataChunk = layout.writeData ? chunk("data", data, layout.dataSizeDelta) : "";
+    body += layout.dataFirst ? dataChunk + fmtChunk : fmtChunk + dataChunk;
     std::string file = "RIFF";
     put32(file, static_cast<std::uint32_t>(body.size()));
     file += body;
