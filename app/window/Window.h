@@ -46,6 +46,10 @@ struct WindowHooks {
 /// Returns kNoDisplay at once (after one line on stderr) when no window can be opened.
 int runWindow(const WindowOptions& options, GameOptions game, const WindowHooks& hooks = {});
 
+/// Asks SDL for the context the front end draws with (GL 3.3 core, or ES 3.0 with DRIVESIM_GLES;
+/// double-buffered, 24-bit depth), for the next window it creates. Video must be initialised.
+void requestGlContext();
+
 /// Adds --fullscreen, --size WxH, --vsync on|off, --screenshot FILE and --at SECONDS.
 void addWindowOptions(CLI::App& cli, WindowOptions& options);
 /// "1280x720" → {1280, 720}; nullopt for anything else (both sides 1…16384).

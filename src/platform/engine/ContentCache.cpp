@@ -1,6 +1,7 @@
 #include "ContentCache.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "WavFile.h"
 
@@ -18,20 +19,19 @@ Result<std::filesystem::path> ContentCache::resolve(std::string_view path, std::
 
 template <class T, class Load>
 Result<T> ContentCache::get(Entries<T>& entries, std::string_view path, std::string_view what, Load load) {
-    std::promise<Result<T>> promise;
+    std::optional<std::promise<Result<T>>> promise;  // only when this thread reads the file
     std::shared_ptr<const Slot<T>> slot;
-    bool reader = false;
     {
         std::lock_guard lock(mutex_);
         if (auto it = entries.find(path); it != entries.end()) {
             slot = it->second;
         } else {
-            slot = std::make_shared<const Slot<T>>(Slot<T>{promise.get_future().share()});
+            promise.emplace();
+            slot = std::make_shared<const Slot<T>>(Slot<T>{promise->get_future().share()});
             entries.emplace(std::string(path), slot);
-            reader = true;
         }
     }
-    if (!reader) return slot->value.get();  // another thread is reading it, or has read it
+    if (!promise) return slot->value.get();  // another thread is reading it, or has read it
 
     Result<T> result = [&]() -> Result<T> {
         auto file = resolve(path, what);
@@ -42,7 +42,7 @@ Result<T> ContentCache::get(Entries<T>& entries, std::string_view path, std::str
         std::lock_guard lock(mutex_);
         if (auto it = entries.find(path); it != entries.end() && it->second == slot) entries.erase(it);
     }
-    promise.set_value(result);
+    promise->set_value(result);
     return result;
 }
 

@@ -10,8 +10,6 @@
 // Meshes and materials named by path come from the engine's ContentCache: read on first use (or
 // while their scene loads in the background) and shared for the rest of the run.
 
-#include <filesystem>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
