@@ -24,6 +24,20 @@ double Report::wallSeconds() const {
 }
 
 nlohmann::json Report::build() const {
+    nlohmann::json r = buildCore();
+    for (const auto& [key, section] : sections_) r[key] = section();
+    return r;
+}
+
+nlohmann::json Report::buildFor(const std::string& path) const {
+    const std::string first = path.substr(0, path.find('.'));
+    for (const auto& [key, section] : sections_) {
+        if (key == first) return {{key, section()}};
+    }
+    return buildCore();
+}
+
+nlohmann::json Report::buildCore() const {
     nlohmann::json r;
     const engine::Time& t = engine_.time();
     r["frames"] = t.frameCount;
@@ -39,7 +53,6 @@ nlohmann::json Report::build() const {
     r["logCounts"] = {{"info", log.count(engine::LogLevel::Info)},
                       {"warning", log.count(engine::LogLevel::Warning)},
                       {"error", log.count(engine::LogLevel::Error)}};
-    for (const auto& [key, section] : sections_) r[key] = section();
     return r;
 }
 

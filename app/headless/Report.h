@@ -25,6 +25,10 @@ public:
     void addSection(std::string key, Section section);
     /// The report as it stands now.
     nlohmann::json build() const;
+    /// As much of the report as holds `path`: only the section its first key names (or the
+    /// engine's own keys), so that a check waiting on one value does not build every section
+    /// each frame.
+    nlohmann::json buildFor(const std::string& path) const;
     double wallSeconds() const;
 
     /// The value at a dotted path ("scenes.0.name"); null when the path leads nowhere.
@@ -34,6 +38,8 @@ public:
     const nlohmann::json& sceneEvents() const { return sceneEvents_; }
 
 private:
+    nlohmann::json buildCore() const;
+
     engine::Engine& engine_;
     nlohmann::json sceneEvents_ = nlohmann::json::array();
     std::vector<std::pair<std::string, Section>> sections_;

@@ -190,7 +190,7 @@ public:
         const double now = ctx.engine.time().realTime;
         if (deadline_ < 0) deadline_ = now + timeout_;
         std::string why;
-        if (check_.holds(ctx.report.build(), why)) return {Status::Done, {}};
+        if (check_.holds(ctx.report.buildFor(check_.path), why)) return {Status::Done, {}};
         if (now >= deadline_) {
             return {Status::Failed, "timed out after " + std::to_string(timeout_) + " s waiting for " + check_.describe() + " (" + why + ")"};
         }
@@ -221,7 +221,7 @@ public:
     explicit Expect(ReportCheck check) : check_(std::move(check)) {}
     Outcome run(ScriptContext& ctx) override {
         std::string why;
-        if (check_.holds(ctx.report.build(), why)) return {};
+        if (check_.holds(ctx.report.buildFor(check_.path), why)) return {};
         return {Status::Failed, "expected " + check_.describe() + ", but " + why};
     }
 
