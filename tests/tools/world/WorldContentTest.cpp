@@ -32,6 +32,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/traffic/RoadNetwork.h"
 #include "platform/traffic/TrafficSpawner.h"
+#include "platform/vehicle/VehicleController.h"
 #include "scenario/GUI_ScenarioLoader.h"
 #include "scenario/InfoZone.h"
 #include "scenario/Manager_ScenarioLoader.h"
@@ -799,6 +800,16 @@ TEST_F(WorldTest, TrafficCarsAreSpawnedInDifferentColoursOfTheSpawnersTable) {
         EXPECT_FALSE(c == playerPaint) << "the player car's colour";
     }
     EXPECT_GE(seen.size(), 3u) << "the traffic is not in one colour";
+    // The traffic car template drives: after 5 s the cars are upright on the ground, some moving.
+    for (int i = 0; i < 300; ++i) e.frame(1.0 / 60.0);
+    int moving = 0;
+    for (engine::Entity* car : spawner->cars()) {
+        SCOPED_TRACE(car->name());
+        EXPECT_GT(car->transform().position().y, -1.0f) << "fell through the world";
+        EXPECT_GT((car->transform().rotation() * glm::vec3(0, 1, 0)).y, 0.9f) << "not upright";
+        if (auto* controller = car->getComponent<vehicle::VehicleController>(); controller && controller->forwardSpeed() > 2.0f) ++moving;
+    }
+    EXPECT_GT(moving, 0);
     game.reset();
     std::filesystem::remove_all(dataDir);
 }
