@@ -3,9 +3,11 @@
 #include <memory>
 
 #include "platform/engine/Log.h"
+#include "platform/engine/MeshRenderer.h"
 #include "platform/vehicle/VehicleController.h"
 #include "scenario/GUI_ScenarioLoader.h"
 #include "vehicle/Manager_CarLoader.h"
+#include "vehicle/PaintCar.h"
 
 using Zones = Config_ScenarioLoader::Zones;
 
@@ -18,6 +20,17 @@ Zones zoneAt(const glm::vec3& p) {
 
 namespace {
 nlohmann::json vec(const glm::vec3& v) { return nlohmann::json::array({v.x, v.y, v.z}); }
+
+/// A traffic car's body colour as drawn, [r, g, b]: the main colour of the first renderer its
+/// paint names; null for a car without paint.
+nlohmann::json bodyColor(engine::Entity& car) {
+    const PaintCar* paint = car.getComponent<PaintCar>();
+    const engine::MeshRenderer* body = paint && !paint->carRenderer.empty() ? paint->carRenderer.front().get() : nullptr;
+    const engine::Material* material = body ? body->drawnMaterial(0) : nullptr;
+    if (!material) return nullptr;
+    const engine::Color c = material->color(engine::kMainColor);
+    return nlohmann::json::array({c.r, c.g, c.b});
+}
 }  // namespace
 
 void addGameReport(Report& report, engine::Engine& engine) {
@@ -59,10 +72,14 @@ void addGameReport(Report& report, engine::Engine& engine) {
         }
         const auto trafficLayer = engine.project().layerIndex("TrafficCar");
         int traffic = 0;
+        nlohmann::json colors = nlohmann::json::array();
         for (auto* c : engine.findComponents<vehicle::VehicleController>()) {
-            if (trafficLayer && c->entity().layer() == *trafficLayer) ++traffic;
+            if (!trafficLayer || c->entity().layer() != *trafficLayer) continue;
+            ++traffic;
+            colors.push_back(bodyColor(c->entity()));
         }
         game["trafficCars"] = traffic;
+        game["trafficColors"] = std::move(colors);
         game["waitPanelFrames"] = *waitFrames;
         return game;
     });

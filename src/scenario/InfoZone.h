@@ -11,7 +11,8 @@ class InfoZone : public engine::Component {
 public:
     engine::Ref<engine::Transform> spawnPoint;
 
-    /// Takes the spawn point (an active object tagged "SpawnPoint" in the loaded scenes) and
-    /// registers as the scenario loader's last zone information.
+    /// Takes the spawn point (the active object tagged "SpawnPoint" of this zone's own scene; when
+    /// the scene has none, one of another loaded scene) and registers as the scenario loader's
+    /// last zone information.
     void onStart() override;
 };

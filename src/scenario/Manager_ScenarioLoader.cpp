@@ -196,8 +196,14 @@ engine::FrameTask Manager_ScenarioLoader::WaitOneFrameAndLoadZone(int sceneIndex
 }
 
 void Manager_ScenarioLoader::UnloadZone(int sceneIndex) {
-    if (ZoneLODsLoader* lods = zoneLODsLoader.get()) lods->LoadAllLODs();
-    startTask(WaitOneFrameAndUnload(sceneIndex));
+    // The zone's stand-in shows when the zone goes, not a frame before over the zone itself.
+    startTask(WaitOneFrameAndUnloadZone(sceneIndex));
+}
+
+engine::FrameTask Manager_ScenarioLoader::WaitOneFrameAndUnloadZone(int sceneIndex) {
+    co_await engine::nextFrame();
+    engine().scenes().unloadScene(sceneIndex);
+    if (ZoneLODsLoader* lods = zoneLODsLoader.get()) lods->OnZoneUnloaded(sceneIndex);
 }
 
 void Manager_ScenarioLoader::LoadSubzone(int sceneIndex) {
@@ -219,6 +225,7 @@ engine::FrameTask Manager_ScenarioLoader::WaitOneFrameAndUnloadAll() {
     for (const engine::Scene& scene : engine().scenes().loadedScenes()) {
         if (!(scene == active)) engine().scenes().unloadScene(scene.buildIndex());
     }
+    if (ZoneLODsLoader* lods = zoneLODsLoader.get()) lods->OnZoneUnloaded(-1);
 }
 
 void Manager_ScenarioLoader::CheckIfIsNecessaryEnablePanelWait() {

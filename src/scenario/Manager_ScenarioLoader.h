@@ -43,7 +43,7 @@ public:
     engine::Transform* GetCurrentSpawnPoint();
     /// Loads a zone additively (tracked, one frame later) unless it is loaded.
     void LoadZone(int sceneIndex);
-    /// Shows every level-of-detail object and unloads the zone one frame later.
+    /// Unloads the zone one frame later; its level-of-detail stand-in shows from then on.
     void UnloadZone(int sceneIndex);
     /// Loads a sub-zone additively and asynchronously, untracked, unless it is loaded.
     void LoadSubzone(int sceneIndex);
@@ -68,6 +68,7 @@ private:
     engine::FrameTask LoadZoneWithCoroutine(int sceneIndex);
     engine::FrameTask WaitOneFrameAndLoadZone(int sceneIndex);
     engine::FrameTask WaitOneFrameAndUnload(int sceneIndex);
+    engine::FrameTask WaitOneFrameAndUnloadZone(int sceneIndex);
     engine::FrameTask WaitOneFrameAndUnloadAll();
     engine::FrameTask CheckWhenPanelWaitMustBeDisabled();
 

@@ -1,9 +1,15 @@
 #include "scenario/MultigameResources.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
 
 MultigameResources::GameInfo::GameInfo(std::string amazonS3Key_, std::string gameName_, std::string bundleId_, int carId_,
                                        Zones startingZone_, glm::vec3 spawnPosition_, glm::vec3 spawnRotation_,
@@ -31,35 +37,93 @@ std::string MultigameResources::AmazonS3Key() {
     return key ? std::string(key) : std::string();
 }
 
+namespace {
+
+// The texts of 13 rows are a few kilobytes three levels deep; anything far beyond is not a
+// variant file, and is refused before it is parsed.
+constexpr std::uintmax_t kMaxVariantFileBytes = 1u << 20;
+constexpr int kMaxVariantDepth = 16;
+
+/// The deepest nesting of arrays and objects in a JSON text (strings skipped).
+int nestingDepth(const std::string& text) {
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+}  // namespace
+
 engine::Result<void> MultigameResources::LoadRowTexts(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) return engine::makeError(file.string() + ": cannot open the variant texts");
-    const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    const std::string name = file.string();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return engine::makeError(name + ": cannot open the variant texts");
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec || size > kMaxVariantFileBytes) return engine::makeError(name + ": the variant texts are larger than 1 MB");
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return engine::makeError(name + ": cannot open the variant texts");
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (nestingDepth(text) > kMaxVariantDepth) return engine::makeError(name + ": the variant texts are nested too deep");
+    const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object() || !doc.contains("rows") || !doc["rows"].is_array()) {
-        return engine::makeError(file.string() + ": expected {\"rows\": [{...}, ...]}");
+        return engine::makeError(name + ": expected {\"rows\": [{...}, ...]}");
     }
+    // All or nothing: a file with one bad row changes no row.
+    std::array<RowTexts, 13> texts = texts_;
     const auto& rows = doc["rows"];
-    for (std::size_t i = 0; i < rows.size() && i < texts_.size(); ++i) {
-        RowTexts t;
+    for (std::size_t i = 0; i < rows.size() && i < texts.size(); ++i) {
         const auto& r = rows[i];
-        auto text = [&](const char* key) -> std::string {
-            return r.is_object() && r.contains(key) && r[key].is_string() ? r[key].get<std::string>() : std::string();
+        const std::string where = name + ": row " + std::to_string(i + 1);
+        if (!r.is_object()) return engine::makeError(where + " is not an object");
+        RowTexts t;
+        std::string problem;
+        auto read = [&](const char* key, std::string& into) {
+            const auto it = r.find(key);
+            if (it == r.end()) return;
+            if (it->is_string()) {
+                into = it->get<std::string>();
+            } else if (problem.empty()) {
+                problem = where + ": " + key + " is not a text";
+            }
         };
-        t.gameName = text("gameName");
-        t.bundleId = text("bundleId");
-        t.admobInterstitial = text("admobInterstitial");
-        t.admobBanner = text("admobBanner");
-        t.fyberAppId = text("fyberAppId");
-        t.fyberSecurityToken = text("fyberSecurityToken");
-        t.s3Identity = text("s3Identity");
-        t.s3Bucket = text("s3Bucket");
-        t.analyticsId = text("analyticsId");
-        texts_[i] = std::move(t);
+        read("gameName", t.gameName);
+        read("bundleId", t.bundleId);
+        read("admobInterstitial", t.admobInterstitial);
+        read("admobBanner", t.admobBanner);
+        read("fyberAppId", t.fyberAppId);
+        read("fyberSecurityToken", t.fyberSecurityToken);
+        read("s3Identity", t.s3Identity);
+        read("s3Bucket", t.s3Bucket);
+        read("analyticsId", t.analyticsId);
+        if (!problem.empty()) return engine::makeError(problem);
+        texts[i] = std::move(t);
     }
+    texts_ = std::move(texts);
     return {};
 }
 
 void MultigameResources::InitializeArray() {
+    // The texts come with the build, in the content folder of the running engine.
+    if (engine::Engine* running = engine::Engine::current()) {
+        auto loaded = LoadRowTexts(running->contentRoot() / kVariantTextsFile);
+        if (!loaded) engine::logError(loaded.error());
+    }
     const std::string key = AmazonS3Key();
     auto row = [&](int i, Zones zone, glm::vec3 position, glm::vec3 rotation, Environment environment) {
         const RowTexts& t = texts_[static_cast<std::size_t>(i - 1)];

@@ -5,16 +5,28 @@
 
 void ZoneLODsLoader::onStart() {
     if (Manager_ScenarioLoader* loader = Manager_ScenarioLoader::instance()) loader->zoneLODsLoader = this;
+    // The zones loaded before this scene started (none in a game: the world comes first).
+    ShowLODsOfUnloadedZones();
 }
 
-void ZoneLODsLoader::OnZoneLoaded(int sceneIndex) {
-    for (auto& lod : zoneLODs) {
-        if (ZoneLODInfo* info = lod.get()) info->entity().setActive(info->sceneIndex != sceneIndex);
-    }
-}
+void ZoneLODsLoader::onSceneLoaded(int /*buildIndex*/) { ShowLODsOfUnloadedZones(); }
+
+void ZoneLODsLoader::OnZoneLoaded(int /*sceneIndex*/) { ShowLODsOfUnloadedZones(); }
+
+void ZoneLODsLoader::OnZoneUnloaded(int /*sceneIndex*/) { ShowLODsOfUnloadedZones(); }
 
 void ZoneLODsLoader::LoadAllLODs() {
     for (auto& lod : zoneLODs) {
         if (ZoneLODInfo* info = lod.get()) info->entity().setActive(true);
+    }
+}
+
+void ZoneLODsLoader::ShowLODsOfUnloadedZones() {
+    Manager_ScenarioLoader* loader = Manager_ScenarioLoader::instance();
+    for (auto& lod : zoneLODs) {
+        ZoneLODInfo* info = lod.get();
+        if (!info) continue;
+        const bool loaded = loader ? loader->GetSceneFromIndex(info->sceneIndex).isLoaded() : false;
+        info->entity().setActive(!loaded);
     }
 }

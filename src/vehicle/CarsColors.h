@@ -30,7 +30,9 @@ public:
 
 private:
     engine::Ref<PaintCar> paintCar_;
-    std::mt19937 random_{std::random_device{}()};
+    // Seeded the same way every time, like the traffic spawner itself: a game with traffic plays
+    // out the same on every run (headless reports, recorded scripts).
+    std::mt19937 random_;
 };
 
 template <>

@@ -6,6 +6,7 @@
 #include "platform/engine/RenderComponents.h"
 #include "platform/physics/RigidBody.h"
 #include "scenario/GameFlowFixture.h"
+#include "scenario/InfoZone.h"
 #include "scenario/MultigameResources.h"
 #include "vehicle/CarStatus.h"
 #include "vehicle/CarsColors.h"
@@ -80,6 +81,48 @@ TEST_F(CarLoaderTest, ARescueWithoutASpawnPointReloadsTheZoneFirst) {
     }
     EXPECT_EQ(car->transform().position(), glm::vec3(1, 0, 1));
     EXPECT_GE(engine().frameCount(), stoppedLoading + 2);
+}
+
+// Every zone holds a spawn point, and the zone the car drives into is loaded while the one it
+// leaves still is: a rescue must use the spawn point of the zone last entered, at once while that
+// zone is there and after reloading it once it has gone.
+TEST_F(CarLoaderTest, ARescueInEachZonePutsTheCarOnThatZonesOwnSpawnPoint) {
+    struct Case {
+        const char* zone;
+        int index;
+        glm::vec3 spawn;
+    };
+    for (const Case c : {Case{"City_B", 6, {2, 0, 500}}, Case{"Forest", 7, {-400, 10, 300}}, Case{"City_A", 5, {1, 0, 1}}}) {
+        SCOPED_TRACE(c.zone);
+        loader->LoadZone(c.index);
+        for (int i = 0; i < 10; ++i) {
+            frames(1);
+            InfoZone* info = loader->lastInfoZone.get();
+            if (info && info->entity().scene().buildIndex() == c.index) break;
+        }
+        ASSERT_NE(loader->lastInfoZone.get(), nullptr);
+        ASSERT_EQ(loader->lastInfoZone->entity().scene().buildIndex(), c.index);
+        ASSERT_NE(loader->GetCurrentSpawnPoint(), nullptr);
+        EXPECT_EQ(loader->GetCurrentSpawnPoint()->position(), c.spawn);
+        // The zones behind the car unload.
+        for (int other : {5, 6, 7}) {
+            if (other != c.index && loader->GetSceneFromIndex(other).isLoaded()) loader->UnloadZone(other);
+        }
+        frames(2);
+        engine::Entity* car = carLoader->playerCar();
+        car->transform().setPosition({5, -80, 5});
+        carLoader->ResetCarAtCurrentSpawnPoint();
+        EXPECT_EQ(car->transform().position(), c.spawn) << "at once, while the zone is loaded";
+
+        // A rescue after the zone itself has gone reloads it and puts the car on its spawn point.
+        loader->UnloadZone(c.index);
+        frames(1);
+        ASSERT_EQ(loader->GetCurrentSpawnPoint(), nullptr);
+        car->transform().setPosition({5, -80, 5});
+        carLoader->ResetCarAtCurrentSpawnPoint();
+        for (int i = 0; i < 20 && car->transform().position() != c.spawn; ++i) frames(1);
+        EXPECT_EQ(car->transform().position(), c.spawn) << "after reloading the zone";
+    }
 }
 
 TEST(MultigameResources, TheTableIsAbsentUntilBuiltThenHoldsTheRows) {

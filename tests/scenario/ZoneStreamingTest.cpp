@@ -36,23 +36,27 @@ TEST_F(ZoneStreamingTest, ATriggerOnTheWrongLayerMovesToTheRightOneWithOneWarnin
     EXPECT_EQ(capture_->count("Este ZoneTrigger no estaba en la capa correcta. Arreglado", engine::LogLevel::Warning), 1u);
 }
 
-TEST_F(ZoneStreamingTest, ALoadVolumeLoadsTheZoneAndTheLastLoadedZonesLodHides) {
+TEST_F(ZoneStreamingTest, ALoadVolumeLoadsTheZoneWhoseStandInHidesInTheFrameItAppears) {
     enter(makeTrigger(TriggerMode::Load, 6));
     EXPECT_EQ(asyncStarts, std::vector<int>{6});
-    frames(3);
+    // Every frame: a stand-in is shown exactly while its zone is not loaded.
+    for (int i = 0; i < 3; ++i) {
+        frames(1);
+        EXPECT_EQ(engine().find("LOD_City_B") == nullptr, loader->GetSceneFromIndex(6).isLoaded()) << "frame " << i;
+        EXPECT_EQ(engine().find("LOD_City_A"), nullptr) << "City_A is still loaded";
+    }
     EXPECT_EQ(sceneNames(), (std::vector<std::string>{"Game", "World", "City_A", "City_B"}));
     EXPECT_EQ(loader->lastZoneLoaded, Config_ScenarioLoader::Zones::City_B);
-    // Only the last loaded zone's stand-in is hidden, although City_A is still loaded.
-    EXPECT_NE(engine().find("LOD_City_A"), nullptr);
-    EXPECT_EQ(engine().find("LOD_City_B"), nullptr);
+    EXPECT_NE(engine().find("LOD_Forest"), nullptr);
 }
 
-TEST_F(ZoneStreamingTest, AnUnloadVolumeShowsEveryLodAtOnceAndUnloadsAFrameLater) {
+TEST_F(ZoneStreamingTest, AnUnloadVolumeUnloadsAFrameLaterAndTheStandInTakesTheZonesPlaceThen) {
     enter(makeTrigger(TriggerMode::Unload, 5));
-    EXPECT_NE(engine().find("LOD_City_A"), nullptr);
+    EXPECT_EQ(engine().find("LOD_City_A"), nullptr) << "not over the zone while it is still there";
     EXPECT_TRUE(loader->GetSceneFromIndex(5).isLoaded());
     frames(1);
     EXPECT_FALSE(loader->GetSceneFromIndex(5).isLoaded());
+    EXPECT_NE(engine().find("LOD_City_A"), nullptr);
 }
 
 TEST_F(ZoneStreamingTest, SubzonesLoadUntrackedAndUnloadOnLeaving) {

@@ -44,7 +44,7 @@ def build(content):
     graph = R.build_graph()
     grids = T.build(graph, W.outer_lines())
     trees = F.place_trees(graph, grids, W.wall_lines())
-    volumes = ST.gate_volumes(graph)
+    volumes = ST.gate_volumes(graph, checks.start_points(graph))
     volumes += ST.unload_volumes(graph, volumes)
     volumes += ST.subzone_volumes(L.CITY_A, C.park_rect(L.CITY_A), "Park_A")
 
@@ -68,12 +68,11 @@ def build(content):
     if car is None:
         raise SystemExit("templates/CompactCar.json is missing: the world adds wheels to it, it does not make it")
     S.add_wheels(car, wheel)
+    if len(S.set_brake_lamps(car, out.mesh(S.brake_lamp_mesh()))) != len(S.BRAKE_LAMP_IDS):
+        raise SystemExit("templates/CompactCar.json: the brake lamps (ids 41, 42) are missing")
     out.json("templates/CompactCar.json", car)
     out.json("templates/TrafficCar.json", S.traffic_car(wheel))
-    spawner = _read(content, "templates/TrafficSpawner.json") or {"name": "TrafficSpawner", "components": []}
-    if not any(c.get("type") == "TrafficSpawner" for c in spawner.get("components", [])):
-        spawner.setdefault("components", []).append({"type": "TrafficSpawner"})
-    out.json("templates/TrafficSpawner.json", spawner)
+    out.json("templates/TrafficSpawner.json", S.traffic_spawner(_read(content, "templates/TrafficSpawner.json")))
     for path, value in MAT.files().items():
         out.json(path, value)
 

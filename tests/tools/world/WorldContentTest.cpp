@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
@@ -14,24 +15,35 @@
 #include <queue>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include "Game.h"
+#include "drive/VehicleTarvekInput.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/MeshRenderer.h"
 #include "platform/physics/Physics.h"
 #include "platform/traffic/RoadNetwork.h"
+#include "platform/traffic/TrafficSpawner.h"
+#include "platform/vehicle/VehicleController.h"
 #include "scenario/GUI_ScenarioLoader.h"
 #include "scenario/InfoZone.h"
 #include "scenario/Manager_ScenarioLoader.h"
 #include "scenario/MultigameResources.h"
+#include "scenario/ZoneLODsLoader.h"
 #include "scenario/ZoneTrigger.h"
+#include "vehicle/CarStatus.h"
+#include "vehicle/CarsColors.h"
 #include "vehicle/Config_CarLoader.h"
 #include "vehicle/Manager_CarLoader.h"
+#include "vehicle/PaintCar.h"
 
 namespace {
 
@@ -186,6 +198,22 @@ TEST_F(WorldTest, EachZoneHasOneInfoZoneOneSpawnPointAndCityBTheCheckpointStart)
     }
 }
 
+TEST_F(WorldTest, WithEveryZoneLoadedEachZonesInfoTakesTheSpawnPointOfItsOwnScene) {
+    // Loaded in the order a drive from City_A meets them, so the oldest scene is not the zone's.
+    for (const char* order : {"City_A", "Forest", "City_B"}) {
+        SCOPED_TRACE(order);
+        restart();
+        load({"World", order});
+        for (const char* zone : kZones) {
+            if (std::string(zone) != order) load({zone});
+        }
+        for (auto* info : engine().findComponents<InfoZone>()) {
+            ASSERT_NE(info->spawnPoint.get(), nullptr) << sceneOf(&info->entity());
+            EXPECT_EQ(sceneOf(&info->spawnPoint->entity()), sceneOf(&info->entity()));
+        }
+    }
+}
+
 // ----- start points -----
 
 std::vector<StartPoint> allStartPoints(engine::Engine& e) {
@@ -315,7 +343,7 @@ TEST_F(WorldTest, ZoneTriggersAreTriggerVolumesOnTheirLayerWithAModeAndASceneOfT
     EXPECT_EQ(complaints(), std::vector<std::string>{});
 }
 
-TEST_F(WorldTest, NoUnloadVolumeTouchesItsZoneItsZonesLoadVolumesOrAStartPointOfItsZone) {
+TEST_F(WorldTest, NoUnloadVolumeTouchesItsZoneItsZonesLoadVolumesOrAStartPointOfItsZoneNorAStartPointAnotherZonesLoad) {
     load({"World", "City_A", "City_B", "Forest"});
     const auto boxes = triggerBoxes(engine());
     const auto points = allStartPoints(engine());
@@ -349,6 +377,18 @@ TEST_F(WorldTest, NoUnloadVolumeTouchesItsZoneItsZonesLoadVolumesOrAStartPointOf
         }
     }
     EXPECT_GT(unloads, 0);
+    // No start point lies in a load volume of another zone (with the car's half length round it):
+    // a game started there would load that zone at once.
+    for (const auto& l : boxes) {
+        if (l.trigger->triggerMode != Mode::Load || l.trigger->isSubzone) continue;
+        for (const auto& p : points) {
+            if (indexOf(p.zone) == l.trigger->sceneIndex) continue;
+            const glm::vec3 grow{2.5f, 0.0f, 2.5f};
+            const bool inside = glm::all(glm::greaterThanEqual(p.position, l.min - grow)) &&
+                                glm::all(glm::lessThanEqual(p.position, l.max + grow));
+            EXPECT_FALSE(inside) << p.name << " (" << p.zone << ") starts inside " << l.name;
+        }
+    }
     // Two load volumes of one zone never overlap: a car in both would ask for the zone twice in a
     // step, and the second request, made while the first load runs, loads a second copy.
     for (std::size_t i = 0; i < boxes.size(); ++i) {
@@ -567,6 +607,7 @@ TEST_F(WorldTest, DrivingThroughEveryGateAndBackKeepsTheRoadAheadLoadedAndUnload
         route.insert(route.end(), leg.begin() + (route.empty() ? 0 : 1), leg.end());
     }
 
+    const int cityA = indexOf("City_A");
     // The real game: a free game in City_A, whose car makes way for a probe that follows the route.
     const auto dataDir = std::filesystem::temp_directory_path() / ("drivesim-world-" + std::to_string(::getpid()));
     std::unique_ptr<Game> game = makeGame(dataDir);
@@ -600,6 +641,20 @@ TEST_F(WorldTest, DrivingThroughEveryGateAndBackKeepsTheRoadAheadLoadedAndUnload
 
     auto& world = physics::attach(e);
     const std::uint32_t roadLayer = 1u << static_cast<unsigned>(*e.project().layerIndex("Road"));
+    auto* lodsLoader = loader->zoneLODsLoader.get();
+    ASSERT_NE(lodsLoader, nullptr);
+    const auto lods = lodsLoader->zoneLODs;
+    ASSERT_EQ(lods.size(), 3u) << "one stand-in a zone";
+    // At the start only the starting zone is loaded and only the others' stand-ins are shown.
+    for (const auto& lod : lods) {
+        ASSERT_NE(lod.get(), nullptr);
+        const bool loaded = loader->GetSceneFromIndex(lod->sceneIndex).isLoaded();
+        EXPECT_EQ(loaded, lod->sceneIndex == cityA) << lod->entity().name();
+        EXPECT_NE(lod->entity().activeInHierarchy(), loaded) << lod->entity().name();
+    }
+    EXPECT_EQ(loader->lastZoneLoaded, Config_ScenarioLoader::Zones::City_A);
+    const std::size_t eventsAtStart = sceneEvents.size();
+    int driveFrames = 0;
     const float speed = 28.0f;  // m/s
     float travelled = 0.0f;
     std::size_t leg = 0;
@@ -620,6 +675,16 @@ TEST_F(WorldTest, DrivingThroughEveryGateAndBackKeepsTheRoadAheadLoadedAndUnload
         step(1);
         travelled += speed * static_cast<float>(e.time().deltaTime);
 
+        ++driveFrames;
+        // No zone's stand-in is shown while the zone itself is loaded.
+        for (const auto& lod : lods) {
+            const ZoneLODInfo* info = lod.get();
+            if (info && info->entity().activeInHierarchy() && loader->GetSceneFromIndex(info->sceneIndex).isLoaded()) {
+                ADD_FAILURE() << "the stand-in " << info->entity().name() << " is shown over its loaded zone at (" << at.x
+                              << ", " << at.z << ") after " << travelled << " m";
+                ++failures;
+            }
+        }
         // Never two copies of a zone.
         std::map<std::string, int> copies;
         for (const auto& scene : e.scenes().loadedScenes()) {
@@ -652,6 +717,19 @@ TEST_F(WorldTest, DrivingThroughEveryGateAndBackKeepsTheRoadAheadLoadedAndUnload
         }
     }
     EXPECT_EQ(leg + 1, route.size()) << "the drive stopped early";
+    std::map<std::string, int> loads, unloads;
+    for (std::size_t i = eventsAtStart; i < sceneEvents.size(); ++i) {
+        const auto& ev = sceneEvents[i];
+        if (ev.kind == engine::SceneEvent::Kind::Loaded) ++loads[ev.name];
+        if (ev.kind == engine::SceneEvent::Kind::Unloaded) ++unloads[ev.name];
+    }
+    std::string figures;
+    for (const char* zone : kZones) {
+        figures += std::string(" ") + zone + " loaded " + std::to_string(loads[zone]) + "x, unloaded " +
+                   std::to_string(unloads[zone]) + "x;";
+    }
+    std::printf("drive through every gate: %d frames, %.0f m;%s no stand-in over a loaded zone: %s\n", driveFrames,
+                travelled, figures.c_str(), failures == 0 ? "yes" : "no");
     // Every zone was left behind and unloaded at least once on the way.
     for (const char* zone : kZones) {
         const bool unloaded = std::any_of(sceneEvents.begin(), sceneEvents.end(), [&](const engine::SceneEvent& ev) {
@@ -662,6 +740,118 @@ TEST_F(WorldTest, DrivingThroughEveryGateAndBackKeepsTheRoadAheadLoadedAndUnload
     EXPECT_DOUBLE_EQ(e.time().timeScale, 1.0);
     game.reset();
     std::filesystem::remove_all(dataDir);
+}
+
+// ----- the variant table, the cars -----
+
+TEST_F(WorldTest, TheVariantTableIsBuiltWithTheTextsTheBuildShips) {
+    std::ifstream in(std::filesystem::path(DRIVESIM_WORLD_CONTENT_DIR) / "variants.json");
+    const nlohmann::json shipped = nlohmann::json::parse(in);
+    MultigameResources::InitializeArray();
+    const auto& games = *MultigameResources::gamesArray;
+    ASSERT_EQ(shipped["rows"].size(), games.size());
+    for (std::size_t i = 0; i < games.size(); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i + 1));
+        const auto& row = shipped["rows"][i];
+        EXPECT_FALSE(games[i].gameName.empty());
+        EXPECT_EQ(games[i].gameName, row.value("gameName", ""));
+        EXPECT_EQ(games[i].bundleId, row.value("bundleId", ""));
+        EXPECT_EQ(games[i].fyberAppId, row.value("fyberAppId", ""));
+        EXPECT_EQ(games[i].s3Bucket, row.value("s3Bucket", ""));
+        EXPECT_EQ(games[i].analyticsId, row.value("analyticsId", ""));
+    }
+    EXPECT_EQ(complaints(), std::vector<std::string>{});
+}
+
+TEST_F(WorldTest, TrafficCarsAreSpawnedInDifferentColoursOfTheSpawnersTable) {
+    const auto dataDir = std::filesystem::temp_directory_path() / ("drivesim-world-traffic-" + std::to_string(::getpid()));
+    std::unique_ptr<Game> game = makeGame(dataDir);
+    ASSERT_NE(game, nullptr);
+    engine::Engine& e = game->engine();
+    ASSERT_TRUE(game->start());
+    for (int i = 0; i < 5; ++i) e.frame(1.0 / 60.0);
+    Manager_ScenarioLoader* loader = Manager_ScenarioLoader::instance();
+    ASSERT_NE(loader, nullptr);
+    loader->LoadGame(Manager_ScenarioLoader::GameMode::Traffic);
+    traffic::TrafficSpawner* spawner = nullptr;
+    for (int i = 0; i < 600 && !(spawner && spawner->carCount() >= 6); ++i) {
+        e.frame(1.0 / 60.0);
+        if (!spawner) spawner = e.findComponent<traffic::TrafficSpawner>();
+    }
+    ASSERT_NE(spawner, nullptr);
+    const auto* table = spawner->getComponent<CarsColors>();
+    ASSERT_NE(table, nullptr) << "the spawner has no colour table";
+    ASSERT_GE(table->colorGroup0.size(), 2u);
+    const auto cars = spawner->cars();
+    ASSERT_GE(cars.size(), 6u);
+    const engine::Color playerPaint = Manager_CarLoader::instance()->playerCar()->getComponent<CarStatus>()->GetCarMaterialColor();
+    std::set<std::tuple<float, float, float>> seen;
+    for (engine::Entity* car : cars) {
+        auto* paint = car->getComponent<PaintCar>();
+        ASSERT_NE(paint, nullptr) << "a traffic car without paint";
+        ASSERT_FALSE(paint->carRenderer.empty());
+        auto* body = paint->carRenderer.front().get();
+        ASSERT_NE(body, nullptr);
+        ASSERT_TRUE(body->hasOwnMaterials()) << "painted on the shared material";
+        const engine::Color c = body->drawnMaterial(0)->color(engine::kMainColor);
+        EXPECT_NE(std::find(table->colorGroup0.begin(), table->colorGroup0.end(), c), table->colorGroup0.end())
+            << "a colour not in the table";
+        seen.insert({c.r, c.g, c.b});
+        EXPECT_FALSE(c == playerPaint) << "the player car's colour";
+    }
+    EXPECT_GE(seen.size(), 3u) << "the traffic is not in one colour";
+    // The traffic car template drives: after 5 s the cars are upright on the ground, some moving.
+    for (int i = 0; i < 300; ++i) e.frame(1.0 / 60.0);
+    int moving = 0;
+    for (engine::Entity* car : spawner->cars()) {
+        SCOPED_TRACE(car->name());
+        EXPECT_GT(car->transform().position().y, -1.0f) << "fell through the world";
+        EXPECT_GT((car->transform().rotation() * glm::vec3(0, 1, 0)).y, 0.9f) << "not upright";
+        if (auto* controller = car->getComponent<vehicle::VehicleController>(); controller && controller->forwardSpeed() > 2.0f) ++moving;
+    }
+    EXPECT_GT(moving, 0);
+    game.reset();
+    std::filesystem::remove_all(dataDir);
+}
+
+TEST_F(WorldTest, TheCarsBrakeLampsAreLampsOfTheirSizeAtTheRearWhenFullyLit) {
+    loadWorld();
+    auto made = engine().instantiate(engine::TemplateRef{"templates/CompactCar.json"}, {59.42f, 0.2f, 56.01f}, glm::quat(1, 0, 0, 0));
+    ASSERT_TRUE(made.ok()) << made.error();
+    engine::Entity* car = *made;
+    auto* input = car->getComponent<VehicleTarvekInput>();
+    ASSERT_NE(input, nullptr);
+    ASSERT_EQ(input->brakeLights.size(), 2u);
+    engine::Transform* bodyTransform = car->transform().find("Body");
+    ASSERT_NE(bodyTransform, nullptr);
+    engine::Entity* body = &bodyTransform->entity();
+    const glm::vec3 bodyMin = body->transform().localPosition() - body->transform().localScale() * 0.5f;
+    const glm::vec3 bodyMax = body->transform().localPosition() + body->transform().localScale() * 0.5f;
+    for (auto& light : input->brakeLights) {
+        engine::Transform* lamp = light.get();
+        ASSERT_NE(lamp, nullptr);
+        SCOPED_TRACE(lamp->entity().name());
+        EXPECT_EQ(lamp->localScale(), glm::vec3(0.0f)) << "off until the first braking";
+        auto* renderer = lamp->entity().getComponent<engine::MeshRenderer>();
+        ASSERT_NE(renderer, nullptr);
+        ASSERT_NE(renderer->sharedMesh(), nullptr);
+        // Fully lit (scale 1, as the input component leaves it): a lamp of about 25 x 12 x 5 cm.
+        const engine::Bounds& b = renderer->sharedMesh()->bounds();
+        EXPECT_NEAR(b.extents.x * 2, 0.25f, 0.02f);
+        EXPECT_NEAR(b.extents.y * 2, 0.12f, 0.02f);
+        EXPECT_NEAR(b.extents.z * 2, 0.05f, 0.02f);
+        // On the body's rear face, within its width and height (car-local: the lights sit under
+        // an unscaled group at the car's origin).
+        const glm::vec3 p = lamp->localPosition() + lamp->parent()->localPosition();
+        const glm::vec3 lo = p + b.min();
+        const glm::vec3 hi = p + b.max();
+        EXPECT_GE(lo.x, bodyMin.x);
+        EXPECT_LE(hi.x, bodyMax.x);
+        EXPECT_GE(lo.y, bodyMin.y);
+        EXPECT_LE(hi.y, bodyMax.y);
+        EXPECT_LT(lo.z, bodyMin.z) << "not visible behind the body";
+        EXPECT_GT(hi.z, bodyMin.z - 0.06f) << "not on the body";
+    }
 }
 
 }  // namespace

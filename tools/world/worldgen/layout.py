@@ -151,6 +151,9 @@ FOREST_BASE_Y = -0.35  # the forest ground meets the cities and the world's edge
 # Streaming distances.
 LOAD_DISTANCE = 90.0  # a zone's load volume reaches this far out from each of its gates
 LOAD_MERGE_GAP = 40.0  # load volumes of one zone closer than this are joined where they can be
+LOAD_GAP = 2.0  # load volumes of one zone that are not joined stay at least this far apart
+LOAD_MIN_REACH = 50.0  # a load volume pulled back off a start point still reaches this far from its gate
+START_CLEARANCE = 3.0  # no start point lies within this of another zone's load volume (a car is 4 m long)
 UNLOAD_DISTANCE = 30.0  # unload volumes sit this far along the road past the load volumes
 UNLOAD_CLEARANCE = 8.0  # and at least this far from any load volume of their zone
 SUBZONE_LOAD_MARGIN = 40.0

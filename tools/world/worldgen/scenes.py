@@ -410,6 +410,47 @@ def add_wheels(car, wheel_path):
     return changed
 
 
+# The brake lamps of templates/CompactCar.json: the car's input component lights them by scaling
+# their objects from 0 (off) to 1 (fully lit), so at scale 1 each is a lamp of its real size,
+# width x height x depth in metres, centred on its object at the rear of the body.
+BRAKE_LAMP_IDS = (41, 42)
+BRAKE_LAMP_SIZE = (0.25, 0.12, 0.05)
+
+
+def brake_lamp_mesh():
+    mesh = Mesh("BrakeLamp", ["Lamp"], precision=3)
+    mesh.box("Lamp", "Lamp", (0.0, 0.0, 0.0), BRAKE_LAMP_SIZE, bottom=True)
+    return mesh
+
+
+def set_brake_lamps(car, lamp_path):
+    """Gives the car template's brake-lamp entities the lamp mesh (their materials and everything
+    else stay). Returns the lamp entities found."""
+    found = []
+
+    def walk(e):
+        if e.get("id") in BRAKE_LAMP_IDS:
+            found.append(e)
+            renderers = [c for c in e.get("components", []) if c.get("type") == "MeshRenderer"]
+            if renderers:
+                renderers[0].setdefault("fields", {})["mesh"] = lamp_path
+            else:
+                e.setdefault("components", []).append(comp("MeshRenderer", {"mesh": lamp_path}))
+        for c in e.get("children", []):
+            walk(c)
+
+    walk(car)
+    return found
+
+
+# Body colours of the traffic: the spawner's CarsColors gives each new car one of them at random
+# (paint group 0). Common car colours, none of them the player car's default blue.
+TRAFFIC_COLOURS = ["#E9E9E6", "#1D1E21", "#9A9EA3", "#50555B", "#A8191C", "#1E3F7C", "#2E5B3B", "#C8B68C",
+                   "#6A2B36", "#D9A21F", "#6F9CC4", "#B45A1E"]
+TRAFFIC_BODY_ID = 30
+TRAFFIC_CAR_TEMPLATE = "templates/TrafficCar.json"
+
+
 def traffic_car(wheel_path):
     wheels = [("WheelFL", 11, -0.75, 1.25), ("WheelFR", 12, 0.75, 1.25), ("WheelRL", 13, -0.75, -1.25),
               ("WheelRR", 14, 0.75, -1.25)]
@@ -421,16 +462,36 @@ def traffic_car(wheel_path):
             comp("RigidBody", {"mass": 1200, "angularDrag": 0.05}),
             comp("BoxCollider", {"size": [1.7, 0.8, 4.0], "center": [0, 0.6, 0]}),
             comp("VehicleController", {"wheelVisuals": [{"ref": i} for _, i, _, _ in wheels]}),
+            # Painted by the spawner's colour table when the car is added.
+            comp("PaintCar", {"carMaterial": [MAT.path("TrafficPaint")], "carRenderer": [{"ref": TRAFFIC_BODY_ID}],
+                              "paintGroup": "paintGroup0"}),
         ],
         "children": [
             entity("Wheels", 10, children=[entity(n, i, position=(x, 0.31, z), components=[wheel_renderer(wheel_path)])
                                            for n, i, x, z in wheels]),
-            entity("Body", 30, position=(0, 0.6, 0), scale=(1.7, 0.6, 4.0), components=[
+            entity("Body", TRAFFIC_BODY_ID, position=(0, 0.6, 0), scale=(1.7, 0.6, 4.0), components=[
                 comp("MeshRenderer", {"mesh": "Cube", "materials": [MAT.path("TrafficPaint")]})]),
             entity("Cabin", 31, position=(0, 1.12, -0.3), scale=(1.5, 0.5, 2.0), components=[
                 comp("MeshRenderer", {"mesh": "Cube", "materials": [MAT.path("CarGlass")]})]),
         ],
     }
+
+
+def traffic_spawner(existing):
+    """The traffic spawner template: a TrafficSpawner that spawns the traffic car template and the
+    traffic colour table (CarsColors) are added when missing; whatever else it has stays as it
+    is."""
+    spawner = existing or {"name": "TrafficSpawner", "components": []}
+    comps = spawner.setdefault("components", [])
+    if not any(c.get("type") == "TrafficSpawner" for c in comps):
+        comps.append({"type": "TrafficSpawner"})
+    # The traffic drives the world's own traffic car (painted by its PaintCar), not the player's.
+    for c in comps:
+        if c.get("type") == "TrafficSpawner" and "carTemplate" not in c.get("fields", {}):
+            c.setdefault("fields", {})["carTemplate"] = TRAFFIC_CAR_TEMPLATE
+    if not any(c.get("type") == "CarsColors" for c in comps):
+        comps.append({"type": "CarsColors", "fields": {"colorGroup0": list(TRAFFIC_COLOURS)}})
+    return spawner
 
 
 # ----- the start-up scene and the build list (merged into what is there) -----
