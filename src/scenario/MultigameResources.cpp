@@ -1,9 +1,10 @@
 #include "scenario/MultigameResources.h"
 
 #include <cstdlib>
-#include <fstream>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/engine/JsonFile.h"
 
 MultigameResources::GameInfo::GameInfo(std::string amazonS3Key_, std::string gameName_, std::string bundleId_, int carId_,
                                        Zones startingZone_, glm::vec3 spawnPosition_, glm::vec3 spawnRotation_,
@@ -32,10 +33,10 @@ std::string MultigameResources::AmazonS3Key() {
 }
 
 engine::Result<void> MultigameResources::LoadRowTexts(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) return engine::makeError(file.string() + ": cannot open the variant texts");
-    const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object() || !doc.contains("rows") || !doc["rows"].is_array()) {
+    auto parsed = engine::readJsonFile(file, "variant texts");
+    if (!parsed) return engine::makeError(parsed.error());
+    const nlohmann::json& doc = *parsed;
+    if (!doc.is_object() || !doc.contains("rows") || !doc["rows"].is_array()) {
         return engine::makeError(file.string() + ": expected {\"rows\": [{...}, ...]}");
     }
     const auto& rows = doc["rows"];

@@ -27,7 +27,8 @@ TEST(Atlases, BrokenFilesSayWhatToFix) {
     const std::filesystem::path file = content / "ui" / "Test.json";  // beside the shipped images
     const std::string image = R"("image": "Menu.png", )";
     const std::pair<std::string, std::string> cases[] = {
-        {"not json", "not a JSON object"},
+        {"not json", "not valid JSON"},
+        {"[1, 2]", "not a JSON object"},
         {R"({"sprites": []})", "needs \"image\""},
         {R"({"image": "Missing.png", "sprites": []})", "cannot read the image"},
         {"{" + image + R"("width": 256, "sprites": []})", "\"width\" is 256 but the image is 512"},
