@@ -194,6 +194,12 @@ Result<Prefs::Entries> Prefs::parse(std::string_view bytes) {
     return entries;
 }
 
+Status Prefs::check(std::string_view bytes) {
+    Result<Entries> entries = parse(bytes);
+    if (!entries) return entries.error();
+    return {};
+}
+
 std::string Prefs::entryJson(std::string_view key, const Value& value) {
     std::string json = nlohmann::json(key).dump();
     json += ':';

@@ -164,7 +164,8 @@ protected:
     std::vector<Reader> readers() {
         auto viaFile = [](auto load) {
             return [load](EngineFixture&, const std::string& text) {
-                const auto file = scratch() / "hostile" / "Reader.json";
+                // One file per test: ctest runs the tests of this file side by side.
+                const auto file = scratch() / "hostile" / ::testing::UnitTest::GetInstance()->current_test_info()->name() / "Reader.json";
                 std::filesystem::create_directories(file.parent_path());
                 std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
                 auto r = load(file);
