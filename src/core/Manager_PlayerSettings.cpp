@@ -10,9 +10,32 @@
 
 namespace {
 
+/// Reads `fallback` in place of a stored value that is not one of the enumeration's, with one
+/// warning per key and stored text.
+template <class E>
+E unknownStored(const std::string& text, const char* key, E fallback) {
+    struct Warned {
+        std::set<std::pair<std::string, std::string>> texts;
+    };
+    if (runStatics<Warned>().texts.emplace(key, text).second) {
+        engine::logWarning(std::string("The stored ") + key + " \"" + text + "\" is not a known value; using " +
+                           engine::enumName(fallback));
+    }
+    return fallback;
+}
+
+/// Whether `value` is one of the enumeration's named values.
+template <class E>
+bool isKnown(E value) {
+    for (const auto& [name, v] : engine::EnumNames<E>::values) {
+        if (v == value) return true;
+    }
+    return false;
+}
+
 /// Converts a stored text back to an enumeration value: a case-sensitive name, or a decimal
-/// number (surrounding blanks and a sign allowed). Any other text, which the game never writes,
-/// reads as `fallback` (the key's default) with one warning per key and text.
+/// number (surrounding blanks and a sign allowed) of one of its values. Any other text or number,
+/// which the game never writes, reads as `fallback` (the key's default) with one warning.
 template <class E>
 E parseStored(const std::string& text, const char* key, E fallback) {
     if (auto byName = engine::enumFromName<E>(text)) return *byName;
@@ -23,16 +46,11 @@ E parseStored(const std::string& text, const char* key, E fallback) {
         if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
         std::int32_t number = 0;
         const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-        if (error == std::errc{} && end == digits.data() + digits.size()) return static_cast<E>(number);
+        if (error == std::errc{} && end == digits.data() + digits.size() && isKnown(static_cast<E>(number))) {
+            return static_cast<E>(number);
+        }
     }
-    struct Warned {
-        std::set<std::pair<std::string, std::string>> texts;
-    };
-    if (runStatics<Warned>().texts.emplace(key, text).second) {
-        engine::logWarning(std::string("The stored ") + key + " \"" + text + "\" is not a known value; using " +
-                           engine::enumName(fallback));
-    }
-    return fallback;
+    return unknownStored(text, key, fallback);
 }
 
 }  // namespace
@@ -104,7 +122,12 @@ void Manager_PlayerSettings::SetEsp(bool value) {
 
 Manager_PlayerSettings::Language Manager_PlayerSettings::GetLanguage() {
     auto* d = data();
-    return d ? static_cast<Language>(d->language()) : Language::English;
+    if (!d) return Language::English;
+    const int stored = d->language();
+    if (!isKnown(static_cast<Language>(stored))) {
+        return unknownStored(std::to_string(stored), Data_PlayerSettings::kLanguage, Language::English);
+    }
+    return static_cast<Language>(stored);
 }
 void Manager_PlayerSettings::SetLanguage(Language value) {
     if (auto* d = data()) d->setLanguage(static_cast<int>(value));

@@ -1,14 +1,11 @@
 #include "scenario/MultigameResources.h"
 
-#include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/JsonFile.h"
 #include "platform/engine/Log.h"
 
 MultigameResources::GameInfo::GameInfo(std::string amazonS3Key_, std::string gameName_, std::string bundleId_, int carId_,
@@ -37,51 +34,15 @@ std::string MultigameResources::AmazonS3Key() {
     return key ? std::string(key) : std::string();
 }
 
-namespace {
-
-// The texts of 13 rows are a few kilobytes three levels deep; anything far beyond is not a
-// variant file, and is refused before it is parsed.
-constexpr std::uintmax_t kMaxVariantFileBytes = 1u << 20;
-constexpr int kMaxVariantDepth = 16;
-
-/// The deepest nesting of arrays and objects in a JSON text (strings skipped).
-int nestingDepth(const std::string& text) {
-    int depth = 0;
-    int deepest = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return deepest;
-}
-
-}  // namespace
-
 engine::Result<void> MultigameResources::LoadRowTexts(const std::filesystem::path& file) {
     const std::string name = file.string();
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return engine::makeError(name + ": cannot open the variant texts");
-    const std::uintmax_t size = std::filesystem::file_size(file, ec);
-    if (ec || size > kMaxVariantFileBytes) return engine::makeError(name + ": the variant texts are larger than 1 MB");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return engine::makeError(name + ": cannot open the variant texts");
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (nestingDepth(text) > kMaxVariantDepth) return engine::makeError(name + ": the variant texts are nested too deep");
-    const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object() || !doc.contains("rows") || !doc["rows"].is_array()) {
+    // The texts of 13 rows are a few kilobytes: a file far beyond is not the build's texts.
+    auto bytes = engine::readContentFile(file, "variant texts", std::size_t{1} << 20);
+    if (!bytes) return engine::makeError(bytes.error());
+    auto parsed = engine::parseJsonText(*bytes, name);
+    if (!parsed) return engine::makeError(parsed.error());
+    const nlohmann::json& doc = *parsed;
+    if (!doc.is_object() || !doc.contains("rows") || !doc["rows"].is_array()) {
         return engine::makeError(name + ": expected {\"rows\": [{...}, ...]}");
     }
     // All or nothing: a file with one bad row changes no row.

@@ -66,8 +66,9 @@ public:
     /// that cannot be read is logged as an error and the rows keep the texts they had.
     static void InitializeArray();
     /// Reads the build's texts of the 13 rows (content/variants.json); rows it lacks keep the texts
-    /// they had (empty at first). A file over 1 MB or nested deeper than 16 levels, a row that is
-    /// not an object or a field that is not a text is an error naming the file, and changes no row.
+    /// they had (empty at first). A file over 1 MiB or nested past the content depth cap, a row
+    /// that is not an object or a field that is not a text is an error naming the file, and changes
+    /// no row.
     static engine::Result<void> LoadRowTexts(const std::filesystem::path& file);
     /// The storage key text: DRIVESIM_AMAZON_S3_KEY, empty when unset.
     static std::string AmazonS3Key();

@@ -126,6 +126,31 @@ TEST_F(PlayerSettingsTest, StoredTextsThatAreNotNamesReadAsNumbersOrTheDefault) 
     EXPECT_EQ(log().count("The stored Units \"furlongs\" is not a known value; using KMH", engine::LogLevel::Warning), 1u);
 }
 
+TEST_F(PlayerSettingsTest, StoredNumbersOutsideTheirEnumerationReadAsTheDefaultWithAWarning) {
+    // The HUD lays out controls only for the enumeration's values: any other number is unknown.
+    for (const char* stored : {"2147483647", "-1", "7", "3"}) {
+        store().setText("ControlType", stored);
+        log().clear();
+        EXPECT_EQ(settings_->GetTypeControl(), Settings::TypeControl::ARROWS) << stored;
+        EXPECT_EQ(log().count(std::string("The stored ControlType \"") + stored + "\" is not a known value; using ARROWS",
+                              engine::LogLevel::Warning),
+                  1u);
+        store().setText("Units", stored);
+        EXPECT_EQ(settings_->GetUnits(), Settings::Units::KMH) << stored;
+        EXPECT_EQ(log().count(std::string("The stored Units \"") + stored + "\" is not a known value; using KMH"), 1u);
+    }
+    store().setText("Units", "0");
+    EXPECT_EQ(settings_->GetUnits(), Settings::Units::MPH);
+    for (int stored : {2147483647, -1, 7, 3}) {
+        store().setInt("language", stored);
+        log().clear();
+        EXPECT_EQ(settings_->GetLanguage(), Settings::Language::English) << stored;
+        EXPECT_EQ(log().count("The stored language \"" + std::to_string(stored) + "\" is not a known value; using English"), 1u);
+    }
+    store().setInt("language", 1);
+    EXPECT_EQ(settings_->GetLanguage(), Settings::Language::Spanish);
+}
+
 TEST_F(PlayerSettingsTest, TheLanguageSwitchesAtOnceAndIsAppliedAtTheNextStart) {
     EXPECT_EQ(localization_->current(), "English");
     settings_->SetLanguage(Settings::Language::Portuguese);

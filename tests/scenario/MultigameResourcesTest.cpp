@@ -71,7 +71,7 @@ TEST_F(VariantTextsTest, BuildingTheTableReadsTheTextsOfTheRunningEnginesContent
     std::filesystem::remove(dir_ / "variants.json");
     MultigameResources::InitializeArray();
     ASSERT_TRUE(MultigameResources::gamesArray.has_value());
-    EXPECT_EQ(capture_->count((dir_ / "variants.json").string() + ": cannot open the variant texts", engine::LogLevel::Error), 1u);
+    EXPECT_EQ(capture_->count((dir_ / "variants.json").string() + ": cannot read the variant texts (No such file or directory)", engine::LogLevel::Error), 1u);
 }
 
 TEST_F(VariantTextsTest, AFileThatIsNotTheBuildsTextsIsRefusedWholeNamingTheFile) {
@@ -83,13 +83,13 @@ TEST_F(VariantTextsTest, AFileThatIsNotTheBuildsTextsIsRefusedWholeNamingTheFile
         const char* message;
     };
     const Case cases[] = {
-        {"not-json.json", "{\"rows\": [", "expected {\"rows\": [{...}, ...]}"},
+        {"not-json.json", "{\"rows\": [", "not valid JSON"},
         {"no-rows.json", "{\"lines\": []}", "expected {\"rows\": [{...}, ...]}"},
         {"row-not-object.json", "{\"rows\": [{\"gameName\": \"A\"}, 7]}", "row 2 is not an object"},
         {"field-not-text.json", "{\"rows\": [{\"gameName\": \"A\"}, {\"bundleId\": [\"x\"]}]}", "row 2: bundleId is not a text"},
-        {"deep.json", deep, "the variant texts are nested too deep"},
+        {"deep.json", deep, "nests deeper than 128 levels of objects and lists"},
         {"huge.json", "{\"rows\": [{\"gameName\": \"" + std::string(1100000, 'x') + "\"}]}",
-         "the variant texts are larger than 1 MB"},
+         "cannot read the variant texts (it is larger than 1 MiB, the most that is read)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -28,8 +28,7 @@ Result<void> FieldCodec<Color>::decode(const Json& j, Color& out, DecodeContext&
     if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
         float c[4] = {1, 1, 1, 1};
         for (std::size_t i = 0; i < j.size(); ++i) {
-            if (!j[i].is_number()) return makeError("expected colour channels as numbers 0-1");
-            c[i] = j[i].get<float>();
+            if (!j[i].is_number() || !detail::numberAsFloat(j[i], c[i])) return makeError("expected colour channels as numbers 0-1");
         }
         out = {c[0], c[1], c[2], c[3]};
         return {};

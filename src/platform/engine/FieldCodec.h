@@ -13,8 +13,10 @@
 // null leaves the field absent. Templates are named by their path under content/.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -108,6 +110,37 @@ Result<void> validateByDecode(const Json& j) {
     return FieldCodec<F>::decode(j, scratch, none);
 }
 
+/// A JSON number as a float; false when it lies beyond the float's range (the conversion would
+/// be undefined) or is not finite.
+inline bool numberAsFloat(const Json& j, float& out) {
+    const double d = j.get<double>();
+    if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max()))) return false;
+    out = static_cast<float>(d);
+    return true;
+}
+
+/// A JSON whole number as `I`; false when it does not fit.
+template <class I>
+bool wholeNumberAs(const Json& j, I& out) {
+    if (j.is_number_unsigned()) {
+        const auto u = j.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<I>::max())) return false;
+        out = static_cast<I>(u);
+        return true;
+    }
+    const auto n = j.get<std::int64_t>();
+    if constexpr (std::is_signed_v<I>) {
+        if (n < static_cast<std::int64_t>(std::numeric_limits<I>::min()) ||
+            n > static_cast<std::int64_t>(std::numeric_limits<I>::max())) {
+            return false;
+        }
+    } else {
+        if (n < 0 || static_cast<std::uint64_t>(n) > static_cast<std::uint64_t>(std::numeric_limits<I>::max())) return false;
+    }
+    out = static_cast<I>(n);
+    return true;
+}
+
 inline Result<std::int64_t> refId(const Json& j) {
     if (!j.is_object() || !j.contains("ref") || !j["ref"].is_number_integer() || j.size() != 1) {
         return makeError("expected a reference {\"ref\": id} or null");
@@ -131,10 +164,18 @@ struct FieldCodec<F, std::enable_if_t<std::is_arithmetic_v<F> && !std::is_same_v
     static Result<void> decode(const Json& j, F& out, DecodeContext&) {
         if constexpr (std::is_integral_v<F>) {
             if (!j.is_number_integer()) return detail::typeError("a whole number");
+            if (!detail::wholeNumberAs(j, out)) {
+                return makeError("expected a whole number from " + std::to_string(std::numeric_limits<F>::min()) + " to " +
+                                 std::to_string(std::numeric_limits<F>::max()));
+            }
         } else {
             if (!j.is_number()) return detail::typeError("a number");
+            if constexpr (std::is_same_v<F, float>) {
+                if (!detail::numberAsFloat(j, out)) return makeError("expected a number within the range of a float");
+            } else {
+                out = j.get<F>();
+            }
         }
-        out = j.get<F>();
         return {};
     }
     static Result<void> validate(const Json& j, ValidateContext&) { return detail::validateByDecode<F>(j); }
@@ -154,8 +195,9 @@ template <int N>
 Result<void> decodeFloats(const Json& j, float* out, std::string_view expected) {
     if (!j.is_array() || j.size() != static_cast<std::size_t>(N)) return detail::typeError(expected);
     for (int i = 0; i < N; ++i) {
-        if (!j[static_cast<std::size_t>(i)].is_number()) return detail::typeError(expected);
-        out[i] = j[static_cast<std::size_t>(i)].get<float>();
+        const Json& v = j[static_cast<std::size_t>(i)];
+        if (!v.is_number()) return detail::typeError(expected);
+        if (!detail::numberAsFloat(v, out[i])) return makeError("a value of " + std::string(expected) + " is too large");
     }
     return {};
 }
@@ -206,7 +248,9 @@ template <class E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E> && !std::is_same_v<E, Key>>> {
     static Result<void> decode(const Json& j, E& out, DecodeContext&) {
         if (j.is_number_integer()) {
-            out = static_cast<E>(j.get<long long>());
+            std::underlying_type_t<E> n{};
+            if (!detail::wholeNumberAs(j, n)) return makeError("the value number " + j.dump() + " is out of range");
+            out = static_cast<E>(n);
             return {};
         }
         if (j.is_string()) {

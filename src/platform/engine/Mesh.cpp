@@ -185,6 +185,9 @@ std::vector<glm::vec3> computeNormals(const std::vector<glm::vec3>& positions, c
 namespace {
 
 constexpr std::string_view kMeshFormat = "drivesim-mesh-1";
+/// Largest magnitude of any vertex value (positions in metres, normals, uvs, colours): a
+/// kilometre-sized world needs far less, and products of two such values stay finite in floats.
+constexpr double kMaxMeshCoordinate = 1e6;
 
 template <int N, class V>
 Result<std::vector<V>> readTuples(const nlohmann::json& doc, std::string_view key, std::string_view where) {
@@ -200,8 +203,13 @@ Result<std::vector<V>> readTuples(const nlohmann::json& doc, std::string_view ke
     for (std::size_t i = 0; i < it->size(); ++i) {
         const auto& v = (*it)[i];
         if (!v.is_number()) return fail("item " + std::to_string(i) + " is not a number");
-        const float f = v.get<float>();
-        if (!std::isfinite(f)) return fail("item " + std::to_string(i) + " is not finite");
+        // Checked as a double: a larger value does not fit a float, and one near the float's
+        // limit would overflow the normals and bounds computed from it.
+        const double d = v.get<double>();
+        if (!(std::fabs(d) <= kMaxMeshCoordinate)) {
+            return fail("item " + std::to_string(i) + " is " + v.dump() + "; vertex values lie within ±1e6");
+        }
+        const auto f = static_cast<float>(d);
         if constexpr (std::is_same_v<V, Color>) {
             float* channels[4] = {&out[i / N].r, &out[i / N].g, &out[i / N].b, &out[i / N].a};
             *channels[i % N] = f;
@@ -252,7 +260,12 @@ Result<MeshPtr> meshFromJson(const nlohmann::json& doc, std::string_view where) 
         }
     }
 
-    auto mesh = std::make_shared<Mesh>(doc.value("name", std::string()));
+    std::string name;
+    if (auto it = doc.find("name"); it != doc.end()) {
+        if (!it->is_string()) return fail("/name must be a text");
+        name = it->get<std::string>();
+    }
+    auto mesh = std::make_shared<Mesh>(std::move(name));
     mesh->setPositions(std::move(*positions));
     mesh->setUvs(std::move(*uvs));
     mesh->setColors(std::move(*colors));

@@ -1,8 +1,8 @@
 #include "ProjectSettings.h"
 
-#include <fstream>
-
 #include <nlohmann/json.hpp>
+
+#include "JsonFile.h"
 
 namespace engine {
 
@@ -17,10 +17,10 @@ ProjectSettings::ProjectSettings() {
 }
 
 Result<ProjectSettings> ProjectSettings::load(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) return makeError(file.string() + ": cannot open the project settings");
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return makeError(file.string() + ": not a JSON object");
+    auto parsed = readJsonFile(file, "project settings");
+    if (!parsed) return makeError(parsed.error());
+    const nlohmann::json& doc = *parsed;
+    if (!doc.is_object()) return makeError(file.string() + ": not a JSON object");
     ProjectSettings settings;
     if (doc.contains("layers")) {
         const auto& layers = doc["layers"];

@@ -1,11 +1,11 @@
 #include "Scene.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include <nlohmann/json.hpp>
 
 #include "Engine.h"
+#include "JsonFile.h"
 #include "Log.h"
 
 namespace engine {
@@ -23,10 +23,10 @@ std::string_view toString(SceneEvent::Kind kind) {
 // ----- BuildList -----
 
 Result<BuildList> BuildList::load(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) return makeError(file.string() + ": cannot open the build list");
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
+    auto parsed = readJsonFile(file, "build list");
+    if (!parsed) return makeError(parsed.error());
+    const nlohmann::json& doc = *parsed;
+    if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
         return makeError(file.string() + ": expected {\"scenes\": [{\"name\", \"path\"}, ...]}");
     }
     BuildList list;

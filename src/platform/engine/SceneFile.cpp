@@ -1,23 +1,13 @@
 #include "SceneFile.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "ComponentRegistry.h"
+#include "JsonFile.h"
 #include "ProjectSettings.h"
 
 namespace engine {
 
 namespace {
 constexpr int kMaxTemplateDepth = 16;
-
-Result<std::string> readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return makeError(path.string() + ": cannot open the file");
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 }  // namespace
 
 /// One pass over a file: builds descriptions and checks everything that can be checked without
@@ -124,8 +114,8 @@ private:
                     auto layer = lib_.project_.layerIndex(v.get<std::string>());
                     if (!layer) return makeError(where + ": layer \"" + v.get<std::string>() + "\" is not defined in project.json");
                     desc.layer = *layer;
-                } else if (v.is_number_integer() && v.get<int>() >= 0 && v.get<int>() < 32) {
-                    desc.layer = v.get<int>();
+                } else if (v.is_number_integer() && v.get<std::int64_t>() >= 0 && v.get<std::int64_t>() < 32) {
+                    desc.layer = static_cast<int>(v.get<std::int64_t>());
                 } else {
                     return makeError(where + ": expected a layer name or index 0-31");
                 }
@@ -226,12 +216,12 @@ Result<std::shared_ptr<const EntityDesc>> TemplateLibrary::load(const std::strin
     if (path.find("..") != std::string::npos || std::filesystem::path(path).is_absolute()) {
         return makeError(path + ": a template path must stay inside the content folder");
     }
-    auto text = readFile(root_ / path);
+    auto text = readContentFile(root_ / path, "template");
     if (!text) return makeError(text.error());
-    Json doc = Json::parse(*text, nullptr, false);
-    if (doc.is_discarded()) return makeError(path + ": not valid JSON");
+    auto doc = parseJsonText(*text, path);
+    if (!doc) return makeError(doc.error());
     SceneParser parser(*this, path, depth);
-    auto desc = parser.entity(doc, "");
+    auto desc = parser.entity(*doc, "");
     if (!desc) return makeError(desc.error());
     if (auto r = parser.checkFields(*desc); !r) return makeError(r.error());
     auto shared = std::make_shared<const EntityDesc>(std::move(*desc));
@@ -241,8 +231,9 @@ Result<std::shared_ptr<const EntityDesc>> TemplateLibrary::load(const std::strin
 }
 
 Result<SceneDesc> TemplateLibrary::parseScene(const std::string& text, const std::string& file) {
-    Json doc = Json::parse(text, nullptr, false);
-    if (doc.is_discarded()) return makeError(file + ": not valid JSON");
+    auto parsed = parseJsonText(text, file);
+    if (!parsed) return makeError(parsed.error());
+    const Json& doc = *parsed;
     if (!doc.is_object()) return makeError(file + ": a scene file must be an object with \"entities\"");
     SceneDesc scene;
     scene.file = file;
@@ -267,7 +258,7 @@ Result<SceneDesc> TemplateLibrary::parseScene(const std::string& text, const std
 }
 
 Result<SceneDesc> TemplateLibrary::loadScene(const std::string& path) {
-    auto text = readFile(root_ / path);
+    auto text = readContentFile(root_ / path, "scene");
     if (!text) return makeError(text.error());
     return parseScene(*text, path);
 }

@@ -1,6 +1,5 @@
 #include "WavFile.h"
 
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <vector>
@@ -114,9 +113,9 @@ Result<AudioClipPtr> decodeWav(std::span<const std::uint8_t> bytes, const std::s
 }
 
 Result<AudioClipPtr> readWavFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return makeError(file.string() + ": cannot read the sound file");
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto text = readContentFile(file, "sound file");
+    if (!text) return makeError(text.error());
+    const std::vector<std::uint8_t> bytes(text->begin(), text->end());
     return decodeWav(bytes, file.string(), fileStem(file));
 }
 

@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/engine/JsonFile.h"
+
 namespace services {
 
 namespace {
@@ -75,28 +77,20 @@ Status writeFileAtomically(const std::filesystem::path& target, std::string_view
     return syncDirectory(directoryOf(target));
 }
 
-Result<std::string> readWholeFile(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return systemError("cannot open", file, errno);
+Result<std::string> readWholeFile(const std::filesystem::path& file, std::size_t maxBytes) {
     std::string out;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            return systemError("cannot read", file, err);
-        }
-        if (n == 0) break;
-        out.append(buffer, static_cast<std::size_t>(n));
+    engine::ReadFailure failure;
+    if (!engine::readRegularFile(file, maxBytes, out, failure)) {
+        return Error{"cannot read " + file.string() + ": " + failure.reason, failure.code};
     }
-    ::close(fd);
     return out;
 }
 
-int removeStaleTemporaries(const std::filesystem::path& target) {
-    const std::string prefix = target.filename().string() + ".tmp-";
+namespace {
+
+/// Removes the files of `target`'s folder named `<target's name><infix>…`.
+int removeByPrefix(const std::filesystem::path& target, std::string_view infix) {
+    const std::string prefix = target.filename().string() + std::string(infix);
     std::error_code ec;
     std::filesystem::directory_iterator it(directoryOf(target), ec);
     int removed = 0;
@@ -106,6 +100,12 @@ int removeStaleTemporaries(const std::filesystem::path& target) {
     }
     return removed;
 }
+
+}  // namespace
+
+int removeStaleTemporaries(const std::filesystem::path& target) { return removeByPrefix(target, ".tmp-"); }
+
+int removeStaleKeyTemporaries(const std::filesystem::path& keyFile) { return removeByPrefix(keyFile, ".new-"); }
 
 std::filesystem::path asideName(const std::filesystem::path& file, std::string_view reason) {
     const std::time_t now = std::time(nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file reads and crash-safe whole-file replacement.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -15,12 +16,22 @@ namespace services {
 /// target is untouched.
 Status writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
-/// The whole file. Error code ENOENT when it does not exist.
-Result<std::string> readWholeFile(const std::filesystem::path& file);
+/// Most bytes `readWholeFile` reads by default: far above any store the game writes.
+inline constexpr std::size_t kMaxStoreFileBytes = std::size_t{16} << 20;
+
+/// The whole file, which must be a regular file of at most `maxBytes`. Opened without blocking,
+/// so a FIFO in its place cannot hang the reader, and checked on the opened descriptor. Error
+/// code ENOENT when it does not exist, EINVAL when it is not a regular file, EFBIG when too large.
+Result<std::string> readWholeFile(const std::filesystem::path& file, std::size_t maxBytes = kMaxStoreFileBytes);
 
 /// Removes `<target>.tmp-*` files left by writes that were cut off. Only safe while holding the
 /// data directory's lock (no other writer can be using them). Returns how many were removed.
 int removeStaleTemporaries(const std::filesystem::path& target);
+
+/// Removes `<keyFile>.new-<pid>` files left by a key creation that was cut off between writing and
+/// linking. Only safe while holding the data directory's lock (keys are made only under it).
+/// Returns how many were removed.
+int removeStaleKeyTemporaries(const std::filesystem::path& keyFile);
 
 /// `<file>.<reason>-YYYYmmdd-HHMMSS` in local time, with "-2", "-3" … appended while that name is
 /// taken. Only picks the name; the caller moves or writes the file.

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/JsonFile.h"
 #include "platform/engine/Log.h"
 #include "platform/services/AtomicFile.h"
 
@@ -138,8 +139,12 @@ Result<std::unique_ptr<Prefs>> Prefs::open(const std::filesystem::path& file) {
     Result<std::string> bytes = readWholeFile(file);
     if (!bytes) {
         if (bytes.error().code == ENOENT) return prefs;
+        // Not a regular file, or far larger than any store: nothing the game wrote. It is left
+        // where it is (never replaced by a new store), like a file the game may not read.
+        const bool notAStore = bytes.error().code == EINVAL || bytes.error().code == EFBIG;
         return Error{"cannot read the preferences: " + bytes.error().message +
-                         ". Fix the file's permissions or move it away; it was left untouched.",
+                         (notAStore ? ". Move it away; it was left untouched."
+                                    : ". Fix the file's permissions or move it away; it was left untouched."),
                      bytes.error().code};
     }
     Result<Entries> entries = parse(*bytes);
@@ -160,6 +165,10 @@ Result<std::unique_ptr<Prefs>> Prefs::open(const std::filesystem::path& file) {
 }
 
 Result<Prefs::Entries> Prefs::parse(std::string_view bytes) {
+    // A store is two levels deep; a deeper text is refused before a tree is built (deep trees
+    // are destroyed and copied recursively).
+    constexpr int kMaxDepth = 16;
+    if (engine::jsonNestingDepth(bytes, kMaxDepth) > kMaxDepth) return Error{"nested deeper than a store"};
     nlohmann::json doc = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
     if (doc.is_discarded()) return Error{bytes.empty() ? "the file is empty" : "not JSON, or cut off"};
     if (!doc.is_object()) return Error{"not a JSON object"};
@@ -183,6 +192,12 @@ Result<Prefs::Entries> Prefs::parse(std::string_view bytes) {
         entries.emplace(key, Entry{std::move(*value), std::move(json)});
     }
     return entries;
+}
+
+Status Prefs::check(std::string_view bytes) {
+    Result<Entries> entries = parse(bytes);
+    if (!entries) return entries.error();
+    return {};
 }
 
 std::string Prefs::entryJson(std::string_view key, const Value& value) {

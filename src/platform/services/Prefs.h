@@ -68,6 +68,9 @@ public:
     /// `snapshot()`, and the store is clean again.
     std::string takeSnapshot();
 
+    /// Whether `bytes` are a store file this build reads; the error says why not (as `open` logs it).
+    static Status check(std::string_view bytes);
+
     /// At most one observer; nullptr detaches it. It must not change this store from its callbacks.
     void setObserver(PrefsObserver* observer) { observer_ = observer; }
 

@@ -25,6 +25,9 @@ int hexDigit(char c) {
 constexpr std::string_view kHexHelp =
     "it must be 64 hexadecimal digits (32 bytes), for example made with `openssl rand -hex 32`";
 
+/// A key file holds 64 digits and a newline; anything much longer is not a key.
+constexpr std::size_t kMaxKeyFileBytes = 4096;
+
 }  // namespace
 
 Result<StoreKey> StoreKey::fromHex(std::string_view hex) {
@@ -69,7 +72,7 @@ Result<StoreKey> readKeyFile(const std::filesystem::path& keyFile) {
         return Error{"the key file " + keyFile.string() + " is not a regular file; move it away (the protected "
                      "preferences written with it will then read as missing)"};
     }
-    Result<std::string> text = readWholeFile(keyFile);
+    Result<std::string> text = readWholeFile(keyFile, kMaxKeyFileBytes);
     if (!text) return Error{"cannot read the key file: " + text.error().message, text.error().code};
     std::string_view hex = *text;
     if (hex.ends_with('\n')) hex.remove_suffix(1);
@@ -89,7 +92,7 @@ Result<StoreKey> readKeyFile(const std::filesystem::path& keyFile) {
 
 Status createKeyFile(const std::filesystem::path& keyFile, const StoreKey& key) {
     const std::string tmp = keyFile.string() + ".new-" + std::to_string(::getpid());
-    ::unlink(tmp.c_str());  // left by a crash of this same process id; we hold the directory lock
+    ::unlink(tmp.c_str());  // left by a crash of a process with this id; we hold the directory lock
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return systemError("cannot create the key file", tmp, errno);
     std::string text = key.toHex() + "\n";

@@ -22,6 +22,9 @@ Result<std::unique_ptr<Stores>> Stores::open(const StoresSettings& settings) {
         engine::logInfo("Removed " + std::to_string(removed) + " unfinished preferences write(s) in " +
                         directory.string() + "; the last complete save is kept.");
     }
+    if (int removed = removeStaleKeyTemporaries(directory / kKeyFileName); removed > 0) {
+        engine::logInfo("Removed " + std::to_string(removed) + " unfinished key file(s) in " + directory.string() + ".");
+    }
     Result<ResolvedStoreKey> key = resolveStoreKey(settings.key, directory / kKeyFileName);
     if (!key) return key.error();
     Result<std::unique_ptr<Prefs>> prefs = Prefs::open(file);

@@ -1,6 +1,7 @@
 #include "platform/traffic/RoadData.h"
 
 #include <cmath>
+#include <optional>
 #include <set>
 
 namespace traffic {
@@ -12,6 +13,18 @@ using engine::makeError;
 using engine::Result;
 
 constexpr float kMinimumCentreLine = 0.5f;  ///< m; a shorter segment has no usable lane
+constexpr int kMaxLanesOneWay = 8;
+/// Largest coordinate of a road position (m): far beyond any zone, and lengths and lane offsets
+/// computed from it stay finite.
+constexpr double kMaxCoordinate = 1e6;
+
+/// A JSON number as a float, or nothing when it is not finite or past `limit`.
+std::optional<float> boundedFloat(const Json& j, double limit) {
+    if (!j.is_number()) return std::nullopt;
+    const double d = j.get<double>();
+    if (!(std::fabs(d) <= limit)) return std::nullopt;
+    return static_cast<float>(d);
+}
 
 std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
 
@@ -20,8 +33,9 @@ Result<glm::vec3> readPosition(const Json& j, const std::string& at) {
     if (!j.is_array() || j.size() != 3) return makeError(at + ": expected a position [x, y, z]");
     for (std::size_t i = 0; i < 3; ++i) {
         if (!j[i].is_number()) return makeError(at + ": expected a position [x, y, z] of numbers");
-        p[static_cast<glm::length_t>(i)] = j[i].get<float>();
-        if (!std::isfinite(p[static_cast<glm::length_t>(i)])) return makeError(at + ": a coordinate is not finite");
+        auto c = boundedFloat(j[i], kMaxCoordinate);
+        if (!c) return makeError(at + ": a coordinate is not within ±1e6 m");
+        p[static_cast<glm::length_t>(i)] = *c;
     }
     return p;
 }
@@ -32,10 +46,9 @@ Result<std::string> readText(const Json& j, const std::string& at) {
 }
 
 Result<float> readPositive(const Json& j, const std::string& at, const char* unit) {
-    if (!j.is_number() || !(j.get<float>() > 0.0f) || !std::isfinite(j.get<float>())) {
-        return makeError(at + ": expected a number above 0 (" + unit + ")");
-    }
-    return j.get<float>();
+    auto value = boundedFloat(j, 1e6);
+    if (!value || !(*value > 0.0f)) return makeError(at + ": expected a number above 0 (" + unit + ")");
+    return *value;
 }
 
 Result<RoadNode> readNode(const Json& j, const std::string& at) {
@@ -83,12 +96,20 @@ Result<RoadSegment> readSegment(const Json& j, const std::string& at) {
             if (!v.is_array() || v.size() != 2 || !v[0].is_number_integer() || !v[1].is_number_integer()) {
                 return makeError(here + ": expected [forward, backward], two whole numbers");
             }
-            const auto forward = v[0].get<long long>(), backward = v[1].get<long long>();
-            if (forward < 0 || backward < 0) return makeError(here + ": a lane count is below zero");
-            if (forward + backward < 1) return makeError(here + ": a segment needs at least one lane");
-            if (forward > 8 || backward > 8) return makeError(here + ": more than 8 lanes in one direction");
-            s.forwardLanes = static_cast<int>(forward);
-            s.backwardLanes = static_cast<int>(backward);
+            // Each count is checked on its own before they are added: two huge counts must not
+            // overflow into a sum that passes.
+            for (const Json& n : v) {
+                if (!n.is_number_unsigned() && n.get<std::int64_t>() < 0) return makeError(here + ": a lane count is below zero");
+            }
+            int counts[2] = {0, 0};
+            for (std::size_t d = 0; d < 2; ++d) {
+                const auto n = v[d].get<std::uint64_t>();
+                if (n > static_cast<std::uint64_t>(kMaxLanesOneWay)) return makeError(here + ": more than 8 lanes in one direction");
+                counts[d] = static_cast<int>(n);
+            }
+            if (counts[0] + counts[1] < 1) return makeError(here + ": a segment needs at least one lane");
+            s.forwardLanes = counts[0];
+            s.backwardLanes = counts[1];
         } else if (it.key() == "laneWidth") {
             auto w = readPositive(v, here, "metres");
             if (!w) return makeError(w.error());

@@ -1,9 +1,10 @@
 #include "platform/ui/Font.h"
 
-#include <fstream>
 #include <iterator>
 
 #include <stb/stb_truetype.h>
+
+#include "platform/engine/JsonFile.h"
 
 namespace ui {
 
@@ -15,11 +16,15 @@ struct FontMetrics::Info {
 FontMetrics::~FontMetrics() = default;
 
 engine::Result<std::unique_ptr<FontMetrics>> FontMetrics::load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return engine::makeError("cannot read the font file " + file.string() + "; install it or name another file in content/ui/fonts.json");
+    std::string bytes;
+    engine::ReadFailure failure;
+    if (!engine::readRegularFile(file, engine::kMaxContentFileBytes, bytes, failure)) {
+        return engine::makeError("cannot read the font file " + file.string() + " (" + failure.reason +
+                                 "); install it or name another file in content/ui/fonts.json");
+    }
     std::unique_ptr<FontMetrics> metrics(new FontMetrics());
     metrics->path_ = file.string();
-    metrics->data_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    metrics->data_.assign(bytes.begin(), bytes.end());
     auto info = std::make_unique<Info>();
     const int offset = metrics->data_.empty() ? -1 : stbtt_GetFontOffsetForIndex(metrics->data_.data(), 0);
     if (offset < 0 || !stbtt_InitFont(&info->font, metrics->data_.data(), offset)) {

@@ -1,11 +1,11 @@
 #include "platform/ui/Localization.h"
 
-#include <fstream>
 #include <iterator>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/JsonFile.h"
 #include "platform/engine/Log.h"
 
 namespace ui {
@@ -112,13 +112,13 @@ std::vector<engine::Error> Localization::load(const std::filesystem::path& folde
     std::vector<engine::Error> errors;
     for (std::string_view language : languages) {
         const std::filesystem::path file = folder / (std::string(language) + ".json");
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
+        std::string text;
+        engine::ReadFailure failure;
+        if (!engine::readRegularFile(file, engine::kMaxContentFileBytes, text, failure)) {
             errors.push_back(engine::makeError(file.string() + ": cannot read the " + std::string(language) +
-                                               " localisation table; every language needs one there"));
+                                               " localisation table (" + failure.reason + "); every language needs one there"));
             continue;
         }
-        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         if (auto loaded = loadTable(language, text, file.string()); !loaded) {
             errors.push_back(engine::makeError(loaded.error()));
         }

@@ -1,10 +1,11 @@
 #include "platform/ui/UiResources.h"
 
-#include <fstream>
+#include <cerrno>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/JsonFile.h"
 #include "platform/engine/Log.h"
 
 namespace ui {
@@ -34,9 +35,14 @@ const Atlas* UiResources::atlas(std::string_view name) {
 void UiResources::readFontTable() {
     fontTableRead_ = true;
     const std::filesystem::path file = contentRoot_ / "ui" / "fonts.json";
-    std::ifstream in(file, std::ios::binary);
-    if (in) {
-        const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    // A missing table means the default font only; any other failure is reported.
+    std::string text;
+    engine::ReadFailure failure;
+    if (!engine::readRegularFile(file, engine::kMaxContentFileBytes, text, failure)) {
+        if (failure.code != ENOENT) engine::logError("The UI font table " + file.string() + " cannot be read (" + failure.reason + ")");
+    } else {
+        auto parsed = engine::parseJsonText(text, file.string());
+        const nlohmann::json doc = parsed ? std::move(*parsed) : nlohmann::json();
         if (doc.is_object()) {
             for (const auto& [name, path] : doc.items()) {
                 if (!path.is_string()) {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/JsonFile.h"
 #include "platform/engine/Log.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -24,13 +24,12 @@ VehicleController::~VehicleController() = default;
 void VehicleController::onCreate() {
     if (settingsFile.empty()) return;
     const auto path = engine().contentRoot() / settingsFile;
-    std::ifstream in(path);
-    const nlohmann::json doc = in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json();
-    if (doc.is_discarded() || doc.is_null()) {
-        engine::logError(path.string() + ": cannot read the vehicle settings; the default car is used", this);
+    auto doc = engine::readJsonFile(path, "vehicle settings");
+    if (!doc) {
+        engine::logError(doc.error() + "; the default car is used", this);
         return;
     }
-    auto loaded = fromJson(doc, compactCar());
+    auto loaded = fromJson(*doc, compactCar());
     if (!loaded) {
         engine::logError(path.string() + ": " + loaded.error() + "; the default car is used", this);
         return;

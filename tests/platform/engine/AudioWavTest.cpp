@@ -107,6 +107,6 @@ TEST(WavFile, AFileIsNamedAfterItsStemAndAMissingOneSaysSo) {
 
     const auto missing = engine::readWavFile(dir / "Nothing.wav");
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), (dir / "Nothing.wav").string() + ": cannot read the sound file");
+    EXPECT_EQ(missing.error(), (dir / "Nothing.wav").string() + ": cannot read the sound file (No such file or directory)");
     std::filesystem::remove_all(dir);
 }

@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"UnknownTag", R"({"entities": [{"name": "E", "tag": "Nope"}]})", "tag \"Nope\" is not defined"},
         BadFile{"UnknownLayer", R"({"entities": [{"name": "E", "layer": "Nope"}]})", "layer \"Nope\" is not defined"},
         BadFile{"MissingTemplate", R"({"entities": [{"name": "E", "template": "templates/Nope.json"}]})",
-                "templates/Nope.json: cannot open the file"},
+                "templates/Nope.json: cannot read the template"},
         BadFile{"DuplicateId", R"({"entities": [{"id": 1, "name": "E"}, {"id": 1, "name": "F"}]})", "local id 1 is used twice"},
         BadFile{"UnknownKey", R"({"entities": [{"name": "E", "colour": 1}]})", "/colour: unknown key"}),
     [](const auto& param) { return std::string(param.param.name); });

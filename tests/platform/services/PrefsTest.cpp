@@ -4,7 +4,13 @@
 #include <cmath>
 #include <limits>
 
+#include <sys/stat.h>
+
+#include <functional>
+
+#include "../../support/HostileJson.h"
 #include "ServicesTestSupport.h"
+#include "platform/services/AtomicFile.h"
 
 namespace services::test {
 namespace {
@@ -243,6 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedCase{"FloatTooLarge",
                                   R"({"format":"drivesim-prefs","version":1,"entries":{"a":{"float":1e300}}})",
                                   "entry \"a\""},
+                      DamagedCase{"DeeplyNested", std::string(200000, '[') + std::string(200000, ']'), "nested deeper"},
                       DamagedCase{"TwoTypes",
                                   R"({"format":"drivesim-prefs","version":1,"entries":{"a":{"int":1,"text":"x"}}})",
                                   "entry \"a\""}),
@@ -255,6 +262,49 @@ TEST_F(PrefsTest, AnUnreadableFileIsAnErrorAndLeftUntouched) {
     EXPECT_NE(stores.error().message.find(prefsFile().string()), std::string::npos) << stores.error().message;
     EXPECT_TRUE(std::filesystem::is_directory(prefsFile()));
     EXPECT_FALSE(anyFileStartsWith(dir.path(), "prefs.json.damaged-"));
+}
+
+TEST_F(PrefsTest, AFileThatIsNotAStoreIsRefusedWithoutReadingItAndLeftUntouched) {
+    // A FIFO would block a plain open, /dev/zero would be read until memory runs out, and a file
+    // far past any store (sparse here, so it costs no disk) would be read whole.
+    const std::filesystem::path prefs = prefsFile();
+    const std::function<void()> make[] = {
+        [&] { ASSERT_EQ(::mkfifo(prefs.c_str(), 0600), 0); },
+        [&] { std::filesystem::create_symlink("/dev/zero", prefs); },
+        [&] {
+            writeFile(prefs, "{}");
+            std::filesystem::resize_file(prefs, kMaxStoreFileBytes + 1);
+        },
+    };
+    const char* reasons[] = {"it is not a regular file", "it is not a regular file", "it is larger than 16 MiB"};
+    for (std::size_t i = 0; i < std::size(make); ++i) {
+        make[i]();
+        const auto before = std::filesystem::symlink_status(prefs).type();
+        Result<std::unique_ptr<Stores>> stores = Stores::open(StoresSettings{dir.path(), newKey()});
+        ASSERT_FALSE(stores) << reasons[i];
+        const std::string& message = stores.error().message;
+        EXPECT_NE(message.find("cannot read the preferences: cannot read " + prefs.string() + ": " + reasons[i]), std::string::npos)
+            << message;
+        EXPECT_NE(message.find("Move it away; it was left untouched."), std::string::npos) << message;
+        EXPECT_EQ(std::filesystem::symlink_status(prefs).type(), before);
+        EXPECT_FALSE(anyFileStartsWith(dir.path(), "prefs.json.damaged-"));
+        std::filesystem::remove(prefs);
+    }
+}
+
+TEST(PrefsParse, WrongTypedAndMutatedStoresAreRefusedOrReadNeverThrown) {
+    const std::string good =
+        R"({"format":"drivesim-prefs","version":1,"entries":{"Units":{"text":"MPH"},"n":{"int":5},"v":{"float":0.5},)"
+        R"("b":{"bool":true},"i":{"float":"inf"}}})";
+    ASSERT_TRUE(Prefs::check(good));
+    std::size_t variants = hostile::forEachWrongType(nlohmann::json::parse(good), 1000, [](const nlohmann::json& doc, const std::string& what) {
+        ASSERT_NO_THROW((void)Prefs::check(doc.dump())) << what;
+    });
+    variants += hostile::forEachMutatedText(good, hostile::rounds(2000), 7, [](const std::string& text, const std::string& what) {
+        ASSERT_NO_THROW((void)Prefs::check(text)) << what;
+    });
+    EXPECT_GT(variants, 4000u);
+    RecordProperty("variants", static_cast<int>(variants));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Where the protected store's key comes from, and the key file.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "ServicesTestSupport.h"
 
@@ -40,6 +41,33 @@ TEST_F(StoreKeyTest, FirstStartMakesAnOwnerOnlyKeyFileThatLaterStartsUse) {
     EXPECT_EQ(stores->keySource(), StoreKeySource::KeyFile);
     EXPECT_EQ(stores->protectedPrefs().getText("Units"), "MPH");
     EXPECT_EQ(readFile(keyFileOf(dir)), text);
+}
+
+TEST_F(StoreKeyTest, KeyFilesLeftUnlinkedByAKillAreRemovedAtTheNextStart) {
+    // A start killed between writing its new key and linking it leaves store.key.new-<pid>; the
+    // next start, holding the directory lock, removes every such file, the key file stays.
+    { auto first = open(); }
+    const std::string key = readFile(keyFileOf(dir));
+    writeFile(dir.path() / "store.key.new-4242", "0123\n");
+    writeFile(dir.path() / ("store.key.new-" + std::to_string(::getpid())), "");
+    auto stores = open();
+    ASSERT_NE(stores, nullptr);
+    EXPECT_EQ(stores->keySource(), StoreKeySource::KeyFile);
+    EXPECT_FALSE(anyFileStartsWith(dir.path(), "store.key.new-"));
+    EXPECT_EQ(readFile(keyFileOf(dir)), key);
+    EXPECT_TRUE(logMentions(*log, "Removed 2 unfinished key file(s)"));
+}
+
+TEST_F(StoreKeyTest, AKeyFileThatIsAFifoOrHugeIsRefusedWithoutReadingIt) {
+    ASSERT_EQ(::mkfifo(keyFileOf(dir).c_str(), 0600), 0);
+    Result<std::unique_ptr<Stores>> fifo = Stores::open(StoresSettings{dir.path(), std::nullopt});
+    ASSERT_FALSE(fifo);
+    EXPECT_NE(fifo.error().message.find("is not a regular file"), std::string::npos) << fifo.error().message;
+    std::filesystem::remove(keyFileOf(dir));
+    writeFile(keyFileOf(dir), std::string(8192, 'a'));
+    Result<std::unique_ptr<Stores>> huge = Stores::open(StoresSettings{dir.path(), std::nullopt});
+    ASSERT_FALSE(huge);
+    EXPECT_NE(huge.error().message.find("larger than 4096 bytes"), std::string::npos) << huge.error().message;
 }
 
 TEST_F(StoreKeyTest, TheEnvironmentVariableGivesTheKey) {

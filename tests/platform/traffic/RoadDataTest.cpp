@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "../../support/HostileJson.h"
 #include "TrafficTestSupport.h"
 
 namespace {
@@ -68,7 +71,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadRoads{withSegment(R"({"id": "s", "from": "A", "to": "A"})"), "/segments/1: the centre line is shorter than 0.5 m"},
         BadRoads{withSegment(R"({"id": "s", "from": "A", "to": "B", "surface": "gravel"})"), "/segments/1: unknown key \"surface\""},
         BadRoads{withSegment(R"({"id": "A-B", "from": "B", "to": "A"})"), "/segments/1: segment id \"A-B\" is used twice"},
-        BadRoads{withSegment(R"({"id": "s", "to": "A"})"), "/segments/1: the segment has no \"from\" node"}),
+        BadRoads{withSegment(R"({"id": "s", "to": "A"})"), "/segments/1: the segment has no \"from\" node"},
+        // Numbers past every range: refused, never added or narrowed first.
+        BadRoads{withSegment(R"({"id": "s", "from": "A", "to": "B", "lanes": [9223372036854775807, 9223372036854775807]})"),
+                 "/segments/1/lanes: more than 8 lanes in one direction"},
+        BadRoads{withSegment(R"({"id": "s", "from": "A", "to": "B", "lanes": [18446744073709551615, 1]})"),
+                 "/segments/1/lanes: more than 8 lanes in one direction"},
+        BadRoads{withSegment(R"({"id": "s", "from": "A", "to": "B", "lanes": [1, -9223372036854775808]})"),
+                 "/segments/1/lanes: a lane count is below zero"},
+        BadRoads{R"({"nodes": [{"id": "A", "position": [1e37, 0, 0]}]})", "/nodes/0/position: a coordinate is not within ±1e6 m"},
+        BadRoads{withSegment(R"({"id": "s", "from": "A", "to": "B", "laneWidth": 1e300})"), "/segments/1/laneWidth: expected a number above 0"}),
     [](const auto& param) { return "Case" + std::to_string(param.index); });
 
 class RoadSceneLoad : public traffic_test::TrafficWorld {};
@@ -90,4 +102,44 @@ TEST_F(RoadSceneLoad, AMalformedValueFailsItsSceneNamingTheFileAndThePlace) {
     ASSERT_TRUE(engine().scenes().loadScene("ZoneA", engine::LoadMode::Additive));
     engine().frame(0.02);
     EXPECT_EQ(graph().zoneCount(), 1u);
+}
+
+TEST(RoadData, WrongTypedAndMutatedCopiesOfTheShippedRoadsFailCleanly) {
+    // The roads of every shipped zone, each value replaced by wrong ones and the text mutated.
+    std::size_t variants = 0, refused = 0;
+    unsigned seed = 1;
+    for (const char* zone : {"City_A", "City_B", "Forest"}) {
+        std::ifstream in(std::string(DRIVESIM_CONTENT_DIR) + "/scenes/" + zone + ".json");
+        const nlohmann::json scene = nlohmann::json::parse(in);
+        nlohmann::json roads;
+        const nlohmann::json flat = scene.flatten();
+        for (const auto& p : flat.items()) {
+            if (p.key().ends_with("/type") && p.value() == "RoadNetwork") {
+                roads = scene[nlohmann::json::json_pointer(p.key().substr(0, p.key().size() - 5) + "/fields/roads")];
+            }
+        }
+        ASSERT_TRUE(roads.is_object()) << zone << " has a RoadNetwork with roads";
+        ASSERT_TRUE(traffic::parseRoadData(roads)) << zone;
+        const auto check = [&](const nlohmann::json& doc, const std::string& what) {
+            bool ok = false;
+            std::string error;
+            ASSERT_NO_THROW({
+                auto parsed = traffic::parseRoadData(doc);
+                ok = parsed.ok();
+                if (!ok) error = parsed.error();
+            }) << zone << ": " << what;
+            ++variants;
+            if (!ok) {
+                ++refused;
+                EXPECT_EQ(error.front(), '/') << "starts with the place: " << error;
+            }
+        };
+        hostile::forEachWrongType(roads, 300, check);
+        hostile::forEachMutatedText(roads.dump(), hostile::rounds(100), seed++, [&](const std::string& text, const std::string& what) {
+            auto doc = nlohmann::json::parse(text, nullptr, false);
+            if (!doc.is_discarded()) check(doc, what);
+        });
+    }
+    EXPECT_GT(refused, variants / 2);
+    RecordProperty("variants", static_cast<int>(variants));
 }

@@ -1,5 +1,11 @@
 // Atlas files (the shipped ones and broken ones), and screens built from scene-file data.
 
+#include <fstream>
+#include <iterator>
+
+#include <nlohmann/json.hpp>
+
+#include "../../support/HostileJson.h"
 #include "UiFixture.h"
 
 namespace {
@@ -27,7 +33,8 @@ TEST(Atlases, BrokenFilesSayWhatToFix) {
     const std::filesystem::path file = content / "ui" / "Test.json";  // beside the shipped images
     const std::string image = R"("image": "Menu.png", )";
     const std::pair<std::string, std::string> cases[] = {
-        {"not json", "not a JSON object"},
+        {"not json", "not valid JSON"},
+        {"[1, 2]", "not a JSON object"},
         {R"({"sprites": []})", "needs \"image\""},
         {R"({"image": "Missing.png", "sprites": []})", "cannot read the image"},
         {"{" + image + R"("width": 256, "sprites": []})", "\"width\" is 256 but the image is 512"},
@@ -35,6 +42,16 @@ TEST(Atlases, BrokenFilesSayWhatToFix) {
         {"{" + image + R"("sprites": [{"name": "a", "rect": [0, 0, 20, 20]}, {"name": "a", "rect": [0, 0, 8, 8]}]})", "more than once"},
         {"{" + image + R"("sprites": [{"name": "a", "rect": [0, 0, 20, 20], "border": [15, 0, 15, 0]}]})", "fit inside"},
         {"{" + image + R"("sprites": [{"rect": [0, 0, 20, 20]}]})", "needs a \"name\""},
+        // Numbers past every range: refused before they are narrowed or added.
+        {"{" + image + R"("sprites": [{"name": "a", "rect": [2147483647, 0, 2147483647, 20]}]})", "outside the 512 × 512 image"},
+        {"{" + image + R"("sprites": [{"name": "a", "rect": [0, 2147483647, 20, 2147483647]}]})", "outside the 512 × 512 image"},
+        {"{" + image + R"("sprites": [{"name": "a", "rect": [0, 0, 18446744073709551615, 20]}]})", "outside the 512 × 512 image"},
+        {"{" + image + R"("sprites": [{"name": "a", "rect": [-9223372036854775808, 0, 20, 20]}]})", "outside the 512 × 512 image"},
+        {"{" + image + R"("width": 4294967808, "sprites": []})", "\"width\" is 4294967808 but the image is 512"},
+        {"{" + image + R"("sprites": [{"name": "a", "rect": [0, 0, 20, 20], "border": [1e300, 0, 0, 0]}]})", "fit inside"},
+        {"{" + image + R"("sprites": [{"name": 7, "rect": [0, 0, 20, 20]}]})", "needs a \"name\""},
+        {R"({"image": 7, "sprites": []})", "needs \"image\""},
+        {R"({"image": "Menu.png", "sprites": {}})", "needs a \"sprites\" list"},
     };
     for (const auto& [json, message] : cases) {
         auto atlas = ui::Atlas::parse(content, file, json);
@@ -107,3 +124,26 @@ TEST_F(SceneData, UnknownFieldsAreLoadErrors) {
 }
 
 }  // namespace
+
+TEST(Atlases, WrongTypedAndMutatedCopiesOfAShippedAtlasFailCleanly) {
+    const std::filesystem::path content = DRIVESIM_CONTENT_DIR;
+    const std::filesystem::path file = content / "ui" / "Menu.json";
+    std::ifstream in(file, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_TRUE(ui::Atlas::parse(content, file, text).ok());
+    const auto check = [&](const std::string& json, const std::string& what) {
+        std::string error;
+        ASSERT_NO_THROW({
+            auto atlas = ui::Atlas::parse(content, file, json);
+            if (!atlas.ok()) error = atlas.error();
+        }) << what;
+        if (!error.empty()) {
+            EXPECT_NE(error.find("Menu.json"), std::string::npos) << what << " → " << error;
+        }
+    };
+    std::size_t variants = hostile::forEachWrongType(nlohmann::json::parse(text), 400,
+                                                     [&](const nlohmann::json& doc, const std::string& what) { check(doc.dump(), what); });
+    variants += hostile::forEachMutatedText(text, hostile::rounds(300), 3, check);
+    EXPECT_GT(variants, 1000u);
+    RecordProperty("variants", static_cast<int>(variants));
+}

@@ -1,5 +1,8 @@
 #include "platform/vehicle/model/SettingsJson.h"
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -80,12 +83,18 @@ using Failure = std::optional<std::string>;
 
 Failure read(const json& j, float& out, const std::string& path) {
     if (!j.is_number()) return path + ": expected a number";
-    out = j.get<float>();
+    const double d = j.get<double>();
+    if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max()))) return path + ": the number is too large";
+    out = static_cast<float>(d);
     return std::nullopt;
 }
 Failure read(const json& j, int& out, const std::string& path) {
     if (!j.is_number_integer()) return path + ": expected a whole number";
-    out = j.get<int>();
+    if (j.is_number_unsigned() ? j.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<int>::max())
+                               : j.get<std::int64_t>() < std::numeric_limits<int>::min() || j.get<std::int64_t>() > std::numeric_limits<int>::max()) {
+        return path + ": the whole number is out of range";
+    }
+    out = static_cast<int>(j.get<std::int64_t>());
     return std::nullopt;
 }
 Failure read(const json& j, bool& out, const std::string& path) {
