@@ -17,8 +17,8 @@ constexpr const char* kUsage =
     "usage: drivesim proving-ground [--json] [--car TEMPLATE] [--content DIR]\n"
     "\n"
     "Runs the standard manoeuvres headless on a flat test ground and a 15 % slope and prints the\n"
-    "car's figures (rest drift, slope slide, 0-100 km/h, top speed, braking with and without ABS,\n"
-    "TC slip, ESP overshoot, reverse, reset).\n"
+    "car's figures (rest drift, slope slide, 0-100 km/h with and without TC, top speed, braking\n"
+    "with and without ABS, TC slip, ESP overshoot, reverse and its top speed, reset).\n"
     "  --car TEMPLATE   a car template under the content folder (default: the compact car)\n"
     "  --json           one JSON object instead of a table\n";
 

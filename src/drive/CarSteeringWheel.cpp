@@ -51,6 +51,11 @@ void CarSteeringWheel::onDrag(glm::vec2) {
 }
 
 void CarSteeringWheel::onFrame() {
+    if (turnedThisFrame_) {
+        // Held by a key: no return this frame, whichever of the two ran first.
+        turnedThisFrame_ = false;
+        return;
+    }
     if (isPressed || isReset) return;
     if (std::abs(wheelAngle) < kRestTolerance) {
         wheelAngle = 0.0f;
@@ -74,6 +79,14 @@ void CarSteeringWheel::reset() {
     wheelOldAngle = 0.0f;
     isReset = false;
     isPressed = false;
+}
+
+void CarSteeringWheel::turnBy(float degrees) {
+    if (isPressed) return;
+    wheelAngle = std::clamp(wheelAngle + degrees, -wheelAngleMax, wheelAngleMax);
+    isReset = false;
+    turnedThisFrame_ = true;
+    UpdateWidget();
 }
 
 void CarSteeringWheel::UpdateWidget() {

@@ -4,7 +4,8 @@
 // turns the widget and is published scaled to −1…1 (positive clockwise: steer right). Let go,
 // the wheel spins back to the centre at speedRotateBack.
 //
-// States: resting (isReset, angle 0), held (isPressed), returning (neither).
+// States: resting (isReset, angle 0), held (isPressed, or turned by a key this frame), returning
+// (neither).
 
 #include <glm/glm.hpp>
 
@@ -32,6 +33,11 @@ public:
 
     /// Centres the published values at once; the widget turns back on the next frame.
     void reset();
+    /// Turns the wheel by `degrees` (positive counter-clockwise) as a held pointer would: clamps,
+    /// turns the widget and publishes. The wheel counts as held until its next frame step, so a
+    /// caller that turns it every frame holds it, and it returns to the centre from the first
+    /// frame without a turn. Does nothing while a pointer holds the wheel.
+    void turnBy(float degrees);
 
     /// The unsigned angle (0…180 degrees) between screen up and the vector from the centre to
     /// `pointer` (screen pixels); 0 when they coincide.
@@ -46,4 +52,6 @@ private:
     /// Where the UI toolkit saw the pointer last, screen pixels.
     glm::vec2 pointerPosition() const;
     void UpdateWidget();
+
+    bool turnedThisFrame_ = false;  ///< turnBy ran since the last frame step
 };

@@ -36,11 +36,10 @@ void KeyboardDriving::onFrame() {
     const float direction = (right ? 1.0f : 0.0f) - (left ? 1.0f : 0.0f);
     switch (control) {
         case Manager_PlayerSettings::TypeControl::STEER:
-            if (CarSteeringWheel* wheel = hud->carSteeringWheel.get(); wheel && !wheel->isPressed && direction != 0.0f) {
-                // Turned as if dragged: counter-clockwise is positive, so steering right turns it negative.
-                wheel->wheelAngle = std::clamp(wheel->wheelAngle - direction * wheelDegreesPerSecond * dt, -wheel->wheelAngleMax,
-                                               wheel->wheelAngleMax);
-                wheel->wheelAngleScaledToOne = -wheel->wheelAngle / wheel->wheelAngleMax;
+            // Held keys turn the wheel as a finger would (counter-clockwise is positive, so steering
+            // right turns it negative); let go, the wheel springs back to the centre on its own.
+            if (CarSteeringWheel* wheel = hud->carSteeringWheel.get(); wheel && direction != 0.0f) {
+                wheel->turnBy(-direction * wheelDegreesPerSecond * dt);
             }
             break;
         case Manager_PlayerSettings::TypeControl::ACCEL:

@@ -2,8 +2,9 @@
 // Drives with the keyboard through the same HUD features as the on-screen buttons: Up/W and
 // Down/S are the pedals, Space the handbrake, C the next camera, R the reset, P the pause button;
 // Left/A and Right/D steer through the steering source of the stored control type (the arrow
-// buttons, the on-screen wheel turned as if dragged, or the tilt). Escape is the back key and
-// is left to the back-key handlers. Sits on the HUD next to GUI_Drive.
+// buttons, the on-screen wheel turned as if dragged and springing back when the keys are let go,
+// or the tilt). Escape is the back key and is left to the back-key handlers. Sits on the HUD next
+// to GUI_Drive.
 
 #include "platform/engine/Component.h"
 

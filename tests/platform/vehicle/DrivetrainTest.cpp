@@ -28,7 +28,14 @@ TEST(Engine, InterpolatesItsCurveAndStopsDrivingAtTheLimiter) {
 
 class GearboxTest : public ::testing::Test {
 protected:
-    void update(float throttle, float speed, float rpm) { box.update(0.02f, throttle, speed, rpm, engine); }
+    /// One step at road speed `speed` (m/s) with the engine at `rpm`.
+    void update(float throttle, float speed, float rpm) { box.update(0.02f, throttle, speed, speed / kRadius, rpm, engine); }
+    /// Engine speed (rpm) in `gear` with the wheels rolling at `speed` (m/s).
+    float rpmAt(int gear, float speed) const { return speed / kRadius * box.ratioOf(gear) * Gearbox::kRadPerSecToRpm; }
+    void finishShift(float speed) {
+        while (box.shifting()) update(1.0f, speed, 3000.0f);
+    }
+    static constexpr float kRadius = 0.31f;
     EngineSettings engine;
     GearboxSettings settings;
     Gearbox box{settings};
@@ -37,25 +44,48 @@ protected:
 TEST_F(GearboxTest, ShiftsUpAtGearUpRpmAfterTheShiftTime) {
     update(1.0f, 0.0f, 0.0f);
     ASSERT_EQ(box.gear(), 1);
-    update(1.0f, 10.0f, engine.gearUpRpm + 1.0f);
+    update(1.0f, 12.0f, engine.gearUpRpm - 1.0f);
+    EXPECT_FALSE(box.shifting());
+    update(1.0f, 12.0f, engine.gearUpRpm + 1.0f);
     EXPECT_TRUE(box.shifting());
     EXPECT_EQ(box.targetGear(), 2);
     int steps = 0;
     while (box.shifting()) {
-        update(1.0f, 10.0f, 3000.0f);
+        update(1.0f, 12.0f, 3000.0f);
         ++steps;
     }
     EXPECT_EQ(box.gear(), 2);
     EXPECT_NEAR(steps * 0.02f, settings.shiftTime, 0.021f);
 }
 
+TEST_F(GearboxTest, SpinningWheelsDoNotShiftUpUntilTheRoadSpeedSuitsTheNextGear) {
+    update(1.0f, 0.0f, 0.0f);
+    // The engine on the limiter with the wheels spinning: first gear holds while the road speed
+    // would leave the engine too slow in second.
+    float speed = 1.0f;
+    for (; rpmAt(2, speed) < settings.downshiftRpm + settings.shiftHysteresisRpm; speed += 0.05f) {
+        update(1.0f, speed, engine.maxRpm);
+        ASSERT_EQ(box.gear(), 1) << speed;
+        ASSERT_FALSE(box.shifting()) << speed;
+    }
+    update(1.0f, speed, engine.maxRpm);
+    EXPECT_EQ(box.targetGear(), 2);
+    finishShift(speed);
+    // Just up in second, the road speed does not ask for first again.
+    for (int i = 0; i < 50; ++i) update(0.0f, speed, rpmAt(2, speed));
+    EXPECT_EQ(box.gear(), 2);
+}
+
 TEST_F(GearboxTest, ShiftsDownBelowDownshiftRpmButNotBelowFirst) {
     update(1.0f, 0.0f, 0.0f);
     for (int g = 1; g < 3; ++g) {
         update(1.0f, 20.0f, engine.gearUpRpm + 1.0f);
-        while (box.shifting()) update(1.0f, 20.0f, 3000.0f);
+        finishShift(20.0f);
     }
     ASSERT_EQ(box.gear(), 3);
+    // Engine speed alone does not shift down: the road speed does.
+    for (int i = 0; i < 50; ++i) update(0.0f, 20.0f, settings.downshiftRpm - 100.0f);
+    EXPECT_EQ(box.gear(), 3);
     for (int i = 0; i < 200; ++i) update(0.0f, 2.0f, settings.downshiftRpm - 100.0f);
     EXPECT_EQ(box.gear(), 1);
 }

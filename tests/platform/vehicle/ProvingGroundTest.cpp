@@ -36,6 +36,9 @@ TEST_F(ProvingGroundTest, AcceleratesLikeACompactCar) {
     EXPECT_LE(figures().zeroTo100, 13.0f);
     EXPECT_GE(figures().topSpeed, 160.0f);
     EXPECT_LE(figures().topSpeed, 200.0f);
+    // Without traction control the launch spins the wheels, but the gearbox does not hunt.
+    EXPECT_GT(figures().zeroTo100TcOff, figures().zeroTo100 * 0.95f);
+    EXPECT_LE(figures().zeroTo100TcOff, figures().zeroTo100 * 1.15f);
 }
 
 TEST_F(ProvingGroundTest, AbsShortensTheStopAndKeepsSteering) {
@@ -66,18 +69,20 @@ TEST_F(ProvingGroundTest, StabilityControlCatchesTheLaneChange) {
 
 TEST_F(ProvingGroundTest, ReversesAndResets) {
     EXPECT_TRUE(figures().reverseOk);
+    EXPECT_GE(figures().reverseTop, 30.0f);
+    EXPECT_LE(figures().reverseTop, 40.0f);
     EXPECT_TRUE(figures().resetUpright);
 }
 
 TEST_F(ProvingGroundTest, ReportsUnderTheAgreedKeys) {
     const nlohmann::json j = figures().toJson();
-    for (const char* key : {"rest_drift_m", "slope_slide_m", "zero_to_100_s", "top_speed_kmh", "brake_100_abs_m",
-                            "brake_100_noabs_m", "abs_heading_change_deg", "noabs_wheels_locked", "tc_slip_on",
-                            "tc_slip_off", "esp_overshoot_on_deg", "esp_overshoot_off_deg", "reverse_ok",
-                            "reset_upright"}) {
+    for (const char* key : {"rest_drift_m", "slope_slide_m", "zero_to_100_s", "zero_to_100_tc_off_s", "top_speed_kmh",
+                            "brake_100_abs_m", "brake_100_noabs_m", "abs_heading_change_deg", "noabs_wheels_locked",
+                            "tc_slip_on", "tc_slip_off", "esp_overshoot_on_deg", "esp_overshoot_off_deg", "reverse_ok",
+                            "reverse_top_kmh", "reset_upright"}) {
         EXPECT_TRUE(j.contains(key)) << key;
     }
-    EXPECT_EQ(j.size(), 14u);
+    EXPECT_EQ(j.size(), 16u);
     EXPECT_TRUE(j["reverse_ok"].is_boolean());
     EXPECT_DOUBLE_EQ(j["zero_to_100_s"].get<double>(), figures().zeroTo100);
 }

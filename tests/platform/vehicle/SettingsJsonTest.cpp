@@ -46,6 +46,9 @@ TEST(SettingsJson, ErrorsNameTheField) {
          "engine.torqueCurve[1].rpm: must be above"},
         {{{"wheels", json::array()}}, "wheels: needs at least one wheel"},
         {{{"engine", {{"gearUpRpm", 9000}}}}, "engine.gearUpRpm: must be above idleRpm and at most maxRpm"},
+        {{{"gearbox", {{"shiftHysteresisRpm", 4000}}}}, "gearbox.shiftHysteresisRpm: must be >= 0 rpm and keep"},
+        {{{"gearbox", {{"clutchEngageSpeed", 0}}}}, "gearbox.clutchEngageSpeed: must be > 0"},
+        {{{"gearbox", {{"reverseTopSpeed", -1}}}}, "gearbox.reverseTopSpeed: must be > 0"},
     };
     for (const auto& c : cases) {
         json document = toJson(compactCar());

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -92,6 +93,75 @@ TEST(VehicleModel, BacksUpInReverseAndBrakesBeforeDrivingForwardsAgain) {
     t.run(4.0f);
     EXPECT_EQ(t.car->gear(), 1);
     EXPECT_GT(t.car->forwardSpeed(), 2.0f);
+}
+
+TEST(VehicleModel, ALaunchWithoutTractionControlSpinsTheWheelsButClimbsTheGearsOnce) {
+    for (const bool tc : {false, true}) {
+        CarOnFlat t;
+        t.car->setTc(tc);
+        t.car->setControl({0.0f, 1.0f, 0.0f, 0.0f});
+        std::vector<int> gears;
+        float mostSlip = 0.0f;
+        for (int i = 0; i < static_cast<int>(20.0f / kDt); ++i) {
+            t.step();
+            const int gear = t.car->shifting() ? 0 : t.car->gear();
+            if (gear != 0 && (gears.empty() || gears.back() != gear)) gears.push_back(gear);
+            for (const auto& w : t.car->wheels()) mostSlip = std::max(mostSlip, w.slipRatio);
+        }
+        ASSERT_GE(gears.size(), 4u) << "tc " << tc;
+        for (std::size_t i = 0; i < gears.size(); ++i) EXPECT_EQ(gears[i], static_cast<int>(i) + 1) << "tc " << tc;
+        if (!tc) {
+            EXPECT_GT(mostSlip, 0.5f);  // the wheels do spin
+        }
+        EXPECT_GT(t.car->forwardSpeed(), 100.0f / 3.6f) << "tc " << tc;
+    }
+}
+
+TEST(VehicleModel, TheClutchIsInByTenKmhAndTheEngineThenTurnsWithTheRoadSpeed) {
+    CarOnFlat t;
+    t.car->setControl({0.0f, 1.0f, 0.0f, 0.0f});
+    const auto& gearbox = t.car->settings().gearbox;
+    const float first = gearbox.forwardRatios[0] * gearbox.finalDrive * Gearbox::kRadPerSecToRpm;
+    const float radius = t.car->settings().wheels[0].radius;
+    const auto wheelRpm = [&] {
+        const auto& w = t.car->wheels();
+        return (w[0].angularVelocity + w[1].angularVelocity) * 0.5f * first;
+    };
+    float slip = 0.0f;  // most the engine ran ahead of the wheels (rpm)
+    int coupledSamples = 0;
+    while (t.car->gear() <= 1 && !t.car->shifting() && t.car->forwardSpeed() < 40.0f / 3.6f) {
+        // The driveline sets the engine's speed before the tyres move the wheels in the step.
+        const float wheelsBefore = wheelRpm();
+        t.step();
+        const float kmh = t.car->forwardSpeed() * 3.6f;
+        if (kmh < 10.0f) {
+            slip = std::max(slip, t.car->engineRpm() - wheelsBefore);
+            continue;
+        }
+        if (t.car->gear() != 1 || t.car->shifting()) continue;
+        // Engaged: the engine turns with the driven wheels, which roll within the tyres' slip of the road.
+        EXPECT_NEAR(t.car->engineRpm(), wheelsBefore, 1.0f) << kmh;
+        const float road = t.car->forwardSpeed() / radius * first;
+        EXPECT_NEAR(t.car->engineRpm(), road, 0.15f * road) << kmh;
+        ++coupledSamples;
+    }
+    EXPECT_GT(slip, 1500.0f);  // the launch flares the revs while the clutch slips
+    EXPECT_GT(coupledSamples, 20);
+}
+
+TEST(VehicleModel, ReverseIsGovernedToItsTopSpeed) {
+    CarOnFlat t;
+    t.car->setControl({0.0f, -1.0f, 0.0f, 0.0f});
+    float fastest = 0.0f;
+    for (int i = 0; i < static_cast<int>(12.0f / kDt); ++i) {
+        t.step();
+        fastest = std::max(fastest, -t.car->forwardSpeed());
+    }
+    const float limit = t.car->settings().gearbox.reverseTopSpeed;
+    EXPECT_EQ(t.car->gear(), -1);
+    EXPECT_LE(fastest, limit + 0.1f);
+    EXPECT_GT(-t.car->forwardSpeed(), limit - 1.0f);  // held there, not stalled
+    EXPECT_LT(t.car->engineRpm(), t.car->settings().engine.maxRpm - 500.0f);  // not on the rev limiter
 }
 
 TEST(VehicleModel, ReportsIdleAndGearUpRpm) {

@@ -19,7 +19,8 @@ void Gearbox::reset() {
     shiftTimer_ = 0.0f;
 }
 
-void Gearbox::update(float dt, float throttle, float forwardSpeed, float coupledRpm, const EngineSettings& engine) {
+void Gearbox::update(float dt, float throttle, float forwardSpeed, float rollingSpeed, float engineRpm,
+                     const EngineSettings& engine) {
     if (shiftTimer_ > 0.0f) {
         shiftTimer_ -= dt;
         if (shiftTimer_ > 0.0f) return;
@@ -39,9 +40,12 @@ void Gearbox::update(float dt, float throttle, float forwardSpeed, float coupled
         return;
     }
     if (gear_ <= 0) return;
-    if (coupledRpm >= engine.gearUpRpm && gear_ < forwardGears()) {
+    const float margin = settings_->shiftHysteresisRpm;
+    if (gear_ < forwardGears() && engineRpm >= engine.gearUpRpm &&
+        roadRpm(gear_ + 1, rollingSpeed) >= settings_->downshiftRpm + margin) {
         startShift(gear_ + 1);
-    } else if (coupledRpm < settings_->downshiftRpm && gear_ > 1) {
+    } else if (gear_ > 1 && roadRpm(gear_, rollingSpeed) < settings_->downshiftRpm &&
+               roadRpm(gear_ - 1, rollingSpeed) < engine.gearUpRpm - margin) {
         startShift(gear_ - 1);
     }
 }

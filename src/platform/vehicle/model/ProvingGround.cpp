@@ -133,6 +133,7 @@ nlohmann::json ProvingGroundFigures::toJson() const {
         {"rest_drift_m", restDrift},
         {"slope_slide_m", slopeSlide},
         {"zero_to_100_s", zeroTo100},
+        {"zero_to_100_tc_off_s", zeroTo100TcOff},
         {"top_speed_kmh", topSpeed},
         {"brake_100_abs_m", brake100Abs},
         {"brake_100_noabs_m", brake100NoAbs},
@@ -143,6 +144,7 @@ nlohmann::json ProvingGroundFigures::toJson() const {
         {"esp_overshoot_on_deg", espOvershootOn},
         {"esp_overshoot_off_deg", espOvershootOff},
         {"reverse_ok", reverseOk},
+        {"reverse_top_kmh", reverseTop},
         {"reset_upright", resetUpright},
     };
 }
@@ -154,6 +156,7 @@ ProvingGroundFigures ProvingGround::run() const {
     f.restDrift = restDrift();
     f.slopeSlide = slopeSlide();
     std::tie(f.zeroTo100, f.topSpeed) = acceleration();
+    f.zeroTo100TcOff = acceleration(false).first;
     f.brake100Abs = brakeFrom100(true, 0.0f).distance;
     const BrakeRun locked = brakeFrom100(false, 0.0f);
     f.brake100NoAbs = locked.distance;
@@ -164,6 +167,7 @@ ProvingGroundFigures ProvingGround::run() const {
     f.espOvershootOn = laneChangeOvershoot(true);
     f.espOvershootOff = laneChangeOvershoot(false);
     f.reverseOk = reverse();
+    f.reverseTop = reverseTopSpeed();
     f.resetUpright = resetUpright();
     return f;
 }
@@ -186,8 +190,9 @@ float ProvingGround::slopeSlide() const {
     return drift(run, 1.0f, 10.0f);
 }
 
-std::pair<float, float> ProvingGround::acceleration() const {
+std::pair<float, float> ProvingGround::acceleration(bool tc) const {
     Run run(settings_, Run::onFlat(settings_));
+    run.car().setTc(tc);
     run.steps(0.5f);
     run.car().setControl({0.0f, 1.0f, 0.0f, 0.0f});
     float toHundred = -1.0f;
@@ -287,6 +292,18 @@ bool ProvingGround::reverse() const {
     run.steps(3.0f);
     const float moved = static_cast<float>((run.position() - start).dot(forward));
     return run.car().gear() == -1 && run.car().forwardSpeed() < -1.0f && moved < -1.0f;
+}
+
+float ProvingGround::reverseTopSpeed() const {
+    Run run(settings_, Run::onFlat(settings_));
+    run.steps(0.5f);
+    run.car().setControl({0.0f, -1.0f, 0.0f, 0.0f});
+    float top = 0.0f;
+    for (int i = 0, n = static_cast<int>(std::lround(15.0f / kDt)); i < n; ++i) {
+        run.step();
+        top = std::max(top, -run.car().forwardSpeed());
+    }
+    return top * 3.6f;
 }
 
 bool ProvingGround::resetUpright() const {

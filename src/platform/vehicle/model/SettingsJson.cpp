@@ -25,7 +25,9 @@ template <class S, class V> void fields(S& s, V& v) requires std::is_same_v<std:
 template <class S, class V> void fields(S& s, V& v) requires std::is_same_v<std::remove_const_t<S>, GearboxSettings> {
     v("forwardRatios", s.forwardRatios); v("reverseRatio", s.reverseRatio); v("finalDrive", s.finalDrive);
     v("efficiency", s.efficiency); v("shiftTime", s.shiftTime); v("downshiftRpm", s.downshiftRpm);
-    v("launchRpm", s.launchRpm); v("reverseSpeed", s.reverseSpeed);
+    v("shiftHysteresisRpm", s.shiftHysteresisRpm); v("launchRpm", s.launchRpm);
+    v("clutchEngageSpeed", s.clutchEngageSpeed); v("reverseSpeed", s.reverseSpeed);
+    v("reverseTopSpeed", s.reverseTopSpeed);
 }
 template <class S, class V> void fields(S& s, V& v) requires std::is_same_v<std::remove_const_t<S>, BrakeSettings> {
     v("frontTorque", s.frontTorque); v("rearTorque", s.rearTorque); v("handbrakeTorque", s.handbrakeTorque);

@@ -47,11 +47,14 @@ VehicleModel::VehicleModel(btDynamicsWorld& world, btRigidBody& chassis, Vehicle
     probe_.resize(settings_.wheels.size());
     float front = -1e9f;
     float rear = 1e9f;
+    float drivenRadii = 0.0f;
     for (const auto& w : settings_.wheels) {
         front = std::max(front, w.position.z);
         rear = std::min(rear, w.position.z);
         drivenCount_ += w.driven ? 1 : 0;
+        drivenRadii += w.driven ? w.radius : 0.0f;
     }
+    drivenRadius_ = drivenCount_ > 0 ? drivenRadii / static_cast<float>(drivenCount_) : settings_.wheels.front().radius;
     wheelbase_ = std::max(front - rear, 0.5f);
     // The model decides when the car sleeps; Bullet's own thresholds would stop a crawling car.
     chassis_->forceActivationState(DISABLE_DEACTIVATION);
@@ -231,7 +234,11 @@ void VehicleModel::driveline(float dt, float* pedal) {
         drive = std::max(throttle, 0.0f);
         braking = std::max(braking, -throttle);
     } else if (gear < 0) {
-        drive = std::max(-throttle, 0.0f);
+        // Reverse is governed: the drive fades out over the last metre per second below the
+        // reverse top speed, so the car backs up no faster than a driver would.
+        constexpr float kGovernorBand = 1.0f;  // m/s
+        const float backwards = std::max(-forwardSpeed(), 0.0f);
+        drive = std::max(-throttle, 0.0f) * std::clamp((gs.reverseTopSpeed - backwards) / kGovernorBand, 0.0f, 1.0f);
         braking = std::max(braking, throttle);
     }
     *pedal = braking;
@@ -247,14 +254,22 @@ void VehicleModel::driveline(float dt, float* pedal) {
     } else {
         const float coupled = std::max(drivenWheelSpeed() * ratio * kRadPerSecToRpm, 0.0f);
         const float slipping = es.idleRpm + drive * (gs.launchRpm - es.idleRpm);
-        if (coupled < slipping) {
-            // The clutch slips: the engine holds its launch speed and passes its torque on. With
-            // the throttle closed below idle the clutch is open (no creeping).
-            engine_.revTowards(slipping, dt);
-            crank = drive > kPressed ? engine_.torque(engine_.rpm(), drive) : 0.0f;
-        } else {
+        // The launch clutch closes as the driven wheels gather speed and is fully engaged by
+        // clutchEngageSpeed; from there the engine turns with the wheels.
+        const float rolling = std::abs(drivenWheelSpeed()) * drivenRadius_;
+        const float share = std::clamp(rolling / gs.clutchEngageSpeed, 0.0f, 1.0f);
+        const float engaged = share * share;
+        if (coupled >= slipping || (engaged >= 1.0f && coupled >= es.idleRpm)) {
             engine_.setRpm(coupled);
             crank = engine_.torque(coupled, drive);
+        } else if (drive > kPressed) {
+            // The clutch slips: the engine's speed moves from the launch speed towards the
+            // wheels' as the clutch closes, and it passes the engine's torque on.
+            engine_.revTowards(std::max(slipping + (coupled - slipping) * engaged, es.idleRpm), dt);
+            crank = engine_.torque(engine_.rpm(), drive);
+        } else {
+            // With the throttle closed below idle the clutch is open (no creeping).
+            engine_.revTowards(es.idleRpm, dt);
         }
     }
     engine_.setLoad(std::clamp(crank / std::max(engine_.peakTorque(), 1.0f), 0.0f, 1.0f));
@@ -365,8 +380,8 @@ void VehicleModel::stepAwake(float dt) {
         st.rotation = std::fmod(st.rotation + st.angularVelocity * dt, 2.0f * kPi);
         if (st.rotation < 0.0f) st.rotation += 2.0f * kPi;
     }
-    const float coupled = drivenWheelSpeed() * gearbox_.ratio() * kRadPerSecToRpm;
-    gearbox_.update(dt, control_.throttle, forwardSpeed(), coupled, settings_.engine);
+    const float speed = forwardSpeed();
+    gearbox_.update(dt, control_.throttle, speed, speed / drivenRadius_, engine_.rpm(), settings_.engine);
 }
 
 void VehicleModel::holdStatic() {

@@ -132,6 +132,7 @@ private:
     SteerListener steerListener_;
     float wheelbase_ = 2.5f;
     int drivenCount_ = 0;
+    float drivenRadius_ = 0.31f;        // mean radius of the driven wheels (m)
     bool abs_;
     bool tc_;
     bool esp_;

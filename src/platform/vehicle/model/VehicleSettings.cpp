@@ -40,8 +40,12 @@ Result<void> validate(const VehicleSettings& s) {
     if (!(g.efficiency > 0.0f && g.efficiency <= 1.0f)) return fail("gearbox.efficiency", "must be in (0, 1]");
     if (!(g.shiftTime >= 0.0f)) return fail("gearbox.shiftTime", "must be >= 0 s");
     if (!(g.downshiftRpm >= e.idleRpm && g.downshiftRpm < e.gearUpRpm)) return fail("gearbox.downshiftRpm", "must be between engine.idleRpm and engine.gearUpRpm");
+    if (!(g.shiftHysteresisRpm >= 0.0f && g.downshiftRpm + g.shiftHysteresisRpm < e.gearUpRpm))
+        return fail("gearbox.shiftHysteresisRpm", "must be >= 0 rpm and keep downshiftRpm + shiftHysteresisRpm below engine.gearUpRpm");
     if (!(g.launchRpm >= e.idleRpm && g.launchRpm <= e.maxRpm)) return fail("gearbox.launchRpm", "must be between engine.idleRpm and engine.maxRpm");
+    if (!(g.clutchEngageSpeed > 0.0f)) return fail("gearbox.clutchEngageSpeed", "must be > 0 m/s");
     if (!(g.reverseSpeed >= 0.0f)) return fail("gearbox.reverseSpeed", "must be >= 0 m/s");
+    if (!(g.reverseTopSpeed > 0.0f)) return fail("gearbox.reverseTopSpeed", "must be > 0 m/s");
 
     const BrakeSettings& b = s.brakes;
     if (!(b.frontTorque >= 0.0f)) return fail("brakes.frontTorque", "must be >= 0 N m");
