@@ -10,6 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include "CliChecks.h"
+#include "GameStoredKeys.h"
 #include "ProvingGroundCommand.h"
 #include "headless/GameReport.h"
 #include "headless/HeadlessRunner.h"
@@ -111,7 +112,7 @@ int runGame(int argc, char** argv) {
 int main(int argc, char** argv) {
     try {
         if (argc >= 2 && std::string(argv[1]) == "prefs") {
-            return services::runPrefsCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
+            return services::runPrefsCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr, gameStoredKeys());
         }
         if (argc >= 2 && std::string(argv[1]) == "proving-ground") {
             return runProvingGroundCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
