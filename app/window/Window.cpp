@@ -270,7 +270,6 @@ private:
         }
     }
 
-
     /// Handles the queued events; false once the window was closed.
     bool pollEvents() {
         SDL_Event event;
