@@ -9,6 +9,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "CliChecks.h"
+#include "GameStoredKeys.h"
 #include "ProvingGroundCommand.h"
 #include "headless/GameReport.h"
 #include "headless/HeadlessRunner.h"
@@ -17,6 +19,9 @@
 #include "window/Window.h"
 
 namespace {
+
+/// The first line of a message, for a one-line error.
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 int runGame(int argc, char** argv) {
     CLI::App cli{"drivesim - a driving game"};
@@ -36,24 +41,32 @@ int runGame(int argc, char** argv) {
     cli.add_flag("--headless", headless, "Run without a window at a fixed frame time");
     window::WindowOptions windowOptions;
     window::addWindowOptions(cli, windowOptions);
-    cli.add_option("--frames", frames, "Stop after N frames")->check(CLI::NonNegativeNumber);
-    cli.add_option("--seconds", seconds, "Stop after S simulated seconds")->check(CLI::NonNegativeNumber);
-    cli.add_option("--dt", options.dt, "Seconds per frame (default 1/60)")->check(CLI::Range(1e-4, 1.0));
-    cli.add_option("--data-dir", dataDir, "Where settings are stored (default: $XDG_DATA_HOME/drivesim)");
-    cli.add_option("--content", content, "The content folder (default: the installed one)")->check(CLI::ExistingDirectory);
+    cli.add_option("--frames", frames, "Stop after N frames")->check(cli_checks::wholeNumber(0));
+    cli.add_option("--seconds", seconds, "Stop after S simulated seconds")->check(cli_checks::finiteNumber(0.0));
+    cli.add_option("--dt", options.dt, "Seconds per frame, from 0.0001 to 1 (default 1/60; headless)")
+        ->check(cli_checks::finiteNumber(1e-4, 1.0));
+    cli.add_option("--data-dir", dataDir, "Where settings are stored (default: $XDG_DATA_HOME/drivesim)")
+        ->check(cli_checks::notEmpty("a directory"));
+    cli.add_option("--content", content, "The content folder (default: the installed one)")
+        ->check(cli_checks::notEmpty("a directory") & CLI::ExistingDirectory);
     cli.add_option("--log-level", logLevel, "debug, info, warning or error")
         ->check(CLI::IsMember({"debug", "info", "warning", "error"}));
-    cli.add_option("--log-file", logFile, "Also write the log to FILE");
-    cli.add_option("--report", report, "Write a JSON report of the final state to FILE");
+    cli.add_option("--log-file", logFile, "Also write the log to FILE")->check(cli_checks::notEmpty("a file"));
+    cli.add_option("--report", report, "Write a JSON report of the final state to FILE")->check(cli_checks::notEmpty("a file"));
     cli.add_option("--mode", mode, "Start a free, traffic or checkpoint game once the menu has loaded")
         ->check(CLI::IsMember({"free", "traffic", "checkpoint"}));
     cli.add_flag("--real-time", options.realTime,
-                 "Keep the wall clock's pace and load scenes in the background, as the window does");
-    cli.add_option("--script", script, "Run the commands of FILE (see docs/headless.md)")->check(CLI::ExistingFile);
+                 "Keep the wall clock's pace and load scenes in the background, as the window does (headless)");
+    cli.add_option("--script", script, "Run the commands of FILE (see docs/headless.md)")
+        ->check(cli_checks::notEmpty("a file") & CLI::ExistingFile);
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return cli.exit(e);
+        // --help and --version print and succeed; anything else is one line and status 2, not
+        // the parser's own codes.
+        if (e.get_exit_code() == 0) return cli.exit(e);
+        std::fprintf(stderr, "drivesim: %s (see drivesim --help)\n", firstLine(e.what()).c_str());
+        return HeadlessRunner::BadInput;
     }
 
     engine::LogLevel level = engine::LogLevel::Info;
@@ -85,7 +98,8 @@ int runGame(int argc, char** argv) {
             const auto gameMode = *options.mode;
             hooks.beforeStart = [gameMode](Game& game) { startGameModeWhenMenuLoads(game.engine(), gameMode); };
         }
-        const int status = window::runWindow(windowOptions, options.game, hooks);
+        const ScriptRunOptions run{options.script, options.report, options.frames, options.seconds};
+        const int status = window::runWindow(windowOptions, options.game, hooks, run);
         if (status != window::kNoDisplay) return status;
         std::printf("drivesim: running the headless game instead\n");
     }
@@ -98,7 +112,7 @@ int runGame(int argc, char** argv) {
 int main(int argc, char** argv) {
     try {
         if (argc >= 2 && std::string(argv[1]) == "prefs") {
-            return services::runPrefsCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
+            return services::runPrefsCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr, gameStoredKeys());
         }
         if (argc >= 2 && std::string(argv[1]) == "proving-ground") {
             return runProvingGroundCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
@@ -106,6 +120,9 @@ int main(int argc, char** argv) {
         return runGame(argc, argv);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "drivesim: crashed: %s\n", e.what());
-        return 3;
+        return exitstatus::kCrashed;
+    } catch (...) {
+        std::fprintf(stderr, "drivesim: crashed: an unknown exception\n");
+        return exitstatus::kCrashed;
     }
 }

@@ -67,9 +67,9 @@ private:
 };
 
 bool parseMetres(const std::string& word, float& out) {
-    const nlohmann::json value = parseScriptValue(word);
-    if (!value.is_number()) return false;
-    out = value.get<float>();
+    auto value = parseScriptNumber(word);
+    if (!value) return false;
+    out = static_cast<float>(*value);
     return std::isfinite(out);
 }
 

@@ -1,39 +1,36 @@
 #include "headless/HeadlessRunner.h"
 
 #include "FrameStats.h"
-#include "headless/AudioReport.h"
-#include "headless/DriveTo.h"
 #include "headless/GameReport.h"
-#include "headless/HudCommands.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
+#include <exception>
 #include <thread>
 
+namespace {
+ScriptRunOptions scriptRunOptions(const HeadlessOptions& options) {
+    ScriptRunOptions run{options.script, options.report, options.frames, options.seconds};
+    // Without a script or a limit, the demo runs ten simulated seconds.
+    if (!run.script && !run.frames && !run.seconds) run.seconds = 10.0;
+    return run;
+}
+}  // namespace
+
 HeadlessRunner::HeadlessRunner(HeadlessOptions options)
-    : options_(std::move(options)),
-      capture_(std::make_shared<engine::CaptureSink>()),
-      commands_(ScriptCommands::standard()) {
+    : options_(std::move(options)), run_(scriptRunOptions(options_)) {
     // A fixed frame time and loads that finish in a known frame make every run the same.
     options_.game.deterministicLoads = !options_.realTime;
-    engine::Log::get().addSink(capture_);
     auto game = Game::create(options_.game);
     if (!game) {
         failure_ = game.error();
         return;
     }
     game_ = std::move(*game);
-    report_ = std::make_unique<Report>(game_->engine());
-    addGameReport(*report_, game_->engine());
-    addHudReport(*report_, game_->engine());
-    registerHudCommands(commands_);
-    registerDriveToCommand(commands_);
-    addTrafficReport(*report_, game_->engine());
-    addAudioReport(*report_, game_->engine());
+    run_.attach(game_->engine());
     if (options_.mode) startGameModeWhenMenuLoads(game_->engine(), *options_.mode);
-    report_->addSection("mainThread", [this] { return mainThreadReport(); });
+    run_.report().addSection("mainThread", [this] { return mainThreadReport(); });
 }
 
 nlohmann::json HeadlessRunner::mainThreadReport() const {
@@ -45,7 +42,7 @@ nlohmann::json HeadlessRunner::mainThreadReport() const {
     const FrameSummary whileLoading = FrameStats::summarise(std::move(loading));
     // Each asynchronous load: the frames from its request to its completion.
     nlohmann::json loads = nlohmann::json::array();
-    const nlohmann::json& events = report_->sceneEvents();
+    const nlohmann::json& events = run_.report().sceneEvents();
     for (std::size_t i = 0; i < events.size(); ++i) {
         const nlohmann::json& started = events[i];
         if (started["event"] != "load-started" || !started["async"].get<bool>()) continue;
@@ -70,68 +67,46 @@ nlohmann::json HeadlessRunner::mainThreadReport() const {
             {"loads", loads}};
 }
 
-HeadlessRunner::~HeadlessRunner() {
-    report_.reset();
-    game_.reset();
-    engine::Log::get().removeSink(capture_);
-}
+HeadlessRunner::~HeadlessRunner() = default;
 
 int HeadlessRunner::run() {
     if (!game_) {
         std::fprintf(stderr, "drivesim: %s\n", failure_.c_str());
         return CannotStart;
     }
-    std::optional<Script> script;
-    if (options_.script) {
-        auto loaded = Script::load(options_.script->string(), commands_);
-        if (!loaded) {
-            failure_ = loaded.error();
-            std::fprintf(stderr, "drivesim: %s\n", failure_.c_str());
-            return BadInput;
-        }
-        script = std::move(*loaded);
+    if (!run_.load()) {
+        failure_ = run_.failure();
+        std::fprintf(stderr, "drivesim: %s\n", failure_.c_str());
+        return BadInput;
     }
-    // Without a script or a limit, the demo runs ten simulated seconds.
-    if (!script && !options_.frames && !options_.seconds) options_.seconds = 10.0;
-
-    engine::Engine& engine = game_->engine();
     if (!game_->start()) {
         failure_ = "the start-up scene is not in the build list";
         std::fprintf(stderr, "drivesim: %s\n", failure_.c_str());
         return BadInput;
     }
-    ScriptContext ctx{engine, *report_, *capture_};
-    int status = Success;
-    std::string endedBy = "the end of the run";
-    for (;;) {
-        if (script) {
-            auto outcome = script->advance(ctx);
-            if (outcome.status == ScriptStep::Status::Failed) {
-                failure_ = outcome.message;
-                status = CheckFailed;
-                break;
-            }
-            if (ctx.quitRequested) {
-                endedBy = "quit";
-                break;
-            }
-            if (script->finished() && !options_.frames && !options_.seconds) {
-                endedBy = "the end of the script";
-                break;
-            }
-        }
-        if (options_.frames && engine.frameCount() >= *options_.frames) {
-            endedBy = "the frame limit";
-            break;
-        }
-        if (options_.seconds && engine.time().realTime + 1e-9 >= *options_.seconds) {
-            endedBy = "the time limit";
-            break;
-        }
-        if (engine.application().quitRequested()) {
-            endedBy = "the game quitting";
-            break;
-        }
+    try {
+        runFrames();
+    } catch (const std::exception& e) {
+        run_.fail(Crashed, std::string("crashed: ") + e.what());
+    } catch (...) {
+        run_.fail(Crashed, "crashed: an unknown exception");
+    }
+    const int status = run_.finish();
+    failure_ = run_.failure();
+
+    engine::Engine& engine = game_->engine();
+    const double wall = run_.report().wallSeconds();
+    const double simulated = engine.time().realTime;
+    std::printf("drivesim headless: %lld frames, %.2f simulated s in %.3f s wall (%.0fx), ended by %s\n",
+                static_cast<long long>(engine.frameCount()), simulated, wall, wall > 0 ? simulated / wall : 0.0,
+                status == Crashed ? "a crash" : run_.endedBy().c_str());
+    if (!failure_.empty()) std::fprintf(stderr, "drivesim: %s%s\n", status == Crashed ? "" : "FAILED: ", failure_.c_str());
+    return status;
+}
+
+void HeadlessRunner::runFrames() {
+    engine::Engine& engine = game_->engine();
+    while (run_.beforeFrame()) {
         const bool loading = engine.scenes().hasPendingLoads();
         const auto started = std::chrono::steady_clock::now();
         engine.frame(options_.dt);
@@ -140,25 +115,4 @@ int HeadlessRunner::run() {
         frameLoading_.push_back(loading || engine.scenes().hasPendingLoads());
         if (options_.realTime) std::this_thread::sleep_until(started + std::chrono::duration<double>(options_.dt));
     }
-    if (status == Success && script && !script->finished()) {
-        failure_ = "the run ended at " + endedBy + " before the script finished";
-        status = CheckFailed;
-    }
-
-    const nlohmann::json report = report_->build();
-    if (options_.report) {
-        std::ofstream out(*options_.report);
-        out << report.dump(2) << '\n';
-        if (!out) {
-            std::fprintf(stderr, "drivesim: cannot write the report to %s\n", options_.report->string().c_str());
-            if (status == Success) status = BadInput;
-        }
-    }
-    const double wall = report["wallSeconds"].get<double>();
-    const double simulated = report["simulatedSeconds"].get<double>();
-    std::printf("drivesim headless: %lld frames, %.2f simulated s in %.3f s wall (%.0fx), ended by %s\n",
-                static_cast<long long>(engine.frameCount()), simulated, wall, wall > 0 ? simulated / wall : 0.0,
-                endedBy.c_str());
-    if (!failure_.empty()) std::fprintf(stderr, "drivesim: FAILED: %s\n", failure_.c_str());
-    return status;
 }

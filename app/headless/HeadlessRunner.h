@@ -11,9 +11,10 @@
 
 #include "Game.h"
 #include "headless/Report.h"
-#include "scenario/Manager_ScenarioLoader.h"
 #include "headless/Script.h"
+#include "headless/ScriptRun.h"
 #include "platform/engine/Log.h"
+#include "scenario/Manager_ScenarioLoader.h"
 
 struct HeadlessOptions {
     std::optional<std::int64_t> frames;    ///< stop after this many frames
@@ -33,19 +34,26 @@ struct HeadlessOptions {
 
 class HeadlessRunner {
 public:
-    enum ExitCode { Success = 0, CheckFailed = 1, BadInput = 2, CannotStart = 4 };
+    enum ExitCode {
+        Success = exitstatus::kSuccess,
+        CheckFailed = exitstatus::kCheckFailed,
+        BadInput = exitstatus::kBadInput,
+        Crashed = exitstatus::kCrashed,
+        CannotStart = exitstatus::kCannotStart
+    };
 
     /// Creates the game; when it cannot start (data directory in use), run() says why and fails.
     explicit HeadlessRunner(HeadlessOptions options);
     ~HeadlessRunner();
 
     Game& game() { return *game_; }
-    Report& report() { return *report_; }
+    Report& report() { return run_.report(); }
     /// The commands scripts may use; packages add theirs before run().
-    ScriptCommands& commands() { return commands_; }
-    const engine::CaptureSink& log() const { return *capture_; }
+    ScriptCommands& commands() { return run_.commands(); }
+    const engine::CaptureSink& log() const { return run_.log(); }
 
-    /// Runs to the end; returns the process exit status.
+    /// Runs to the end; returns the process exit status. An exception from the game ends the
+    /// run as a crash (Crashed), and the report is still written.
     int run();
     /// The failure that ended the run, empty when it succeeded.
     const std::string& failure() const { return failure_; }
@@ -53,11 +61,11 @@ public:
 private:
     nlohmann::json mainThreadReport() const;
 
+    void runFrames();
+
     HeadlessOptions options_;
-    std::shared_ptr<engine::CaptureSink> capture_;
-    std::unique_ptr<Game> game_;
-    std::unique_ptr<Report> report_;
-    ScriptCommands commands_;
+    std::unique_ptr<Game> game_;  ///< made after run_ (its log is captured too), destroyed after it
+    ScriptRun run_;
     std::string failure_;
     /// Main-thread milliseconds of each engine frame, and whether a scene load was in flight.
     std::vector<double> frameMs_;

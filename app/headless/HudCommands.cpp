@@ -1,6 +1,8 @@
 #include "headless/HudCommands.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -145,11 +147,11 @@ private:
     glm::vec3 acceleration_;
 };
 
+/// A finite number that a float holds.
 std::optional<float> number(const std::string& word) {
-    char* end = nullptr;
-    const float value = std::strtof(word.c_str(), &end);
-    if (word.empty() || !end || *end != '\0') return std::nullopt;
-    return value;
+    auto value = parseScriptNumber(word);
+    if (!value || std::abs(*value) > static_cast<double>(std::numeric_limits<float>::max())) return std::nullopt;
+    return static_cast<float>(*value);
 }
 
 Result<std::string> oneTarget(const ScriptLine& line) {

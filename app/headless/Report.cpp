@@ -4,6 +4,10 @@
 
 #include "platform/engine/Log.h"
 
+std::string toJsonText(const nlohmann::json& value, int indent) {
+    return value.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 Report::Report(engine::Engine& engine) : engine_(engine), started_(std::chrono::steady_clock::now()) {
     engine_.scenes().setEventListener([this](const engine::SceneEvent& e) {
         sceneEvents_.push_back({{"frame", e.frame},

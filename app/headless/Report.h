@@ -11,6 +11,10 @@
 
 #include "platform/engine/Engine.h"
 
+/// The JSON text of a value. Never throws: text that is not UTF-8 (an entity name read from a
+/// file, say) is written with U+FFFD in place of its bad bytes.
+std::string toJsonText(const nlohmann::json& value, int indent = -1);
+
 class Report {
 public:
     using Section = std::function<nlohmann::json()>;

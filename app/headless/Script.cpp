@@ -1,6 +1,11 @@
 #include "headless/Script.h"
 
+#include <cctype>
+#include <cerrno>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -64,23 +69,95 @@ std::string unquoteScriptWord(const std::string& word) {
     return out;
 }
 
-nlohmann::json parseScriptValue(const std::string& word) {
-    if (!word.empty() && word.front() == '"') return unquoteScriptWord(word);
-    if (word == "true") return true;
-    if (word == "false") return false;
-    if (word == "null") return nullptr;
+namespace {
+/// The words strtod reads as infinities or NaNs; scripts keep them as bare words.
+bool spellsNonFinite(const std::string& word) {
+    std::string lower;
+    for (char c : word) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!lower.empty() && (lower.front() == '+' || lower.front() == '-')) lower.erase(0, 1);
+    return lower.starts_with("inf") || lower.starts_with("nan");
+}
+
+/// True when the whole word reads as a number (in range or not).
+bool readsAsNumber(const std::string& word, double& value, bool& outOfRange) {
+    if (word.empty() || word.find('\0') != std::string::npos) return false;
+    errno = 0;
     char* end = nullptr;
-    const double number = std::strtod(word.c_str(), &end);
-    if (!word.empty() && end && *end == '\0' && std::isfinite(number)) return number;
-    return word;
+    value = std::strtod(word.c_str(), &end);
+    if (!end || *end != '\0' || end == word.c_str()) return false;
+    outOfRange = errno == ERANGE || !std::isfinite(value);
+    return true;
+}
+}  // namespace
+
+Result<double> parseScriptNumber(const std::string& word) {
+    double value = 0.0;
+    bool outOfRange = false;
+    if (!readsAsNumber(word, value, outOfRange)) return makeError("\"" + word + "\" is not a number");
+    if (spellsNonFinite(word)) return makeError(word + " is not a finite number");
+    if (outOfRange) return makeError("the number " + word + " is out of range");
+    return value;
+}
+
+Result<nlohmann::json> parseScriptValue(const std::string& word) {
+    if (!word.empty() && word.front() == '"') return nlohmann::json(unquoteScriptWord(word));
+    if (word == "true") return nlohmann::json(true);
+    if (word == "false") return nlohmann::json(false);
+    if (word == "null") return nlohmann::json(nullptr);
+    double value = 0.0;
+    bool outOfRange = false;
+    if (spellsNonFinite(word) || !readsAsNumber(word, value, outOfRange)) return nlohmann::json(word);
+    if (outOfRange) return makeError("the number " + word + " is out of range");
+    return nlohmann::json(value);
 }
 
 bool parseScriptSeconds(const std::string& word, double& seconds) {
     if (word.size() < 2 || word.back() != 's') return false;
-    const std::string number = word.substr(0, word.size() - 1);
-    char* end = nullptr;
-    seconds = std::strtod(number.c_str(), &end);
-    return end && *end == '\0' && std::isfinite(seconds) && seconds >= 0;
+    auto number = parseScriptNumber(word.substr(0, word.size() - 1));
+    if (!number || *number < 0) return false;
+    seconds = *number;
+    return true;
+}
+
+bool isScriptText(std::string_view text, std::size_t& at) {
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const auto continuation = [&](std::size_t i) { return i < text.size() && (byte(i) & 0xC0) == 0x80; };
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char b = byte(i);
+        std::size_t length = 0;
+        std::uint32_t cp = 0;
+        if (b == 0) {
+            length = 0;
+        } else if (b < 0x80) {
+            length = 1;
+            cp = b;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+            cp = b & 0x1Fu;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            cp = b & 0x0Fu;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            cp = b & 0x07u;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            if (!continuation(i + k)) {
+                length = 0;
+                break;
+            }
+            cp = cp << 6 | (byte(i + k) & 0x3Fu);
+        }
+        // Overlong forms, UTF-16 surrogates and code points past U+10FFFF.
+        const bool bad = length == 0 || (length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+                         (length == 4 && (cp < 0x10000 || cp > 0x10FFFF));
+        if (bad) {
+            at = i;
+            return false;
+        }
+        i += length;
+    }
+    return true;
 }
 
 // ----- checks -----
@@ -118,25 +195,27 @@ Result<ReportCheck> ReportCheck::parse(const std::vector<std::string>& words, st
         }
     }
     if (!known) return makeError("unknown comparison \"" + words[first + 1] + "\" (==, !=, <, <=, >, >=)");
-    check.value = parseScriptValue(words[first + 2]);
+    auto value = parseScriptValue(words[first + 2]);
+    if (!value) return makeError(value.error());
+    check.value = std::move(*value);
     const bool ordering = check.op != Op::Eq && check.op != Op::Ne;
     if (ordering && !check.value.is_number()) return makeError("only numbers compare with " + words[first + 1]);
     return check;
 }
 
-std::string ReportCheck::describe() const { return path + " " + opText(op) + " " + value.dump(); }
+std::string ReportCheck::describe() const { return path + " " + opText(op) + " " + toJsonText(value); }
 
 bool ReportCheck::holds(const nlohmann::json& report, std::string& why) const {
     const nlohmann::json* found = Report::lookup(report, path);
     const nlohmann::json actual = found ? *found : nlohmann::json(nullptr);
-    why = found ? "the value is " + actual.dump() : "the report has no " + path;
+    why = found ? "the value is " + toJsonText(actual) : "the report has no " + path;
     switch (op) {
         case Op::Eq: return jsonEqual(actual, value);
         case Op::Ne: return !jsonEqual(actual, value);
         default: break;
     }
     if (!actual.is_number()) {
-        why = found ? "the value " + actual.dump() + " is not a number" : "the report has no " + path;
+        why = found ? "the value " + toJsonText(actual) + " is not a number" : "the report has no " + path;
         return false;
     }
     const double a = actual.get<double>();
@@ -160,6 +239,7 @@ class WaitFrames final : public ScriptStep {
 public:
     explicit WaitFrames(std::int64_t frames) : frames_(frames) {}
     Outcome run(ScriptContext& ctx) override {
+        // frames_ is at most Script::kMaxWaitFrames, so the target cannot overflow.
         if (target_ < 0) target_ = ctx.engine.frameCount() + frames_;
         return {ctx.engine.frameCount() >= target_ ? Status::Done : Status::Wait, {}};
     }
@@ -258,9 +338,16 @@ ScriptCommands ScriptCommands::standard() {
         if (line.words.size() != 2) return makeError("expected wait N (frames) or wait Ss (seconds, e.g. 2.5s)");
         double seconds = 0;
         if (parseScriptSeconds(line.words[1], seconds)) return std::unique_ptr<ScriptStep>(new WaitSeconds(seconds));
-        char* end = nullptr;
-        const long long frames = std::strtoll(line.words[1].c_str(), &end, 10);
-        if (!end || *end != '\0' || frames < 0) return makeError("expected wait N (frames) or wait Ss (seconds, e.g. 2.5s)");
+        const std::string& word = line.words[1];
+        std::int64_t frames = 0;
+        const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), frames);
+        if (end != word.data() + word.size() || (error != std::errc() && error != std::errc::result_out_of_range) ||
+            word.front() == '-') {
+            return makeError("expected wait N (frames) or wait Ss (seconds, e.g. 2.5s)");
+        }
+        if (error == std::errc::result_out_of_range || frames > Script::kMaxWaitFrames) {
+            return makeError("wait " + word + " is out of range: at most " + std::to_string(Script::kMaxWaitFrames) + " frames");
+        }
         return std::unique_ptr<ScriptStep>(new WaitFrames(frames));
     });
     c.add("wait-until", [](const ScriptLine& line) -> Result<std::unique_ptr<ScriptStep>> {
@@ -313,6 +400,7 @@ std::vector<std::string> ScriptCommands::names() const {
 // ----- scripts -----
 
 Result<Script> Script::parse(const std::string& text, const std::string& file, const ScriptCommands& commands) {
+    if (text.size() > kMaxBytes) return makeError(file + ": the script is larger than " + std::to_string(kMaxBytes / 1024) + " KiB");
     Script script;
     std::istringstream in(text);
     std::string raw;
@@ -320,6 +408,11 @@ Result<Script> Script::parse(const std::string& text, const std::string& file, c
     while (std::getline(in, raw)) {
         ++number;
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        const std::string where = file + ":" + std::to_string(number);
+        // Checked first: the line's words reach messages and the JSON report.
+        if (std::size_t bad = 0; !isScriptText(raw, bad)) {
+            return makeError(where + ": the line is not UTF-8 text (byte " + std::to_string(bad + 1) + ")");
+        }
         // A '#' outside quotes starts a comment.
         bool inQuotes = false;
         std::size_t cut = raw.size();
@@ -334,7 +427,6 @@ Result<Script> Script::parse(const std::string& text, const std::string& file, c
             }
         }
         const std::string line = raw.substr(0, cut);
-        const std::string where = file + ":" + std::to_string(number);
         auto split = splitScriptLine(line);
         if (!split) return makeError(where + ": " + split.error());
         if (split->words.empty()) continue;
@@ -349,11 +441,16 @@ Result<Script> Script::parse(const std::string& text, const std::string& file, c
 }
 
 Result<Script> Script::load(const std::string& path, const ScriptCommands& commands) {
-    std::ifstream in(path);
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return makeError(path + ": is a directory, not a script");
+    std::ifstream in(path, std::ios::binary);
     if (!in) return makeError(path + ": cannot open the script");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse(text.str(), path, commands);
+    // Read at most one byte past the limit, so that a device or an endless pipe cannot fill memory.
+    std::string text(kMaxBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.bad()) return makeError(path + ": cannot read the script");
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return parse(text, path, commands);
 }
 
 ScriptStep::Outcome Script::advance(ScriptContext& ctx) {

@@ -2,13 +2,16 @@
 // Headless scripts: one command a line, `#` starts a comment. docs/headless.md lists the commands.
 //
 // A script is parsed whole before the run starts, so a bad line is refused up front with its
-// file and line number. Each command becomes a step; before every frame the runner runs steps
+// file and line number: a line that is not UTF-8 text, an unknown command, a malformed or
+// out-of-range number. Each command becomes a step; before every frame the runner runs steps
 // until one has to wait for later frames.
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -63,10 +66,16 @@ struct ScriptLine {
 engine::Result<ScriptLine> splitScriptLine(const std::string& line);
 /// A word without its quotes and escapes.
 std::string unquoteScriptWord(const std::string& word);
-/// A literal: a number, true, false, null, a quoted text or a bare word.
-nlohmann::json parseScriptValue(const std::string& word);
-/// Seconds from "2.5s"; false when the word is not of that form.
+/// A literal: a number, true, false, null, a quoted text or a bare word. A word written as a
+/// number that a double cannot hold (1e999) is refused, not read as something else.
+engine::Result<nlohmann::json> parseScriptValue(const std::string& word);
+/// A finite number that a double holds; the error says why the word is none.
+engine::Result<double> parseScriptNumber(const std::string& word);
+/// Seconds from "2.5s" (finite, not negative); false when the word is not of that form.
 bool parseScriptSeconds(const std::string& word, double& seconds);
+/// True when `text` is UTF-8 without NUL bytes (no overlong forms, surrogates or code points past
+/// U+10FFFF); otherwise false with `at` the offset of the first bad byte.
+bool isScriptText(std::string_view text, std::size_t& at);
 
 class ScriptCommands {
 public:
@@ -84,6 +93,11 @@ private:
 
 class Script {
 public:
+    /// Larger script files are refused unread (a script is a page of commands, not data).
+    static constexpr std::size_t kMaxBytes = 1 << 20;
+    /// The longest `wait N`: about six months of frames at 60 per second.
+    static constexpr std::int64_t kMaxWaitFrames = 1'000'000'000;
+
     static engine::Result<Script> parse(const std::string& text, const std::string& file, const ScriptCommands& commands);
     static engine::Result<Script> load(const std::string& path, const ScriptCommands& commands);
 

@@ -5,11 +5,13 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include <CLI/CLI.hpp>
 #include <SDL.h>
 
+#include "CliChecks.h"
 #include "DrawList.h"
 #include "Font.h"
 #include "FrameOverlay.h"
@@ -43,9 +45,9 @@ void requestGlContext() {
 
 namespace {
 
-constexpr int kSuccess = 0;
-constexpr int kBadInput = 2;
-constexpr int kCannotStart = 4;
+constexpr int kSuccess = exitstatus::kSuccess;
+constexpr int kBadInput = exitstatus::kBadInput;
+constexpr int kCannotStart = exitstatus::kCannotStart;
 constexpr std::size_t kWarmUpFrames = 30;  ///< left out of the run's summary (shader and mesh uploads)
 
 /// The SDL window and its GL context; closes both and SDL itself on destruction.
@@ -167,8 +169,43 @@ void addWindowOptions(CLI::App& cli, WindowOptions& options) {
         "Write a PNG of the window to FILE at the time --at gives, then quit")->type_name("FILE");
     cli.add_option("--at", options.screenshotAt, "Seconds after the start at which --screenshot is taken (default 0: the first frame)")
         ->type_name("SECONDS")
-        ->check(CLI::NonNegativeNumber)
+        ->check(cli_checks::finiteNumber(0.0))
         ->needs(shot);
+}
+
+namespace {
+
+class ScreenshotStep final : public ScriptStep {
+public:
+    ScreenshotStep(std::filesystem::path file, std::shared_ptr<ScreenshotRequests> requests)
+        : file_(std::move(file)), requests_(std::move(requests)) {}
+    Outcome run(ScriptContext&) override {
+        if (!asked_) {
+            requests_->pending = file_;
+            requests_->error.clear();
+            asked_ = true;
+            return {Status::Wait, {}};
+        }
+        if (requests_->pending) return {Status::Wait, {}};  // no frame drawn yet (a minimised window)
+        if (!requests_->error.empty()) return {Status::Failed, requests_->error};
+        return {};
+    }
+
+private:
+    std::filesystem::path file_;
+    std::shared_ptr<ScreenshotRequests> requests_;
+    bool asked_ = false;
+};
+
+}  // namespace
+
+void registerScreenshotCommand(ScriptCommands& commands, std::shared_ptr<ScreenshotRequests> requests) {
+    commands.add("screenshot", [requests](const ScriptLine& line) -> engine::Result<std::unique_ptr<ScriptStep>> {
+        if (line.words.size() != 2) return engine::makeError("expected screenshot FILE (a PNG file)");
+        const std::string file = unquoteScriptWord(line.words[1]);
+        if (file.empty()) return engine::makeError("expected screenshot FILE (a PNG file)");
+        return std::unique_ptr<ScriptStep>(new ScreenshotStep(file, requests));
+    });
 }
 
 namespace {
@@ -176,38 +213,63 @@ namespace {
 /// One run of the game in the window: the frame loop and what it keeps between frames.
 class FrontEnd {
 public:
-    FrontEnd(const WindowOptions& options, const WindowHooks& hooks, Display& display, Game& game, Renderers& renderers)
+    FrontEnd(const WindowOptions& options, const WindowHooks& hooks, Display& display, Game& game, Renderers& renderers,
+             ScriptRun& run, ScreenshotRequests& shots)
         : options_(options), hooks_(hooks), display_(display), game_(game), engine_(game.engine()), renderers_(renderers),
-          input_(engine_.input()), showOverlay_(options.overlay) {
+          run_(run), shots_(shots), input_(engine_.input()), showOverlay_(options.overlay) {
         overlay_.vsync = options.vsync;
     }
 
-    /// Runs frames until the game quits, the window closes or the screenshot is written.
+    /// Runs frames until the game quits, the window closes, the screenshot is written or the run
+    /// ends (its script, its limits). An exception from the game ends the run as a crash, with the
+    /// report still written.
     int run() {
+        try {
+            frames();
+        } catch (const std::exception& e) {
+            run_.fail(exitstatus::kCrashed, std::string("crashed: ") + e.what());
+        } catch (...) {
+            run_.fail(exitstatus::kCrashed, "crashed: an unknown exception");
+        }
+        const int scripted = run_.finish();
+        printSummary();
+        if (!run_.failure().empty()) {
+            std::fprintf(stderr, "drivesim: %s%s\n", scripted == exitstatus::kCrashed ? "" : "FAILED: ", run_.failure().c_str());
+        }
+        return scripted != kSuccess ? scripted : status_;
+    }
+
+private:
+    void frames() {
         const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
         Uint64 previous = SDL_GetPerformanceCounter();
-        for (bool first = true; pollEvents(); first = false) {
+        for (bool first = true;; first = false) {
+            if (!pollEvents()) {
+                run_.end("the window closing");
+                return;
+            }
+            if (!run_.beforeFrame()) return;
             const Uint64 now = SDL_GetPerformanceCounter();
             const double dt = first ? 1.0 / 60.0 : static_cast<double>(now - previous) / frequency;
             previous = now;
             if (!first) stats_.add(dt);
             step(dt);
-            if (engine_.application().quitRequested()) running_ = false;
             if (SDL_GetWindowFlags(display_.window()) & SDL_WINDOW_MINIMIZED) {
                 SDL_Delay(50);
                 continue;
             }
             draw();
             if (hooks_.afterFrame) hooks_.afterFrame(game_);
+            takeScriptScreenshot();
             takeScreenshotWhenDue();
             SDL_GL_SwapWindow(display_.window());
-            if (!running_) break;
+            if (!running_) {
+                run_.end("the screenshot");
+                return;
+            }
         }
-        printSummary();
-        return status_;
     }
 
-private:
     /// Handles the queued events; false once the window was closed.
     bool pollEvents() {
         SDL_Event event;
@@ -279,6 +341,18 @@ private:
         renderers_.ui->render(ui_, drawable_);
     }
 
+    /// A script's `screenshot FILE`: the frame just drawn.
+    void takeScriptScreenshot() {
+        if (!shots_.pending) return;
+        const std::filesystem::path file = *shots_.pending;
+        shots_.pending.reset();
+        if (auto written = writePng(readFramebuffer(drawable_), file); !written) {
+            shots_.error = written.error();
+        } else {
+            std::printf("drivesim: wrote %s at %.2f s\n", file.string().c_str(), engine_.time().realTime);
+        }
+    }
+
     void takeScreenshotWhenDue() {
         if (!options_.screenshot || engine_.time().realTime + 1e-9 < options_.screenshotAt) return;
         if (auto written = writePng(readFramebuffer(drawable_), *options_.screenshot); !written) {
@@ -306,6 +380,8 @@ private:
     Game& game_;
     engine::Engine& engine_;
     Renderers& renderers_;
+    ScriptRun& run_;
+    ScreenshotRequests& shots_;
     InputMapper input_;
     AudioOutput audio_;
     DrawListBuilder builder_;
@@ -322,7 +398,15 @@ private:
 
 }  // namespace
 
-int runWindow(const WindowOptions& options, GameOptions gameOptions, const WindowHooks& hooks) {
+int runWindow(const WindowOptions& options, GameOptions gameOptions, const WindowHooks& hooks, ScriptRunOptions runOptions) {
+    // The script is read and checked before anything opens: a bad line never shows a window.
+    ScriptRun run(std::move(runOptions));
+    auto shots = std::make_shared<ScreenshotRequests>();
+    registerScreenshotCommand(run.commands(), shots);
+    if (!run.load()) {
+        std::fprintf(stderr, "drivesim: %s\n", run.failure().c_str());
+        return kBadInput;
+    }
     auto opened = Display::open(options);
     if (!opened) {
         std::fprintf(stderr, "drivesim: %s; run `drivesim --headless` to play without a window\n", opened.error().c_str());
@@ -343,11 +427,17 @@ int runWindow(const WindowOptions& options, GameOptions gameOptions, const Windo
     // Declared after the display and the game, so released first, while the context exists.
     Renderers renderers = std::move(*made);
     if (hooks.beforeStart) hooks.beforeStart(*game);
+    // The report follows the game from its first scene request; it goes before the game does.
+    struct Detach {
+        ScriptRun& run;
+        ~Detach() { run.detach(); }
+    } detach{run};
+    run.attach(game->engine());
     if (!game->start()) {
         std::fprintf(stderr, "drivesim: the start-up scene is not in the build list\n");
         return kBadInput;
     }
-    return FrontEnd(options, hooks, *display, *game, renderers).run();
+    return FrontEnd(options, hooks, *display, *game, renderers, run, *shots).run();
 }
 
 }  // namespace window

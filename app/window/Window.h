@@ -5,12 +5,15 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <glm/glm.hpp>
 
 #include "Game.h"
+#include "headless/ScriptRun.h"
 
 namespace CLI {
 class App;
@@ -42,9 +45,22 @@ struct WindowHooks {
     std::function<void(Game&)> afterFrame;
 };
 
-/// Runs the game in a window until it quits, the window closes or the screenshot is written.
-/// Returns kNoDisplay at once (after one line on stderr) when no window can be opened.
-int runWindow(const WindowOptions& options, GameOptions game, const WindowHooks& hooks = {});
+/// Runs the game in a window until it quits, the window closes, the screenshot is written or the
+/// run (ScriptRun) ends: the script with every command of the headless runner and `screenshot
+/// FILE`, the report, the frame and time limits. A bad script is refused (kBadInput) before any
+/// window opens. Returns kNoDisplay at once (after one line on stderr) when no window can be
+/// opened.
+int runWindow(const WindowOptions& options, GameOptions game, const WindowHooks& hooks = {}, ScriptRunOptions run = {});
+
+/// What the `screenshot FILE` steps of a script ask the window for: the next picture drawn goes
+/// to `pending`, and `error` says why it could not be written.
+struct ScreenshotRequests {
+    std::optional<std::filesystem::path> pending;
+    std::string error;
+};
+/// Adds `screenshot FILE`: waits for the next frame drawn and writes it as a PNG (a write that
+/// fails fails the run, naming the line).
+void registerScreenshotCommand(ScriptCommands& commands, std::shared_ptr<ScreenshotRequests> requests);
 
 /// Asks SDL for the context the front end draws with (GL 3.3 core, or ES 3.0 with DRIVESIM_GLES;
 /// double-buffered, 24-bit depth), for the next window it creates. Video must be initialised.

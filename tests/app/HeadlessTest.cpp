@@ -2,11 +2,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
 #include "headless/HeadlessRunner.h"
 #include "headless/Script.h"
+#include "headless/ScriptRun.h"
 
 namespace {
 
@@ -96,7 +99,8 @@ struct BadLine {
 class BadScriptLine : public ::testing::TestWithParam<BadLine> {};
 
 TEST_P(BadScriptLine, IsRefusedBeforeTheRunNamingTheLine) {
-    auto script = Script::parse(std::string("wait 1\n") + GetParam().line + "\n", "s.txt", ScriptCommands::standard());
+    ScriptRun run({});  // every command of the runner
+    auto script = Script::parse(std::string("wait 1\n") + GetParam().line + "\n", "s.txt", run.commands());
     ASSERT_FALSE(script);
     EXPECT_NE(script.error().find("s.txt:2: "), std::string::npos) << script.error();
     EXPECT_NE(script.error().find(GetParam().message), std::string::npos) << script.error();
@@ -112,7 +116,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadScriptLine,
                                            BadLine{"expect scenes.0.name < Menu", "only numbers compare with <"},
                                            BadLine{"expect-log", "expected expect-log TEXT"},
                                            BadLine{"expect x == \"open", "a quoted text is not closed"},
-                                           BadLine{"quit now", "quit takes no arguments"}),
+                                           BadLine{"quit now", "quit takes no arguments"},
+                                           // Text that is not UTF-8 never reaches a message or the report.
+                                           BadLine{"expect frames == \xff\xfe", "the line is not UTF-8 text (byte 18)"},
+                                           BadLine{"expect-log \xc0\xaf", "not UTF-8"},           // overlong '/'
+                                           BadLine{"expect-log \xed\xa0\x80", "not UTF-8"},      // a surrogate
+                                           BadLine{"expect-log \xf4\x90\x80\x80", "not UTF-8"}, // past U+10FFFF
+                                           BadLine{"expect-log \xe2\x82", "not UTF-8"},           // cut short
+                                           // Numbers out of range are refused, not clamped.
+                                           BadLine{"wait 9223372036854775807", "out of range: at most 1000000000 frames"},
+                                           BadLine{"wait 99999999999999999999999", "out of range"},
+                                           BadLine{"wait 1000000001", "out of range"},
+                                           BadLine{"expect frames == 1e999", "the number 1e999 is out of range"},
+                                           BadLine{"expect frames > -1e400", "out of range"},
+                                           BadLine{"wait 1e999s", "expected wait N"},
+                                           BadLine{"wait-until frames > 1 timeout 1e999s", "expected wait-until"},
+                                           BadLine{"tilt 1e50 0 0", "three numbers"},
+                                           BadLine{"tilt nan 0 0", "three numbers"},
+                                           BadLine{"drag GAS inf 0", "numbers for DX and DY"},
+                                           BadLine{"drive-to 1e39 0", "expected drive-to X Z"},
+                                           BadLine{"screenshot shot.png", "screenshot needs the window"}),
                          [](const auto& param) { return "Line" + std::to_string(param.index); });
 
 TEST(ReportChecks, CompareNumbersTextsAndMissingPaths) {
@@ -149,4 +172,81 @@ TEST(Headless, ASecondGameOnTheSameDataDirectoryStops) {
     EXPECT_EQ(blocked.run(), HeadlessRunner::CannotStart);
     EXPECT_NE(blocked.failure().find("in use"), std::string::npos) << blocked.failure();
     EXPECT_EQ(running.run(), HeadlessRunner::Success);
+}
+
+TEST(Scripts, LargerThanTheLimitAreRefusedUnread) {
+    ScriptRun run({});
+    std::string text;
+    while (text.size() <= Script::kMaxBytes) text += "wait 1\n";
+    auto script = Script::parse(text, "big.txt", run.commands());
+    ASSERT_FALSE(script);
+    EXPECT_NE(script.error().find("big.txt: the script is larger than 1024 KiB"), std::string::npos) << script.error();
+    // A file that never ends is read only to the limit.
+    auto endless = Script::load("/dev/zero", run.commands());
+    ASSERT_FALSE(endless);
+    EXPECT_NE(endless.error().find("larger than"), std::string::npos) << endless.error();
+}
+
+TEST(Scripts, NumbersWordsAndTextsReadAsTheyLook) {
+    EXPECT_EQ(*parseScriptValue("2.5"), 2.5);
+    EXPECT_EQ(*parseScriptValue("-0"), 0.0);
+    EXPECT_EQ(*parseScriptValue("nan"), "nan");  // words, as before
+    EXPECT_EQ(*parseScriptValue("inf"), "inf");
+    EXPECT_EQ(*parseScriptValue("Menu"), "Menu");
+    EXPECT_EQ(*parseScriptValue("\"5\""), "5");
+    EXPECT_FALSE(parseScriptValue("1e400"));
+    EXPECT_FALSE(parseScriptNumber("nan"));
+    EXPECT_FALSE(parseScriptNumber("12abc"));
+    EXPECT_EQ(*parseScriptNumber("1e3"), 1000.0);
+}
+
+namespace {
+/// A runner whose script can use the extra sections and commands of a test.
+RunResult runWith(const std::string& name, const std::string& text, const std::function<void(HeadlessRunner&)>& setUp) {
+    const auto dir = tempDir(name);
+    std::ofstream(dir / "script.txt") << text;
+    HeadlessOptions options;
+    options.script = dir / "script.txt";
+    options.report = dir / "report.json";
+    options.game.contentRoot = DRIVESIM_CONTENT_DIR;
+    options.game.dataDir = dir / "data";
+    RunResult result{};
+    {
+        HeadlessRunner runner(options);
+        setUp(runner);
+        result.status = runner.run();
+        result.failure = runner.failure();
+    }
+    if (std::ifstream in(dir / "report.json"); in) result.report = nlohmann::json::parse(in, nullptr, false);
+    return result;
+}
+
+class Throws final : public ScriptStep {
+public:
+    Outcome run(ScriptContext&) override { throw std::runtime_error("a step went wrong"); }
+};
+}  // namespace
+
+TEST(Headless, OddTextInTheReportIsWrittenNotThrown) {
+    // An entity name read from a file may be any bytes; the report and the check's message carry
+    // it with U+FFFD in place of the bad ones.
+    auto r = runWith("oddtext", "wait 2\nexpect odd == fine\n", [](HeadlessRunner& runner) {
+        runner.report().addSection("odd", [] { return nlohmann::json("car\xff\xfe"); });
+    });
+    EXPECT_EQ(r.status, HeadlessRunner::CheckFailed);
+    EXPECT_NE(r.failure.find("but the value is \"car\xef\xbf\xbd\xef\xbf\xbd\""), std::string::npos) << r.failure;
+    ASSERT_TRUE(r.report.is_object());
+    EXPECT_EQ(r.report["odd"], "car\xef\xbf\xbd\xef\xbf\xbd");
+    EXPECT_EQ(r.report["frames"], 2);
+}
+
+TEST(Headless, AnExceptionEndsTheRunAsACrashWithTheReportWritten) {
+    auto r = runWith("crash", "wait 3\nboom\nwait 5\n", [](HeadlessRunner& runner) {
+        runner.commands().add("boom", [](const ScriptLine&) -> engine::Result<std::unique_ptr<ScriptStep>> {
+            return std::unique_ptr<ScriptStep>(new Throws());
+        });
+    });
+    EXPECT_EQ(r.status, HeadlessRunner::Crashed);
+    EXPECT_EQ(r.failure, "crashed: a step went wrong");
+    EXPECT_EQ(r.report["frames"], 3);
 }

@@ -2,7 +2,8 @@
 // The engine log: levels, an optional context object, and any number of sinks.
 //
 // Messages are written exactly as given; sinks decide how to decorate them (the console adds the
-// level, the capture keeps the text untouched so tests can compare it).
+// level and shows the messages' colour markup as terminal colour, the file and the capture keep
+// the text untouched so tests can compare it).
 
 #include <cstdint>
 #include <fstream>
@@ -35,14 +36,33 @@ public:
     virtual void write(const LogEntry& entry) = 0;
 };
 
-/// Writes "[level] text" lines to stderr (warnings, errors) or stdout (the rest), from a level on.
+/// The rich-text colour markup messages may carry: `<color=NAME>…</color>` or
+/// `<color=#rrggbb>…</color>` (also #rgb, #rgba, #rrggbbaa; the value may be quoted), nested.
+/// With `ansi`, each coloured run becomes an ANSI colour sequence (named colours the terminal's
+/// own palette, hex values 24-bit colour) and the text ends in its default colour; without, the
+/// tags are removed. A tag with an unknown colour is removed and leaves the colour as it was.
+/// Markup that does not pair up (a tag never closed, a close without its open) is not markup:
+/// the text comes back as is.
+std::string renderLogMarkup(std::string_view text, bool ansi);
+
+/// Whether the console shows colour: `Auto` when the stream is a terminal, NO_COLOR is not set
+/// and TERM is not "dumb".
+enum class ConsoleColour : std::uint8_t { Auto, Always, Never };
+
+/// Writes "[level] text" lines to stderr (warnings, errors) or stdout (the rest), from a level on,
+/// with the text's colour markup shown as terminal colour or stripped (see renderLogMarkup).
 class ConsoleSink final : public LogSink {
 public:
-    explicit ConsoleSink(LogLevel minimum = LogLevel::Info) : minimum_(minimum) {}
+    explicit ConsoleSink(LogLevel minimum = LogLevel::Info, ConsoleColour colour = ConsoleColour::Auto);
     void write(const LogEntry& entry) override;
+
+    /// What a line of `entry` looks like on the console (without its newline).
+    static std::string format(const LogEntry& entry, bool ansi);
 
 private:
     LogLevel minimum_;
+    bool colourOut_;  ///< stdout shows colour
+    bool colourErr_;  ///< stderr shows colour
 };
 
 /// Appends "frame level text" lines to a file, flushed after each entry.

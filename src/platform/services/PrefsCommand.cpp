@@ -44,7 +44,7 @@ private:
 struct Arguments {
     std::string dataDirectory;
     std::optional<ValueType> type;
-    bool protectedStore = false;
+    std::optional<bool> protectedStore;  ///< forced by --protected (true) or --plain (false)
     bool help = false;
     std::vector<std::string> words;  ///< the verb and its operands
 };
@@ -61,8 +61,10 @@ std::string parse(const std::vector<std::string>& args, Arguments& parsed) {
             optionsDone = true;
         } else if (arg == "-h" || arg == "--help") {
             parsed.help = true;
-        } else if (arg == "--protected") {
-            parsed.protectedStore = true;
+        } else if (arg == "--protected" || arg == "--plain") {
+            const bool wanted = arg == "--protected";
+            if (parsed.protectedStore && *parsed.protectedStore != wanted) return "--plain and --protected exclude each other";
+            parsed.protectedStore = wanted;
         } else if (arg == "--data-dir" || arg == "--type") {
             if (i + 1 >= args.size()) return arg + " needs a value";
             const std::string& value = args[++i];
@@ -103,28 +105,49 @@ void printEntry(std::ostream& out, std::string_view mark, std::string_view key, 
 
 std::string storeName(bool protectedStore) { return protectedStore ? "protected store" : "plain store"; }
 
+const GameKey* findGameKey(const std::vector<GameKey>& keys, std::string_view name) {
+    for (const GameKey& k : keys) {
+        if (k.name == name) return &k;
+    }
+    return nullptr;
+}
+
+/// The store a key's verb acts on: the one forced, the game's for its own keys, else the one
+/// that holds the key (a new key: the plain store). Empty with `error` when both hold it.
+std::optional<bool> storeOfKey(const Arguments& parsed, const std::string& key, const std::vector<GameKey>& gameKeys,
+                               Stores& stores, std::string& error) {
+    if (parsed.protectedStore) return *parsed.protectedStore;
+    if (const GameKey* known = findGameKey(gameKeys, key)) return known->protectedStore;
+    const bool inPlain = stores.prefs().hasKey(key);
+    const bool inProtected = stores.protectedPrefs().hasKey(key);
+    if (inPlain && inProtected) {
+        error = "\"" + key + "\" is in both stores: give --plain or --protected";
+        return std::nullopt;
+    }
+    return inProtected;
+}
+
 }  // namespace
 
 const char* prefsCommandUsage() {
-    return "usage: drivesim prefs [--data-dir DIR] [--protected] COMMAND\n"
+    return "usage: drivesim prefs [--data-dir DIR] [--plain | --protected] COMMAND\n"
            "\n"
-           "Reads and changes the game's stored preferences. The game must not be running:\n"
-           "the data directory is locked while it is.\n"
+           "Reads and changes the game's stored preferences (not while the game runs).\n"
            "\n"
            "commands:\n"
-           "  list                 every entry: plain keys as stored, protected ones by name\n"
+           "  list                 every entry of both stores, marked plain or protected\n"
            "  get KEY              print the value stored under KEY\n"
            "  set KEY VALUE        store VALUE under KEY (see --type)\n"
            "  delete KEY           remove KEY\n"
            "  clear                remove every entry, plain and protected\n"
            "\n"
            "options:\n"
-           "  --data-dir DIR       the data directory (default: $XDG_DATA_HOME/drivesim,\n"
-           "                       else ~/.local/share/drivesim)\n"
-           "  --protected          get, set and delete act on the protected store;\n"
-           "                       list and clear then show or remove the protected entries only\n"
+           "  --data-dir DIR       the data directory (default: $XDG_DATA_HOME/drivesim)\n"
+           "  --plain, --protected the store to act on; without either, a setting of the game\n"
+           "                       uses the store the game keeps it in, another key the store\n"
+           "                       that has it (a new one: plain); list and clear both stores\n"
            "  --type T             for set: bool (true/false), int (32-bit), float or text;\n"
-           "                       default: the type the key has now, text for a new key\n"
+           "                       default: the game's type, else the key's, else text\n"
            "  -h, --help           this text\n"
            "\n"
            "The protected store's key comes from DRIVESIM_STORE_KEY (64 hex digits) when it is\n"
@@ -132,7 +155,8 @@ const char* prefsCommandUsage() {
            "Exit status: 0 done, 1 failed (missing key, store unusable), 2 bad arguments.\n";
 }
 
-int runPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int runPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                    const std::vector<GameKey>& gameKeys) {
     Arguments parsed;
     if (std::string error = parse(args, parsed); !error.empty()) {
         err << "prefs: " << error << "\n\n" << prefsCommandUsage();
@@ -171,54 +195,81 @@ int runPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
         return kFailed;
     }
     Stores& stores = **opened;
-    KeyValueStore& store = parsed.protectedStore ? static_cast<KeyValueStore&>(stores.protectedPrefs())
-                                                 : static_cast<KeyValueStore&>(stores.prefs());
-    const std::string where = storeName(parsed.protectedStore) + " (" + stores.prefs().file().string() + ")";
+    const auto storeFor = [&stores](bool protectedStore) -> KeyValueStore& {
+        return protectedStore ? static_cast<KeyValueStore&>(stores.protectedPrefs()) : static_cast<KeyValueStore&>(stores.prefs());
+    };
+    const auto where = [&stores](bool protectedStore) {
+        return "the " + storeName(protectedStore) + " (" + stores.prefs().file().string() + ")";
+    };
     int status = kOk;
 
     if (verb == "list") {
-        if (!parsed.protectedStore) {
+        const bool showPlain = parsed.protectedStore.value_or(false) == false;
+        const bool showProtected = parsed.protectedStore.value_or(true) == true;
+        if (showPlain) {
             for (const std::string& key : stores.prefs().keys()) {
                 if (!ProtectedPrefs::isProtectedKey(key)) printEntry(out, "plain    ", key, *stores.prefs().find(key));
             }
         }
-        for (const std::string& name : stores.protectedPrefs().keys()) {
-            printEntry(out, "protected", name, *stores.protectedPrefs().find(name));
-        }
-        for (const std::string& key : stores.protectedPrefs().unreadableKeys()) {
-            out << "protected ?     " << key << " (unreadable: fails authentication)\n";
-        }
-    } else if (verb == "get") {
-        const std::string& key = parsed.words[1];
-        if (const Value* value = store.find(key)) {
-            out << formatValue(*value) << '\n';
-        } else {
-            err << "prefs: no key \"" << key << "\" in the " << where << '\n';
-            status = kFailed;
-        }
-    } else if (verb == "set") {
-        const std::string& key = parsed.words[1];
-        const std::string& text = parsed.words[2];
-        const ValueType type = parsed.type.value_or(store.typeOfKey(key).value_or(ValueType::Text));
-        std::optional<Value> value = parseValue(type, text);
-        if (!value) {
-            err << "prefs: \"" << text << "\" is not a " << toString(type) << " value";
-            if (type == ValueType::Bool) err << " (use true or false)";
-            if (type == ValueType::Int) err << " (a whole number from -2147483648 to 2147483647)";
-            if (type == ValueType::Float) err << " (a decimal number such as 0.5, or inf, -inf, nan)";
-            if (!parsed.type) err << "; \"" << key << "\" holds a " << toString(type) << ", or give --type";
-            err << '\n';
-            return kUsage;
-        }
-        store.set(key, std::move(*value));
-    } else if (verb == "delete") {
-        const std::string& key = parsed.words[1];
-        if (!store.deleteKey(key)) {
-            err << "prefs: no key \"" << key << "\" in the " << where << '\n';
-            status = kFailed;
+        if (showProtected) {
+            for (const std::string& name : stores.protectedPrefs().keys()) {
+                printEntry(out, "protected", name, *stores.protectedPrefs().find(name));
+            }
+            for (const std::string& key : stores.protectedPrefs().unreadableKeys()) {
+                out << "protected ?     " << key << " (unreadable: fails authentication)\n";
+            }
         }
     } else if (verb == "clear") {
-        store.deleteAll();
+        if (!parsed.protectedStore) {
+            stores.prefs().deleteAll();  // the protected entries live inside it
+        } else if (*parsed.protectedStore) {
+            stores.protectedPrefs().deleteAll();
+        } else {
+            for (const std::string& key : stores.prefs().keys()) {
+                if (!ProtectedPrefs::isProtectedKey(key)) stores.prefs().deleteKey(key);
+            }
+        }
+    } else {
+        const std::string& key = parsed.words[1];
+        std::string ambiguous;
+        const std::optional<bool> chosen = storeOfKey(parsed, key, gameKeys, stores, ambiguous);
+        if (!chosen) {
+            err << "prefs: " << ambiguous << '\n';
+            return kUsage;
+        }
+        KeyValueStore& store = storeFor(*chosen);
+        // Without a choice, a key in neither store is in neither.
+        const std::string missing = parsed.protectedStore || findGameKey(gameKeys, key) ? "in " + where(*chosen) : "in either store";
+        if (verb == "get") {
+            if (const Value* value = store.find(key)) {
+                out << formatValue(*value) << '\n';
+            } else {
+                err << "prefs: no key \"" << key << "\" " << missing << '\n';
+                status = kFailed;
+            }
+        } else if (verb == "set") {
+            const std::string& text = parsed.words[2];
+            const GameKey* known = findGameKey(gameKeys, key);
+            const ValueType type =
+                parsed.type.value_or(known ? known->type : store.typeOfKey(key).value_or(ValueType::Text));
+            std::optional<Value> value = parseValue(type, text);
+            if (!value) {
+                err << "prefs: \"" << text << "\" is not a " << toString(type) << " value";
+                if (type == ValueType::Bool) err << " (use true or false)";
+                if (type == ValueType::Int) err << " (a whole number from -2147483648 to 2147483647)";
+                if (type == ValueType::Float) err << " (a decimal number such as 0.5, or inf, -inf, nan)";
+                if (!parsed.type && known) err << "; the game reads \"" << key << "\" as a " << toString(type) << ", or give --type";
+                if (!parsed.type && !known) err << "; \"" << key << "\" holds a " << toString(type) << ", or give --type";
+                err << '\n';
+                return kUsage;
+            }
+            store.set(key, std::move(*value));
+        } else if (verb == "delete") {
+            if (!store.deleteKey(key)) {
+                err << "prefs: no key \"" << key << "\" " << missing << '\n';
+                status = kFailed;
+            }
+        }
     }
 
     if (Status saved = stores.flush(); !saved) {

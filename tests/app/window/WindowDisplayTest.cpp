@@ -18,6 +18,7 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <stb/stb_image.h>
 
 #include "platform/engine/Log.h"
@@ -270,4 +271,80 @@ TEST_F(WindowRun, DrivesimWritesAScreenshotOfTheScene) {
     EXPECT_GT(shot.distinctColours(), 200u) << readText(log);
     EXPECT_TRUE(isRed(shot.at(0.5f, 0.5f))) << readText(log);
     EXPECT_TRUE(isSky(shot.at(0.5f, 0.05f)));
+}
+
+// A script drives the window as it drives the headless runner, with `screenshot FILE` on top:
+// each picture is the frame drawn after the commands before it, and the report is written.
+TEST_F(WindowRun, RunsAScriptThatTakesScreenshotsAndWritesAReport) {
+    options.screenshot.reset();
+    const auto script = dir_ / "script.txt";
+    const auto first = dir_ / "first.png", second = dir_ / "second.png";
+    std::ofstream(script) << "wait 3\n"
+                             "screenshot \"" << first.string() << "\"\n"
+                             "expect frames == 4\n"
+                             "wait 0.2s\n"
+                             "screenshot " << second.string() << "\n"
+                             "expect scenes.0.name == Primitives\n";
+    ScriptRunOptions run;
+    run.script = script;
+    run.report = dir_ / "report.json";
+    status = window::runWindow(options, game, hooks, run);
+    ASSERT_EQ(status, 0);
+    for (const auto& file : {first, second}) {
+        const Picture shot = loadPng(file);
+        ASSERT_EQ(shot.width, 320) << file;
+        EXPECT_TRUE(isRed(shot.at(0.5f, 0.5f))) << file;
+        EXPECT_TRUE(isSky(shot.at(0.5f, 0.05f))) << file;
+    }
+    const auto report = nlohmann::json::parse(readText(dir_ / "report.json"), nullptr, false);
+    ASSERT_TRUE(report.is_object());
+    EXPECT_GE(report["simulatedSeconds"].get<double>(), 0.2);
+    EXPECT_EQ(report["scenes"][0]["name"], "Primitives");
+    EXPECT_TRUE(report.contains("hud"));  // every section of the headless report
+}
+
+TEST_F(WindowRun, AScriptThatFailsOrIsCutShortFailsTheRun) {
+    options.screenshot.reset();
+    std::ofstream(dir_ / "failing.txt") << "wait 2\nexpect frames > 100\n";
+    ScriptRunOptions run;
+    run.script = dir_ / "failing.txt";
+    run.report = dir_ / "report.json";
+    EXPECT_EQ(window::runWindow(options, game, hooks, run), 1);
+    EXPECT_EQ(nlohmann::json::parse(readText(dir_ / "report.json"), nullptr, false)["frames"], 2);
+
+    // Closing the window before the script ends.
+    std::ofstream(dir_ / "long.txt") << "wait 100s\n";
+    run.script = dir_ / "long.txt";
+    hooks.afterFrame = [](Game& g) {
+        if (g.engine().frameCount() == 2) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+    };
+    EXPECT_EQ(window::runWindow(options, game, hooks, run), 1);
+
+    // A bad line is refused before any window opens.
+    std::ofstream(dir_ / "bad.txt") << "screenshot\n";
+    run.script = dir_ / "bad.txt";
+    EXPECT_EQ(window::runWindow(options, game, hooks, run), 2);
+}
+
+// The executable with a script in the window, as a person runs it.
+TEST_F(WindowRun, DrivesimRunsAScriptInTheWindow) {
+    const char* exe = std::getenv("DRIVESIM_EXE");
+    if (!exe || !*exe) GTEST_SKIP() << "DRIVESIM_EXE does not name the drivesim executable";
+    const auto shotFile = dir_ / "scripted.png";
+    std::ofstream(dir_ / "script.txt") << "wait 5\nscreenshot " << shotFile.string() << "\nquit\n";
+    const auto log = dir_ / "drivesim.txt";
+    const int exit = runProgram({exe, "--content", DRIVESIM_WINDOW_TEST_CONTENT, "--data-dir", (dir_ / "data").string(), "--size",
+                                 "240x320", "--vsync", "off", "--script", (dir_ / "script.txt").string(), "--report",
+                                 (dir_ / "report.json").string()},
+                                log);
+    ASSERT_EQ(exit, 0) << readText(log);
+    const Picture shot = loadPng(shotFile);
+    EXPECT_EQ(shot.width, 240) << readText(log);
+    EXPECT_EQ(shot.height, 320) << readText(log);
+    EXPECT_TRUE(isRed(shot.at(0.5f, 0.5f))) << readText(log);
+    EXPECT_EQ(nlohmann::json::parse(readText(dir_ / "report.json"), nullptr, false)["frames"], 6) << readText(log);
 }

@@ -74,7 +74,10 @@ TEST_F(PrefsCommandTest, MissingKeysFailWithAMessage) {
     const Outcome get = run({"get", "nothing"});
     EXPECT_EQ(get.status, 1);
     EXPECT_EQ(get.out, "");
-    EXPECT_NE(get.err.find("no key \"nothing\" in the plain store"), std::string::npos) << get.err;
+    EXPECT_NE(get.err.find("no key \"nothing\" in either store"), std::string::npos) << get.err;
+    const Outcome plain = run({"--plain", "get", "nothing"});
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_NE(plain.err.find("no key \"nothing\" in the plain store"), std::string::npos) << plain.err;
     const Outcome del = run({"--protected", "delete", "nothing"});
     EXPECT_EQ(del.status, 1);
     EXPECT_NE(del.err.find("protected store"), std::string::npos) << del.err;
@@ -110,8 +113,86 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArguments{"TypeOnGet", {"get", "a", "--type", "int"}, "--type applies to set only"},
                       BadArguments{"NotABool", {"set", "a", "yes", "--type", "bool"}, "not a bool value"},
                       BadArguments{"IntOutOfRange", {"set", "a", "2147483648", "--type", "int"}, "not a int value"},
-                      BadArguments{"NotAFloat", {"set", "a", "1.5x", "--type", "float"}, "not a float value"}),
+                      BadArguments{"NotAFloat", {"set", "a", "1.5x", "--type", "float"}, "not a float value"},
+                      BadArguments{"BothStores", {"--plain", "--protected", "list"}, "--plain and --protected exclude each other"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+/// Keys a game registers, as the app does with the game's own.
+const std::vector<GameKey> kGameKeys{{"Units", true, ValueType::Text},
+                                     {"ABS", true, ValueType::Bool},
+                                     {"Volume", true, ValueType::Float},
+                                     {"Agree to the privacy policy", false, ValueType::Bool}};
+
+TEST_F(PrefsCommandTest, TheGamesKeysGoToTheStoreTheGameKeepsThemInWithTheirType) {
+    const auto game = [this](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--data-dir", dir.path().string()});
+        std::ostringstream out, err;
+        const int status = runPrefsCommand(args, out, err, kGameKeys);
+        return Outcome{status, out.str(), err.str()};
+    };
+    EXPECT_EQ(game({"set", "Units", "MPH"}).status, 0);
+    EXPECT_EQ(game({"set", "ABS", "false"}).status, 0);    // a bool, as the game reads it
+    EXPECT_EQ(game({"set", "Volume", "0.25"}).status, 0);  // a float, not a text
+    EXPECT_EQ(game({"set", "Agree to the privacy policy", "true"}).status, 0);
+    {
+        auto stores = open(key);
+        EXPECT_EQ(stores->protectedPrefs().getText("Units"), "MPH");
+        EXPECT_EQ(stores->protectedPrefs().typeOfKey("ABS"), ValueType::Bool);
+        EXPECT_FALSE(stores->protectedPrefs().getBool("ABS", true));
+        EXPECT_FLOAT_EQ(stores->protectedPrefs().getFloat("Volume"), 0.25f);
+        EXPECT_TRUE(stores->prefs().getBool("Agree to the privacy policy"));
+        // Nothing of the game's settings lies in the plain store's readable entries.
+        EXPECT_FALSE(stores->prefs().hasKey("Units"));
+        EXPECT_FALSE(stores->prefs().hasKey("ABS"));
+    }
+    EXPECT_EQ(game({"get", "Units"}).out, "MPH\n");
+    EXPECT_EQ(game({"get", "ABS"}).out, "false\n");
+
+    const Outcome wrong = game({"set", "ABS", "off"});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_NE(wrong.err.find("the game reads \"ABS\" as a bool"), std::string::npos) << wrong.err;
+
+    // --plain and --protected still choose.
+    EXPECT_EQ(game({"--plain", "set", "Units", "KMH"}).status, 0);
+    EXPECT_EQ(game({"get", "Units"}).out, "MPH\n");
+    EXPECT_EQ(game({"--plain", "get", "Units"}).out, "KMH\n");
+    EXPECT_EQ(game({"list"}).out,
+              "plain     bool  Agree to the privacy policy = true\n"
+              "plain     text  Units = KMH\n"
+              "protected bool  ABS = false\n"
+              "protected text  Units = MPH\n"
+              "protected float Volume = 0.25\n");
+    EXPECT_EQ(game({"--plain", "list"}).out,
+              "plain     bool  Agree to the privacy policy = true\n"
+              "plain     text  Units = KMH\n");
+    EXPECT_EQ(game({"--plain", "clear"}).status, 0);
+    EXPECT_EQ(game({"list"}).out,
+              "protected bool  ABS = false\n"
+              "protected text  Units = MPH\n"
+              "protected float Volume = 0.25\n");
+    EXPECT_EQ(game({"delete", "Units"}).status, 0);
+    const Outcome gone = game({"get", "Units"});
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_NE(gone.err.find("no key \"Units\" in the protected store"), std::string::npos) << gone.err;
+}
+
+TEST_F(PrefsCommandTest, OtherKeysUseTheStoreThatHoldsThem) {
+    EXPECT_EQ(run({"--protected", "set", "x", "1", "--type", "int"}).status, 0);
+    EXPECT_EQ(run({"get", "x"}).out, "1\n");
+    EXPECT_EQ(run({"set", "x", "2"}).status, 0);  // the protected one, as an int
+    EXPECT_EQ(run({"--protected", "get", "x"}).out, "2\n");
+    EXPECT_EQ(run({"set", "y", "new"}).status, 0);  // a new key: the plain store
+    EXPECT_EQ(run({"--plain", "get", "y"}).out, "new\n");
+    EXPECT_EQ(run({"--plain", "set", "x", "3"}).status, 0);
+    for (const char* verb : {"get", "delete"}) {
+        const Outcome both = run({verb, "x"});
+        EXPECT_EQ(both.status, 2) << verb;
+        EXPECT_NE(both.err.find("\"x\" is in both stores: give --plain or --protected"), std::string::npos) << both.err;
+    }
+    EXPECT_EQ(run({"--plain", "delete", "x"}).status, 0);
+    EXPECT_EQ(run({"delete", "x"}).status, 0);
+    EXPECT_EQ(run({"list"}).out, "plain     text  y = new\n");
+}
 
 TEST_F(PrefsCommandTest, AValueOfTheWrongTypeForAnExistingKeyIsRefused) {
     ASSERT_EQ(run({"set", "n", "3", "--type", "int"}).status, 0);

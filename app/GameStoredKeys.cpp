@@ -1,0 +1,23 @@
+#include "GameStoredKeys.h"
+
+#include "core/Data_PlayerSettings.h"
+#include "vehicle/CarStatus.h"
+
+std::vector<services::GameKey> gameStoredKeys() {
+    using services::ValueType;
+    constexpr bool kProtected = true;
+    return {
+        {Data_PlayerSettings::kTypeControl, kProtected, ValueType::Text},
+        {Data_PlayerSettings::kUnits, kProtected, ValueType::Text},
+        {Data_PlayerSettings::kAbs, kProtected, ValueType::Bool},
+        {Data_PlayerSettings::kTc, kProtected, ValueType::Bool},
+        {Data_PlayerSettings::kEsp, kProtected, ValueType::Bool},
+        {Data_PlayerSettings::kLanguage, kProtected, ValueType::Int},
+        {Data_PlayerSettings::kVolume, kProtected, ValueType::Float},
+        {Data_PlayerSettings::kRateUsCounter, kProtected, ValueType::Int},
+        {Data_PlayerSettings::kRateUs, kProtected, ValueType::Bool},
+        {CarStatus::KEY_CAR_CURRENT_COLOR_R, kProtected, ValueType::Float},
+        {CarStatus::KEY_CAR_CURRENT_COLOR_G, kProtected, ValueType::Float},
+        {CarStatus::KEY_CAR_CURRENT_COLOR_B, kProtected, ValueType::Float},
+    };
+}
