@@ -8,6 +8,7 @@
 #include "FrameStats.h"
 #include "GlRenderer.h"
 #include "UiDrawList.h"
+#include "platform/ui/Font.h"
 
 namespace window {
 
@@ -23,7 +24,7 @@ struct OverlayData {
 
 /// The overlay's lines of text.
 std::vector<std::string> overlayLines(const OverlayData& data);
-/// Appends the overlay (a dark panel with the lines) to `out`.
-void buildOverlay(const OverlayData& data, const TextMetrics& metrics, UiDrawList& out);
+/// Appends the overlay (a dark panel with the lines, in `font`) to `out`.
+void buildOverlay(const OverlayData& data, const ui::Font& font, UiDrawList& out);
 
 }  // namespace window

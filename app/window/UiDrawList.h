@@ -8,13 +8,16 @@
 // service, then the frame overlay (F3).
 
 #include <string>
-#include <string_view>
 #include <variant>
 #include <vector>
 
 #include <glm/glm.hpp>
 
 #include "platform/engine/Color.h"
+
+namespace ui {
+class Font;
+}
 
 namespace window {
 
@@ -55,7 +58,7 @@ struct UiTextRun {
     glm::vec2 position{0.0f};   ///< pixels: the left end of the baseline
     float size = 16.0f;         ///< font height in pixels, from the lowest descender to the highest ascender
     engine::Color color = engine::Color::white();
-    std::string font;           ///< a TrueType file; empty for DejaVu Sans
+    std::string font;           ///< a TrueType file (ui::Font::path()); empty for the UI toolkit's Default font
 };
 
 /// Limits the items that follow (until the matching pop) to a rectangle, intersected with any
@@ -82,20 +85,11 @@ private:
     std::vector<UiItem> items_;
 };
 
-/// Text sizes of the front end's font, for laying text out before it is drawn.
-class TextMetrics {
-public:
-    virtual ~TextMetrics() = default;
-    /// Width in pixels of one line of UTF-8 text at `size` pixels.
-    virtual float textWidth(std::string_view text, float size) const = 0;
-    /// Pixels from the baseline up to the top of the tallest capital letters at `size`.
-    virtual float ascent(float size) const = 0;
-};
-
 /// What the UI needs to know about the frame it draws.
 struct UiFrame {
     glm::ivec2 screenSize{0};  ///< drawable pixels
-    const TextMetrics* text = nullptr;
+    /// The Default font, which draws runs that name no font: measure them with it.
+    const ui::Font* text = nullptr;
 };
 
 class UiLayer {

@@ -6,7 +6,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "GlShader.h"
-#include "platform/engine/Log.h"
+#include "platform/ui/UiResources.h"
 
 namespace window {
 
@@ -48,8 +48,8 @@ glm::ivec4 intersect(const glm::ivec4& a, const glm::ivec4& b) {
 
 }  // namespace
 
-engine::Result<std::unique_ptr<UiRenderer>> UiRenderer::create(TextureCache& textures, Font& font) {
-    std::unique_ptr<UiRenderer> r(new UiRenderer(textures, font));
+engine::Result<std::unique_ptr<UiRenderer>> UiRenderer::create(TextureCache& textures, engine::Engine& engine) {
+    std::unique_ptr<UiRenderer> r(new UiRenderer(textures, engine));
     auto program = buildProgram("UI", kUiVertex, kUiFragment);
     if (!program) return engine::makeError(program.error());
     r->program_ = *program;
@@ -78,7 +78,7 @@ UiRenderer::~UiRenderer() {
     gl::DeleteProgram(program_);
 }
 
-GLuint UiRenderer::atlasTexture(const GlyphAtlas& atlas) {
+GLuint UiRenderer::atlasTexture(const ui::GlyphAtlas& atlas) {
     if (auto it = atlases_.find(atlas.id); it != atlases_.end()) return it->second;
     GLuint texture = 0;
     gl::GenTextures(1, &texture);
@@ -91,17 +91,6 @@ GLuint UiRenderer::atlasTexture(const GlyphAtlas& atlas) {
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     atlases_.emplace(atlas.id, texture);
     return texture;
-}
-
-Font& UiRenderer::fontFor(const std::string& file) {
-    if (file.empty() || file == kDefaultFontPath) return font_;
-    auto it = fonts_.find(file);
-    if (it == fonts_.end()) {
-        auto loaded = Font::load(file);
-        if (!loaded) engine::logError(loaded.error() + "; its text is drawn in DejaVu Sans");
-        it = fonts_.emplace(file, loaded ? std::move(*loaded) : nullptr).first;
-    }
-    return it->second ? *it->second : font_;
 }
 
 void UiRenderer::addQuad(const glm::vec2 (&c)[4], const glm::vec2 (&uvs)[4], const engine::Color& color, GLuint texture, bool alphaOnly,
@@ -123,6 +112,7 @@ void UiRenderer::render(const UiDrawList& list, glm::ivec2 framebuffer) {
     if (list.empty()) return;
     vertices_.clear();
     batches_.clear();
+    ui::UiResources& fonts = ui::UiResources::of(engine_);
     std::vector<glm::ivec4> clips;
     for (const UiItem& item : list.items()) {
         const bool clipped = !clips.empty();
@@ -130,11 +120,12 @@ void UiRenderer::render(const UiDrawList& list, glm::ivec2 framebuffer) {
         if (const auto* q = std::get_if<UiQuad>(&item)) {
             addQuad(q->corners, q->uvs, q->color, textures_.get(q->texture), false, clipped, clip);
         } else if (const auto* t = std::get_if<UiTextRun>(&item)) {
-            Font& font = fontFor(t->font);
-            const GLuint atlas = atlasTexture(font.atlas(t->size));
+            const ui::Font& font = fonts.fontFile(t->font);
             glyphs_.clear();
             font.layout(t->text, t->size, t->position, glyphs_);
-            for (const PlacedGlyph& g : glyphs_) {
+            if (glyphs_.empty()) continue;
+            const GLuint atlas = atlasTexture(font.atlas(t->size));
+            for (const ui::PlacedGlyph& g : glyphs_) {
                 const glm::vec2 corners[4] = {g.min, {g.min.x, g.max.y}, g.max, {g.max.x, g.min.y}};
                 const glm::vec2 uvs[4] = {{g.uv.x, g.uv.y}, {g.uv.x, g.uv.w}, {g.uv.z, g.uv.w}, {g.uv.z, g.uv.y}};
                 addQuad(corners, uvs, t->color, atlas, true, clipped, clip);

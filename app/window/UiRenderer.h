@@ -1,6 +1,8 @@
 #pragma once
 // Draws a UI draw list over the frame: quads and text in list order, batched while the
-// texture and clip rectangle stay the same.
+// texture and clip rectangle stay the same. Text is drawn with the UI toolkit's fonts (the
+// engine's ui::UiResources, by the file each run names): the font places the glyphs, and the
+// renderer uploads each of its glyph atlases once.
 
 #include <cstdint>
 #include <memory>
@@ -8,18 +10,22 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Font.h"
 #include "GlApi.h"
 #include "TextureCache.h"
 #include "UiDrawList.h"
 #include "platform/engine/Result.h"
+#include "platform/ui/Font.h"
+
+namespace engine {
+class Engine;
+}
 
 namespace window {
 
 class UiRenderer {
 public:
-    /// `font` draws runs that name no font, and those whose font cannot be read.
-    static engine::Result<std::unique_ptr<UiRenderer>> create(TextureCache& textures, Font& font);
+    /// Text is drawn with the fonts of `engine`'s UI resources.
+    static engine::Result<std::unique_ptr<UiRenderer>> create(TextureCache& textures, engine::Engine& engine);
     ~UiRenderer();
     UiRenderer(const UiRenderer&) = delete;
     UiRenderer& operator=(const UiRenderer&) = delete;
@@ -41,21 +47,19 @@ private:
         GLint first = 0;
         GLsizei count = 0;
     };
-    UiRenderer(TextureCache& textures, Font& font) : textures_(textures), font_(font) {}
-    GLuint atlasTexture(const GlyphAtlas& atlas);
-    Font& fontFor(const std::string& file);
+    UiRenderer(TextureCache& textures, engine::Engine& engine) : textures_(textures), engine_(engine) {}
+    GLuint atlasTexture(const ui::GlyphAtlas& atlas);
     void addQuad(const glm::vec2 (&corners)[4], const glm::vec2 (&uvs)[4], const engine::Color& color, GLuint texture, bool alphaOnly,
                  bool clipped, const glm::ivec4& clip);
 
     TextureCache& textures_;
-    Font& font_;
+    engine::Engine& engine_;
     GLuint program_ = 0, vao_ = 0, buffer_ = 0;
     GLint screenLocation_ = -1, textureLocation_ = -1, alphaOnlyLocation_ = -1;
     std::unordered_map<std::uint64_t, GLuint> atlases_;
-    std::unordered_map<std::string, std::unique_ptr<Font>> fonts_;  ///< by file; null: unreadable
     std::vector<Vertex> vertices_;
     std::vector<Batch> batches_;
-    std::vector<PlacedGlyph> glyphs_;
+    std::vector<ui::PlacedGlyph> glyphs_;
     std::uint32_t drawCalls_ = 0;
 };
 

@@ -13,7 +13,6 @@
 
 #include "CliChecks.h"
 #include "DrawList.h"
-#include "Font.h"
 #include "FrameOverlay.h"
 #include "FrameStats.h"
 #include "GlApi.h"
@@ -26,6 +25,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/RenderWorld.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/UiResources.h"
 
 namespace window {
 
@@ -119,21 +119,20 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
 /// What draws: made after the context, released before it.
 struct Renderers {
     std::unique_ptr<TextureCache> textures;
-    std::unique_ptr<Font> font;
     std::unique_ptr<GlRenderer> scene;
     std::unique_ptr<UiRenderer> ui;
 };
 
-engine::Result<Renderers> makeRenderers(const std::filesystem::path& contentRoot) {
+engine::Result<Renderers> makeRenderers(Game& game) {
     Renderers r;
-    r.textures = std::make_unique<TextureCache>(contentRoot);
-    auto font = Font::load(kDefaultFontPath);
-    if (!font) return engine::makeError(font.error());
-    r.font = std::move(*font);
+    r.textures = std::make_unique<TextureCache>(game.engine().contentRoot());
+    if (const ui::Font& font = ui::UiResources::of(game.engine()).font(""); font.isEstimate()) {
+        return engine::makeError("the UI font " + font.path() + " cannot be read (scripts/setup installs fonts-dejavu-core)");
+    }
     auto scene = GlRenderer::create(*r.textures);
     if (!scene) return engine::makeError(scene.error());
     r.scene = std::move(*scene);
-    auto ui = UiRenderer::create(*r.textures, *r.font);
+    auto ui = UiRenderer::create(*r.textures, game.engine());
     if (!ui) return engine::makeError(ui.error());
     r.ui = std::move(*ui);
     return r;
@@ -330,13 +329,14 @@ private:
 
         ui_.clear();
         appendUiRoots(ui_);
-        if (auto* layer = engine_.service<UiLayer>()) layer->buildUi(ui_, {drawable_, renderers_.font.get()});
+        const ui::Font& font = ui::UiResources::of(engine_).font("");
+        if (auto* layer = engine_.service<UiLayer>()) layer->buildUi(ui_, {drawable_, &font});
         if (showOverlay_) {
             overlay_.recent = stats_.recent();
             overlay_.drawList = frame_.stats;
             overlay_.render = renderers_.scene->stats();
             overlay_.screen = drawable_;
-            buildOverlay(overlay_, *renderers_.font, ui_);
+            buildOverlay(overlay_, font, ui_);
         }
         renderers_.ui->render(ui_, drawable_);
     }
@@ -419,7 +419,7 @@ int runWindow(const WindowOptions& options, GameOptions gameOptions, const Windo
         return kCannotStart;
     }
     const std::unique_ptr<Game> game = std::move(*created);
-    auto made = makeRenderers(game->engine().contentRoot());
+    auto made = makeRenderers(*game);
     if (!made) {
         std::fprintf(stderr, "drivesim: %s\n", made.error().c_str());
         return kNoDisplay;

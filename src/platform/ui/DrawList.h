@@ -45,8 +45,8 @@ struct DrawQuad {
 
 struct DrawText {
     std::string_view text;  ///< UTF-8, one line
-    /// Font file path (as fonts.json names it); the front end draws with the same file so
-    /// measurement and drawing agree.
+    /// The file of the font that measured the line (Font::path()); the front end draws with that
+    /// very font (UiResources::fontFile), so measurement and drawing agree.
     std::string_view font;
     float size = 16.0f;     ///< pixels from the lowest descender to the highest ascender
     engine::Color color = engine::Color::white();

@@ -43,7 +43,7 @@ void Label::onDisable() {
     }
 }
 
-void Label::layoutLines(const FontMetrics& metrics, float sizePx, float widthPx) {
+void Label::layoutLines(const Font& metrics, float sizePx, float widthPx) {
     lines_.clear();
     const std::string_view text = text_;
     std::size_t start = 0;
@@ -87,7 +87,7 @@ void Label::draw(DrawContext& context) {
         textSize_ = {0.0f, 0.0f};
         return;
     }
-    const FontMetrics& metrics = context.resources.font(font);
+    const Font& metrics = context.resources.font(font);
     const Rect r = localRect();
     const float scale = context.scale;
     const bool stale = laidVersion_ != textVersion_ || laidWidth_ != r.width || laidHeight_ != r.height || laidSize_ != fontSize ||

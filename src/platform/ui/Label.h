@@ -5,8 +5,8 @@
 //
 // Layout: lines break at '\n', and with `wrap` also between words to fit the label's width; with
 // `shrinkToFit` the size steps down (to 40 % at most) until the text fits the rectangle. Lines
-// are measured with the font's metrics (UiResources) at the size they are drawn, so alignment in
-// pixels matches what the front end draws.
+// are measured at the size they are drawn with the font object (UiResources) the front end draws
+// them with, so alignment in pixels matches what is drawn.
 
 #include <cstdint>
 #include <string>
@@ -17,7 +17,7 @@
 
 namespace ui {
 
-class FontMetrics;
+class Font;
 
 class Label : public Widget {
 public:
@@ -54,7 +54,7 @@ private:
         float width = 0.0f;  ///< pixels
     };
     void relabel();
-    void layoutLines(const FontMetrics& metrics, float sizePx, float widthPx);
+    void layoutLines(const Font& metrics, float sizePx, float widthPx);
 
     std::string text_;
     std::string key_;

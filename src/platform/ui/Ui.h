@@ -25,5 +25,6 @@
 #include "platform/ui/UiComponents.h"
 #include "platform/ui/UiResources.h"
 #include "platform/ui/UiRoot.h"
+#include "platform/ui/Utf8.h"
 #include "platform/ui/Widget.h"
 #include "platform/ui/WidgetLookup.h"

@@ -60,30 +60,65 @@ void UiResources::readFontTable() {
     if (!fontFiles_.count("Default")) fontFiles_["Default"] = kDefaultFontFile;
 }
 
-const FontMetrics& UiResources::font(std::string_view name) {
-    if (name.empty()) name = "Default";
-    auto it = fonts_.find(name);
-    if (it != fonts_.end()) return *it->second;
-    if (!fontTableRead_) readFontTable();
-    std::unique_ptr<FontMetrics> metrics;
-    auto file = fontFiles_.find(name);
-    if (file == fontFiles_.end()) {
-        engine::logError("The UI font \"" + std::string(name) + "\" is not named in content/ui/fonts.json; labels using it measure with an estimate");
-        metrics = FontMetrics::estimate(kDefaultFontFile);
-    } else if (auto loaded = FontMetrics::load(file->second)) {
-        metrics = std::move(*loaded);
-    } else {
-        engine::logError("The UI font \"" + std::string(name) + "\" cannot be loaded: " + loaded.error() +
-                         "; labels using it measure with an estimate");
-        metrics = FontMetrics::estimate(file->second.string());
+const Font* UiResources::readFont(const std::string& file, std::string* error) {
+    if (auto it = fontsByFile_.find(file); it != fontsByFile_.end()) return it->second.get();
+    std::unique_ptr<Font> font;
+    if (auto loaded = Font::load(file)) {
+        font = std::move(*loaded);
+    } else if (error) {
+        *error = loaded.error();
     }
     ++generation_;
-    return *fonts_.emplace(std::string(name), std::move(metrics)).first->second;
+    return fontsByFile_.emplace(file, std::move(font)).first->second.get();
+}
+
+const Font& UiResources::font(std::string_view name) {
+    if (name.empty()) name = "Default";
+    if (auto it = fonts_.find(name); it != fonts_.end()) return *it->second;
+    if (!fontTableRead_) readFontTable();
+    const bool isDefault = name == "Default";
+    const std::string instead = isDefault ? "; labels using it measure with an estimate" : "; labels using it use the Default font";
+    const Font* font = nullptr;
+    std::string file;
+    if (auto entry = fontFiles_.find(name); entry == fontFiles_.end()) {
+        engine::logError("The UI font \"" + std::string(name) + "\" is not named in content/ui/fonts.json" + instead);
+    } else {
+        file = entry->second.string();
+        std::string error;
+        font = readFont(file, &error);
+        if (!font && !error.empty()) engine::logError("The UI font \"" + std::string(name) + "\" cannot be loaded: " + error + instead);
+    }
+    if (!font && !isDefault) font = &this->font("Default");
+    if (!font) {
+        auto& estimate = estimates_[file];
+        if (!estimate) estimate = Font::estimate(file);
+        font = estimate.get();
+    }
+    ++generation_;
+    fonts_.emplace(std::string(name), font);
+    return *font;
+}
+
+const Font& UiResources::fontFile(std::string_view file) {
+    if (file.empty()) return font("Default");
+    if (auto it = fontsByFile_.find(file); it != fontsByFile_.end() && it->second) return *it->second;
+    if (auto it = estimates_.find(file); it != estimates_.end()) return *it->second;  // the Default font, unreadable
+    std::string error;
+    if (const Font* font = readFont(std::string(file), &error)) return *font;
+    if (!error.empty()) engine::logError("A UI text's font cannot be loaded: " + error + "; its text is drawn in the Default font");
+    return font("Default");
 }
 
 void UiResources::setFontFile(std::string name, std::filesystem::path file) {
     if (!fontTableRead_) readFontTable();
-    fonts_.erase(name);
+    // Fonts are never released (draw lists keep views of their paths); a name re-resolves, and so
+    // does every name that fell back to the Default font when the Default font is replaced.
+    if (name == "Default") {
+        fonts_.clear();
+    } else {
+        fonts_.erase(name);
+    }
+    if (auto it = fontsByFile_.find(file.string()); it != fontsByFile_.end() && !it->second) fontsByFile_.erase(it);  // try again
     fontFiles_[std::move(name)] = std::move(file);
     ++generation_;
 }

@@ -5,8 +5,12 @@
 //
 // Fonts are named in content/ui/fonts.json: {"Default": "/usr/share/fonts/…/DejaVuSans.ttf",
 // "Bold": "…"}; a relative path is under the content root. Without the file, "Default" is
-// DejaVu Sans. Every failure is logged once, as one error that names the atlas or font; then
-// sprites draw as plain colour and labels measure with the fixed-width estimate.
+// DejaVu Sans. Each font file is read once and shared by every name that points at it, and the
+// front end draws a label's text with the very font object that measured it (by its file, the
+// draw list's `font`). Every failure is logged once, as one error that names the atlas or font;
+// then sprites draw as plain colour, and a font that cannot be read (or an unknown name) is
+// replaced by the Default font, or, when the Default font itself cannot be read, by the
+// fixed-width estimate.
 
 #include <filesystem>
 #include <map>
@@ -35,9 +39,13 @@ public:
 
     /// The atlas content/ui/<name>.json, or null when it cannot be loaded (logged once).
     const Atlas* atlas(std::string_view name);
-    /// The metrics of a font by its name in fonts.json ("" is "Default"). Never null: a font that
-    /// fails to load, or an unknown name, measures with the estimate (logged once).
-    const FontMetrics& font(std::string_view name);
+    /// A font by its name in fonts.json ("" is "Default"). A font that fails to load, or an
+    /// unknown name, is the Default font (logged once); the Default font that fails is an estimate.
+    const Font& font(std::string_view name);
+    /// The font read from `file` (a path a draw list's text run names; "" is the Default font),
+    /// the same object the names pointing at that file give. A file that cannot be read is the
+    /// Default font (logged once).
+    const Font& fontFile(std::string_view file);
     /// Names a font file, replacing fonts.json's entry (tests, tools); the font reloads on next use.
     void setFontFile(std::string name, std::filesystem::path file);
 
@@ -46,11 +54,15 @@ public:
 
 private:
     void readFontTable();
+    /// The font of `file`, read on first use; null when it cannot be read (`error` says why, once).
+    const Font* readFont(const std::string& file, std::string* error);
 
     std::filesystem::path contentRoot_;
     std::map<std::string, std::unique_ptr<Atlas>, std::less<>> atlases_;  ///< null entry: failed
     std::map<std::string, std::filesystem::path, std::less<>> fontFiles_;
-    std::map<std::string, std::unique_ptr<FontMetrics>, std::less<>> fonts_;
+    std::map<std::string, std::unique_ptr<Font>, std::less<>> fontsByFile_;  ///< null entry: failed
+    std::map<std::string, const Font*, std::less<>> fonts_;                  ///< by name, as resolved
+    std::map<std::string, std::unique_ptr<Font>, std::less<>> estimates_;    ///< by file
     bool fontTableRead_ = false;
     std::uint64_t generation_ = 1;
 };

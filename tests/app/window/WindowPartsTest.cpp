@@ -1,6 +1,7 @@
-// The front end's parts that need no display: frame statistics, option parsing, the font, and
+// The front end's parts that need no display: frame statistics, option parsing, the overlay, and
 // what happens when there is no display at all.
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -8,10 +9,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "window/Font.h"
 #include "window/FrameOverlay.h"
 #include "FrameStats.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/UiResources.h"
 #include "platform/ui/DrawList.h"
 #include "window/UiToolkit.h"
 #include "window/Window.h"
@@ -84,34 +85,10 @@ TEST(WindowOptions, TheCommandLineSetsThemAndRefusesNonsense) {
     }
 }
 
-TEST(Font, DecodesUtf8AndMeasuresWhatItDraws) {
-    std::size_t at = 0;
-    const std::string text = "A\xC3\xA7\xE2\x82\xAC\xFF";  // A, ç, €, a stray byte
-    EXPECT_EQ(ui::nextCodepoint(text, at), 'A');
-    EXPECT_EQ(ui::nextCodepoint(text, at), 0xE7);
-    EXPECT_EQ(ui::nextCodepoint(text, at), 0x20AC);
-    EXPECT_EQ(ui::nextCodepoint(text, at), 0xFFFD);
-    EXPECT_EQ(at, text.size());
-
-    if (!std::filesystem::exists(window::kDefaultFontPath)) GTEST_SKIP() << "the DejaVu font is missing; scripts/setup installs it";
-    auto font = window::Font::load(window::kDefaultFontPath);
+TEST(FrameOverlay, ItsLinesSitInADarkPanelInTheDefaultFont) {
+    if (!std::filesystem::exists(ui::kDefaultFontFile)) GTEST_SKIP() << "the DejaVu font is missing; scripts/setup installs it";
+    auto font = ui::Font::load(ui::kDefaultFontFile);
     ASSERT_TRUE(font) << font.error();
-    const float width = (*font)->textWidth("Velocidade máxima", 20.0f);
-    EXPECT_GT(width, 100.0f);
-    EXPECT_NEAR((*font)->textWidth("ab", 40.0f), 2.0f * (*font)->textWidth("ab", 20.0f), 0.5f);
-    std::vector<window::PlacedGlyph> glyphs;
-    (*font)->layout("Velocidade máxima", 20.0f, {10, 100}, glyphs);
-    ASSERT_EQ(glyphs.size(), 16u);  // the space has no glyph
-    EXPECT_GE(glyphs.front().min.x, 10.0f);
-    EXPECT_NEAR(glyphs.back().max.x, 10.0f + width, 3.0f);
-    for (const auto& g : glyphs) {
-        EXPECT_LT(g.min.y, 100.0f + (*font)->ascent(20.0f) + 2.0f);
-        EXPECT_GT(g.max.y, 100.0f);  // every glyph of this text rises above the baseline
-    }
-    const auto& atlas = (*font)->atlas(20.0f);
-    EXPECT_EQ(static_cast<std::size_t>(atlas.width * atlas.height), atlas.pixels.size());
-    EXPECT_EQ(&(*font)->atlas(20.2f), &atlas);  // one atlas per whole pixel size
-
     window::OverlayData data;
     data.recent = FrameStats::summarise({16.0, 17.0, 20.0});
     data.drawList.renderers = 3000;
@@ -121,7 +98,14 @@ TEST(Font, DecodesUtf8AndMeasuresWhatItDraws) {
     window::UiDrawList ui;
     window::buildOverlay(data, **font, ui);
     ASSERT_EQ(ui.items().size(), lines.size() + 1);
-    EXPECT_TRUE(std::holds_alternative<window::UiQuad>(ui.items().front()));
+    const auto* panel = std::get_if<window::UiQuad>(&ui.items().front());
+    ASSERT_TRUE(panel);
+    const auto* first = std::get_if<window::UiTextRun>(&ui.items()[1]);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->font, (*font)->path());  // drawn in the font that measured it
+    float widest = 0.0f;
+    for (const auto& line : lines) widest = std::max(widest, (*font)->textWidth(line, first->size));
+    EXPECT_NEAR(panel->corners[2].x - panel->corners[0].x, widest + 16.0f, 1e-3f);  // the widest line and its margins
 }
 
 TEST(Window, WithoutADisplayItSaysSoAndLeavesTheGameUnstarted) {

@@ -168,7 +168,7 @@ TEST_F(Labels, KeyedLabelsRelabelOnALanguageSwitch) {
 }
 
 TEST_F(Labels, AlignmentAndWrappingUseTheFontsMetrics) {
-    const ui::FontMetrics& font = ui::UiResources::of(engine()).font("");
+    const ui::Font& font = ui::UiResources::of(engine()).font("");
     ASSERT_FALSE(font.isEstimate());
     auto* left = add<ui::Label>("Left", ui::Anchor::BottomLeft, {100, 100}, {400, 50});
     left->alignment = ui::HAlign::Left;
@@ -215,8 +215,9 @@ TEST_F(Labels, AlignmentAndWrappingUseTheFontsMetrics) {
     EXPECT_LE(runsOf(*wrapped)[0].width, 1.5f * 200.0f + 1e-3f);
 }
 
-TEST_F(Labels, AFontThatFailsToLoadIsOneErrorAndAnEstimate) {
-    ui::UiResources::of(engine()).setFontFile("Broken", "/nonexistent/Broken.ttf");
+TEST_F(Labels, AFontThatFailsToLoadIsOneErrorAndTheDefaultFontThenAnEstimate) {
+    ui::UiResources& resources = ui::UiResources::of(engine());
+    resources.setFontFile("Broken", "/nonexistent/Broken.ttf");
     auto* a = add<ui::Label>("A", ui::Anchor::BottomLeft, {100, 100}, {400, 50});
     auto* b = add<ui::Label>("B", ui::Anchor::BottomLeft, {100, 200}, {400, 50});
     for (ui::Label* label : {a, b}) {
@@ -230,10 +231,25 @@ TEST_F(Labels, AFontThatFailsToLoadIsOneErrorAndAnEstimate) {
     frames(2);
     EXPECT_EQ(log().count("/nonexistent/Broken.ttf", engine::LogLevel::Error), 1u);
     EXPECT_EQ(log().count("\"Fancy\"", engine::LogLevel::Error), 1u);
-    const auto runs = runsOf(*a);
+    // Measured, and drawn, in the Default font.
+    const ui::Font& fallback = resources.font("");
+    ASSERT_FALSE(fallback.isEstimate());
+    auto runs = runsOf(*a);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].font, fallback.path());
+    EXPECT_NEAR(runs[0].width, fallback.textWidth("abcd", 24.0f), 1e-3f);
+    EXPECT_EQ(runsOf(*unknown)[0].font, fallback.path());
+    EXPECT_EQ(a->lineCount(), 1u);
+
+    // Without a readable Default font, labels lay out with the fixed-width estimate.
+    resources.setFontFile("Default", "/nonexistent/Default.ttf");
+    frames(2);
+    EXPECT_EQ(log().count("/nonexistent/Default.ttf", engine::LogLevel::Error), 1u);
+    runs = runsOf(*a);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_NEAR(runs[0].width, 4 * 0.55f * 24.0f, 1e-3f);
     EXPECT_EQ(a->lineCount(), 1u);
+    EXPECT_TRUE(resources.fontFile(runs[0].font).isEstimate()) << "drawn as measured";
 }
 
 }  // namespace
