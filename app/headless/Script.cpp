@@ -1,5 +1,6 @@
 #include "headless/Script.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -10,6 +11,7 @@
 #include <sstream>
 
 #include "headless/Report.h"
+#include "platform/engine/Utf8.h"
 
 using engine::makeError;
 using engine::Result;
@@ -120,44 +122,9 @@ bool parseScriptSeconds(const std::string& word, double& seconds) {
 }
 
 bool isScriptText(std::string_view text, std::size_t& at) {
-    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const auto continuation = [&](std::size_t i) { return i < text.size() && (byte(i) & 0xC0) == 0x80; };
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char b = byte(i);
-        std::size_t length = 0;
-        std::uint32_t cp = 0;
-        if (b == 0) {
-            length = 0;
-        } else if (b < 0x80) {
-            length = 1;
-            cp = b;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            length = 2;
-            cp = b & 0x1Fu;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            length = 3;
-            cp = b & 0x0Fu;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            length = 4;
-            cp = b & 0x07u;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            if (!continuation(i + k)) {
-                length = 0;
-                break;
-            }
-            cp = cp << 6 | (byte(i + k) & 0x3Fu);
-        }
-        // Overlong forms, UTF-16 surrogates and code points past U+10FFFF.
-        const bool bad = length == 0 || (length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-                         (length == 4 && (cp < 0x10000 || cp > 0x10FFFF));
-        if (bad) {
-            at = i;
-            return false;
-        }
-        i += length;
-    }
-    return true;
+    const std::size_t nul = text.find('\0');
+    at = std::min(nul, engine::firstInvalidUtf8(text));
+    return at == std::string_view::npos;
 }
 
 // ----- checks -----

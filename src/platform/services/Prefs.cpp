@@ -8,6 +8,7 @@
 
 #include "platform/engine/JsonFile.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Utf8.h"
 #include "platform/services/AtomicFile.h"
 
 namespace services {
@@ -19,66 +20,6 @@ constexpr std::string_view kHeader = R"({"format":"drivesim-prefs","version":1,"
 static_assert(Prefs::kFormatVersion == 1, "kHeader spells the format version");
 constexpr std::string_view kFooter = "}}\n";
 
-/// Length of the valid UTF-8 sequence at `s[i]`, or 0 when it is not one (overlong forms,
-/// surrogates and values above U+10FFFF are invalid).
-std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = byte(i);
-    if (c < 0x80) return 1;
-    std::size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3;
-        if (c == 0xE0) lo = 0xA0;
-        if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4;
-        if (c == 0xF0) lo = 0x90;
-        if (c == 0xF4) hi = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + len > s.size()) return 0;
-    if (byte(i + 1) < lo || byte(i + 1) > hi) return 0;
-    for (std::size_t k = 2; k < len; ++k) {
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-    }
-    return len;
-}
-
-/// Length of the valid UTF-8 prefix of `text`.
-std::size_t validUtf8Prefix(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t len = utf8SequenceLength(text, i);
-        if (len == 0) break;
-        i += len;
-    }
-    return i;
-}
-
-bool isValidUtf8(std::string_view text) { return validUtf8Prefix(text) == text.size(); }
-
-/// True when `text` was valid UTF-8; otherwise replaces each invalid byte with U+FFFD.
-bool makeValidUtf8(std::string& text) {
-    std::size_t i = validUtf8Prefix(text);
-    if (i == text.size()) return true;
-    std::string fixed = text.substr(0, i);
-    while (i < text.size()) {
-        const std::size_t len = utf8SequenceLength(text, i);
-        if (len == 0) {
-            fixed += "\xEF\xBF\xBD";
-            ++i;
-        } else {
-            fixed.append(text, i, len);
-            i += len;
-        }
-    }
-    text = std::move(fixed);
-    return false;
-}
 
 nlohmann::json valueJson(const Value& value) {
     switch (typeOf(value)) {
@@ -214,13 +155,13 @@ const Value* Prefs::find(std::string_view key) const {
 
 void Prefs::set(std::string_view keyView, Value value) {
     std::string fixedKey;
-    if (!isValidUtf8(keyView)) {
+    if (engine::firstInvalidUtf8(keyView) != std::string_view::npos) {
         fixedKey = keyView;
-        makeValidUtf8(fixedKey);
+        engine::replaceInvalidUtf8(fixedKey);
         engine::logWarning("A preference key is not UTF-8; stored as \"" + fixedKey + "\".");
         keyView = fixedKey;
     }
-    if (auto* text = std::get_if<std::string>(&value); text && !makeValidUtf8(*text)) {
+    if (auto* text = std::get_if<std::string>(&value); text && !engine::replaceInvalidUtf8(*text)) {
         engine::logWarning("The text stored under \"" + std::string(keyView) +
                            "\" is not UTF-8; invalid bytes were replaced.");
     }

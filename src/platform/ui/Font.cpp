@@ -8,7 +8,7 @@
 #include <stb/stb_truetype.h>
 
 #include "platform/engine/JsonFile.h"
-#include "platform/ui/Utf8.h"
+#include "platform/engine/Utf8.h"
 
 namespace ui {
 
@@ -25,7 +25,7 @@ const std::vector<int>& wantedCodepoints() {
         for (int c = 32; c < 127; ++c) cps.push_back(c);
         for (int c = 160; c < 256; ++c) cps.push_back(c);
         for (int c : {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x20AC, 0x2190, 0x2191, 0x2192, 0x2193,
-                      kReplacementCharacter}) {
+                      engine::kReplacementCharacter}) {
             cps.push_back(c);
         }
         return cps;
@@ -67,7 +67,7 @@ engine::Result<std::unique_ptr<Font>> Font::load(const std::filesystem::path& fi
     // Only what the file has glyphs for is drawn as itself; the replacement is U+FFFD, else '?',
     // else (a file with neither) U+FFFD as the file's missing-glyph shape.
     const auto has = [&](int cp) { return stbtt_FindGlyphIndex(&info->font, cp) != 0; };
-    font->replacement_ = has(kReplacementCharacter) || !has('?') ? kReplacementCharacter : '?';
+    font->replacement_ = has(engine::kReplacementCharacter) || !has('?') ? engine::kReplacementCharacter : '?';
     for (int cp : wantedCodepoints()) {
         if (has(cp) || cp == font->replacement_) font->codepoints_.push_back(cp);
     }
@@ -112,7 +112,7 @@ float Font::advance(int codepoint, float size) const {
 
 float Font::textWidth(std::string_view text, float size) const {
     float width = 0.0f;
-    for (std::size_t at = 0; at < text.size();) width += advance(nextCodepoint(text, at), size);
+    for (std::size_t at = 0; at < text.size();) width += advance(engine::nextCodepoint(text, at), size);
     return width;
 }
 
@@ -166,7 +166,7 @@ float Font::layout(std::string_view text, float size, glm::vec2 origin, std::vec
     const float scale = size / static_cast<float>(a.pixelSize);
     float pen = 0.0f;
     for (std::size_t at = 0; at < text.size();) {
-        const std::size_t slot = glyphSlot(nextCodepoint(text, at));
+        const std::size_t slot = glyphSlot(engine::nextCodepoint(text, at));
         const AtlasGlyph& g = a.glyphs[slot];
         if (g.max.x > g.min.x && g.max.y > g.min.y) {  // blanks have no box
             out.push_back({origin + glm::vec2(pen, 0.0f) + g.min * scale, origin + glm::vec2(pen, 0.0f) + g.max * scale, g.uv});

@@ -25,6 +25,5 @@
 #include "platform/ui/UiComponents.h"
 #include "platform/ui/UiResources.h"
 #include "platform/ui/UiRoot.h"
-#include "platform/ui/Utf8.h"
 #include "platform/ui/Widget.h"
 #include "platform/ui/WidgetLookup.h"

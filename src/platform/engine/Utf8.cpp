@@ -1,6 +1,6 @@
-#include "platform/ui/Utf8.h"
+#include "platform/engine/Utf8.h"
 
-namespace ui {
+namespace engine {
 
 int nextCodepoint(std::string_view text, std::size_t& at) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -51,4 +51,41 @@ int nextCodepoint(std::string_view text, std::size_t& at) {
     return cp;
 }
 
-}  // namespace ui
+namespace {
+
+constexpr std::string_view kReplacementBytes = "\xEF\xBF\xBD";
+
+/// Reads the code point at `at` as nextCodepoint does; true when the bytes it took were a
+/// malformed sequence (a well-formed U+FFFD in the text is a character like any other).
+bool nextIsMalformed(std::string_view text, std::size_t& at) {
+    const std::size_t start = at;
+    return nextCodepoint(text, at) == kReplacementCharacter && text.substr(start, at - start) != kReplacementBytes;
+}
+
+}  // namespace
+
+std::size_t firstInvalidUtf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t start = at;
+        if (nextIsMalformed(text, at)) return start;
+    }
+    return std::string_view::npos;
+}
+
+bool replaceInvalidUtf8(std::string& text) {
+    std::size_t at = firstInvalidUtf8(text);
+    if (at == std::string_view::npos) return true;
+    std::string fixed = text.substr(0, at);
+    while (at < text.size()) {
+        const std::size_t start = at;
+        if (nextIsMalformed(text, at)) {
+            fixed += kReplacementBytes;
+        } else {
+            fixed.append(text, start, at - start);
+        }
+    }
+    text = std::move(fixed);
+    return false;
+}
+
+}  // namespace engine
