@@ -20,7 +20,6 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/physics/BoxCollider.h"
-#include "platform/traffic/ControlOverride.h"
 #include "platform/traffic/RoadNetwork.h"
 #include "platform/traffic/TrafficSpawner.h"
 #include "platform/vehicle/VehicleController.h"
@@ -123,9 +122,9 @@ void BM_CarsWithoutTraffic(benchmark::State& state) {
             return;
         }
         // Fixed inputs, round in circles (over the car's own input component).
-        auto* seat = (*car)->addComponent<traffic::ControlOverride>();
-        seat->controls.throttle = 0.3f;
-        seat->controls.steer = 0.4f;
+        auto* controller = (*car)->getComponent<vehicle::VehicleController>();
+        controller->setActiveDriver(vehicle::Driver::Replay);
+        controller->write(vehicle::Driver::Replay, {0.4f, 0.3f, 0.0f, 0.0f});
     }
     runSeconds(*e, 10.0);
     for (auto _ : state) runSeconds(*e, 1.0);

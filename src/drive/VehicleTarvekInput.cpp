@@ -70,10 +70,8 @@ void VehicleTarvekInput::onStep() {
             brake = r;
         }
     }
-    controller->steerInput = steerInput;
-    controller->throttleInput = throttle;
-    controller->brakeInput = brake;
-    controller->handbrakeInput = handbrakeInput;
+    // The player's values count while the player drives the car (see VehicleController).
+    controller->write(vehicle::Driver::Player, {steerInput, throttle, brake, handbrakeInput});
     if (m_doReset) {
         controller->ResetVehicle();
         m_doReset = false;

@@ -2,8 +2,9 @@
 // Turns the player's controls into the vehicle controller's four inputs: the HUD's buttons raise
 // and lower pressed flags, and each physics step ramps the controls at a fixed rate, picks the
 // steering source from the stored control type, turns a brake request at standstill into
-// reverse driving and hands the result to the controller. Also lights the brake lights, lifts
-// and levels the car, and resets the vehicle from a key.
+// reverse driving and hands the result to the controller as its player driver (kept while the
+// player drives the car: not while drive-to or an autopilot does). Also lights the brake
+// lights, lifts and levels the car, and resets the vehicle from a key.
 
 #include <vector>
 

@@ -67,7 +67,7 @@ TEST_F(KeyboardDrivingTest, ATapOnRightTurnsTheWheelWhileHeldAndTheCarGoesStraig
         largest = std::max(largest, -wheel->wheelAngle);
     }
     EXPECT_NEAR(largest, 8 * kFrame * 900.0, 1.0);  // 900 degrees per second held, never pulled back
-    EXPECT_GT(controller->steerInput, 0.2f);
+    EXPECT_GT(controller->control().steer, 0.2f);
 
     // Let go: back in the centre within the wheel's return time, and the car keeps its new heading.
     key(engine::Key::Right, false);
@@ -76,13 +76,13 @@ TEST_F(KeyboardDrivingTest, ATapOnRightTurnsTheWheelWhileHeldAndTheCarGoesStraig
     EXPECT_FLOAT_EQ(wheel->wheelAngleScaledToOne, 0.0f);
     EXPECT_NEAR(widgetAngle(), 0.0f, 1e-3f);
     EXPECT_TRUE(wheel->isReset);
-    EXPECT_FLOAT_EQ(controller->steerInput, 0.0f);
+    EXPECT_FLOAT_EQ(controller->control().steer, 0.0f);
     const float turned = heading();
     EXPECT_GT(turned, 1.0f);
     EXPECT_LT(turned, 20.0f);
     seconds(2.2);
     EXPECT_NEAR(heading(), turned, 1.5f);
-    EXPECT_FLOAT_EQ(controller->steerInput, 0.0f);
+    EXPECT_FLOAT_EQ(controller->control().steer, 0.0f);
 }
 
 TEST_F(KeyboardDrivingTest, BothSteeringKeysOrAHeldFingerLeaveTheWheelToItsOwnRules) {

@@ -43,7 +43,7 @@ protected:
     /// One physics step (a 0.02 s frame), returning the throttle the controller received.
     float step() {
         engine().frame(0.02);
-        return controller->throttleInput;
+        return controller->control().throttle;
     }
     std::filesystem::path dir_;
     Manager_PlayerSettings* settings = nullptr;
@@ -58,10 +58,10 @@ TEST_F(VehicleInputTest, FromStandstillTheFirstThrottleSentIsInTheFourthStep) {
     const float expected[] = {0.0f, 0.0f, 0.0f, 0.1125f, 0.15f};
     for (float e : expected) EXPECT_NEAR(step(), e, 1e-5f);
     for (int i = 0; i < 30; ++i) step();
-    EXPECT_FLOAT_EQ(controller->throttleInput, 1.0f);
+    EXPECT_FLOAT_EQ(controller->control().throttle, 1.0f);
     input->Gas(false);
     for (int i = 0; i < 30; ++i) step();
-    EXPECT_FLOAT_EQ(controller->throttleInput, 0.0f);
+    EXPECT_FLOAT_EQ(controller->control().throttle, 0.0f);
     EXPECT_FLOAT_EQ(input->gas, 0.0f);
 }
 
@@ -69,21 +69,21 @@ TEST_F(VehicleInputTest, HoldingTheBrakeAtStandstillDrivesBackwards) {
     input->Brake(true);
     for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(step(), 0.0f);
     EXPECT_NEAR(step(), -0.1125f, 1e-5f);
-    EXPECT_FLOAT_EQ(controller->brakeInput, 0.0f);
+    EXPECT_FLOAT_EQ(controller->control().brake, 0.0f);
     for (int i = 0; i < 30; ++i) step();
-    EXPECT_FLOAT_EQ(controller->throttleInput, -1.0f);
+    EXPECT_FLOAT_EQ(controller->control().throttle, -1.0f);
 }
 
 TEST_F(VehicleInputTest, WithoutContinuousReverseAControlKeyTurnsTheBrakeIntoReverse) {
     input->continuousForwardAndReverse = false;
     input->Brake(true);
     for (int i = 0; i < 10; ++i) step();
-    EXPECT_FLOAT_EQ(controller->throttleInput, 0.0f);
-    EXPECT_GT(controller->brakeInput, 0.2f);
+    EXPECT_FLOAT_EQ(controller->control().throttle, 0.0f);
+    EXPECT_GT(controller->control().brake, 0.2f);
     engine().input().queueKey(engine::Key::LeftControl, true);
     step();
-    EXPECT_LT(controller->throttleInput, -0.2f);
-    EXPECT_FLOAT_EQ(controller->brakeInput, 0.0f);
+    EXPECT_LT(controller->control().throttle, -0.2f);
+    EXPECT_FLOAT_EQ(controller->control().brake, 0.0f);
 }
 
 TEST_F(VehicleInputTest, TheSteeringSourceFollowsTheStoredControlType) {
@@ -91,10 +91,10 @@ TEST_F(VehicleInputTest, TheSteeringSourceFollowsTheStoredControlType) {
     input->DirLeft(true);
     input->DirRight(true);
     for (int i = 0; i < 30; ++i) step();
-    EXPECT_FLOAT_EQ(controller->steerInput, 0.0f);
+    EXPECT_FLOAT_EQ(controller->control().steer, 0.0f);
     input->DirRight(false);
     for (int i = 0; i < 30; ++i) step();
-    EXPECT_FLOAT_EQ(controller->steerInput, -1.0f);
+    EXPECT_FLOAT_EQ(controller->control().steer, -1.0f);
 
     settings->SetTypeControl(Manager_PlayerSettings::TypeControl::ACCEL);
     struct Case {
@@ -103,7 +103,7 @@ TEST_F(VehicleInputTest, TheSteeringSourceFollowsTheStoredControlType) {
     for (const Case c : {Case{0.5f, 0.65f}, Case{0.8f, 1.0f}, Case{-0.8f, -1.0f}, Case{0.0f, 0.0f}}) {
         engine().input().setAcceleration({c.x, -1.0f, 0.0f});
         step();
-        EXPECT_NEAR(controller->steerInput, c.steer, 1e-5f) << c.x;
+        EXPECT_NEAR(controller->control().steer, c.steer, 1e-5f) << c.x;
     }
 
     settings->SetTypeControl(Manager_PlayerSettings::TypeControl::STEER);
@@ -115,7 +115,7 @@ TEST_F(VehicleInputTest, TheSteeringSourceFollowsTheStoredControlType) {
     wheel->isPressed = true;
     wheel->wheelAngleScaledToOne = -0.4f;
     step();
-    EXPECT_FLOAT_EQ(controller->steerInput, -0.4f);
+    EXPECT_FLOAT_EQ(controller->control().steer, -0.4f);
 }
 
 TEST_F(VehicleInputTest, ResetCarLiftsThreeMetresAndLevelsKeepingTheHeading) {

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/vehicle/VehicleController.h"
-
 namespace traffic {
 
 namespace {
@@ -103,8 +101,8 @@ float Autopilot::plannedSpeed(const LaneGraph& graph, const CarState& car, const
     return target;
 }
 
-Controls Autopilot::drive(const LaneGraph& graph, const CarState& car, const DriveLimits& limits) {
-    Controls out;
+vehicle::VehicleControl Autopilot::drive(const LaneGraph& graph, const CarState& car, const DriveLimits& limits) {
+    vehicle::VehicleControl out;
     if (path_.empty()) {
         out.brake = 1.0f;
         targetSpeed_ = 0.0f;
@@ -186,13 +184,6 @@ void Autopilot::findObstacle(const LaneGraph& graph, const CarState& car, const 
             limits.obstacleSpeed = glm::dot(flat(o.velocity), best->direction);
         }
     }
-}
-
-void Autopilot::apply(const Controls& controls, vehicle::VehicleController& controller) {
-    controller.steerInput = controls.steer;
-    controller.throttleInput = controls.throttle;
-    controller.brakeInput = controls.brake;
-    controller.handbrakeInput = controls.handbrake;
 }
 
 }  // namespace traffic

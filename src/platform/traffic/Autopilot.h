@@ -1,9 +1,9 @@
 #pragma once
-// The autopilot: drives a car along a LanePath by writing the four inputs of its vehicle
-// controller — pure-pursuit steering towards a point ahead on the path, and a speed that keeps to
-// the lanes' speed limits, slows for curves, stops where it is told to and keeps its distance
-// from an obstacle ahead. It holds no engine object; its owner calls it once per physics step,
-// before the vehicle controller's own step.
+// The autopilot: drives a car along a LanePath by working out its control value — pure-pursuit
+// steering towards a point ahead on the path, and a speed that keeps to the lanes' speed limits,
+// slows for curves, stops where it is told to and keeps its distance from an obstacle ahead. It
+// holds no engine object; its owner calls it once per physics step and writes the result to the
+// car's vehicle controller as its autopilot driver.
 
 #include <cstdint>
 #include <limits>
@@ -13,10 +13,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/traffic/LaneGraph.h"
-
-namespace vehicle {
-class VehicleController;
-}
+#include "platform/vehicle/model/VehicleControl.h"
 
 namespace traffic {
 
@@ -41,15 +38,6 @@ struct CarState {
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
     float speed = 0.0f;                     ///< m/s along the car's forward axis
     float maxSteerDegrees = 35.0f;          ///< road-wheel angle at full steer input
-};
-
-/// What the vehicle controller gets: steer −1…1 (right positive), throttle 0…1, brake and
-/// handbrake 0…1.
-struct Controls {
-    float steer = 0.0f;
-    float throttle = 0.0f;
-    float brake = 0.0f;
-    float handbrake = 0.0f;
 };
 
 /// Where the car must stop or slow down on its path, in metres along it from the car.
@@ -83,15 +71,14 @@ public:
     /// and behind the last one, so loops and crossings are not mistaken). Returns how far the
     /// car is from the path, metres seen from above.
     float track(const LaneGraph& graph, const glm::vec3& carPosition);
-    /// The inputs for this step.
-    Controls drive(const LaneGraph& graph, const CarState& car, const DriveLimits& limits);
+    /// The control value for this step: steer −1…1 (right positive), throttle 0…1, brake 0…1,
+    /// no handbrake.
+    vehicle::VehicleControl drive(const LaneGraph& graph, const CarState& car, const DriveLimits& limits);
     /// Sets `limits.obstacleDistance` and `obstacleSpeed` from the nearest obstacle (other than
     /// `self`) whose origin lies in the corridor of the path ahead (half a lane width plus a margin
     /// each side), up to about the car's braking distance plus a margin.
     void findObstacle(const LaneGraph& graph, const CarState& car, const std::vector<Obstacle>& obstacles,
                       std::uint32_t self, DriveLimits& limits) const;
-    /// Writes them to a vehicle controller.
-    static void apply(const Controls& controls, vehicle::VehicleController& controller);
     /// Drops the lanes the car has left behind (keeps the current one).
     void dropPassedLanes();
 

@@ -5,7 +5,6 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/physics/RigidBody.h"
-#include "platform/traffic/ControlOverride.h"
 #include "platform/traffic/TrafficSpawner.h"
 #include "platform/vehicle/VehicleController.h"
 
@@ -32,14 +31,22 @@ void RouteDriver::setDestination(const glm::vec3& point) {
 
 float RouteDriver::distanceLeft() const { return glm::length(flat(transform().position() - destination_)); }
 
-void RouteDriver::onEnable() { ordered_ = false; }
+void RouteDriver::onEnable() {
+    auto* controller = getComponent<vehicle::VehicleController>();
+    seat_ = controller;
+    if (!controller) return;
+    handBack_ = controller->activeDriver();
+    controller->setActiveDriver(vehicle::Driver::Autopilot);
+}
 
 void RouteDriver::onDisable() {
-    if (auto* controller = getComponent<vehicle::VehicleController>()) {
-        Controls hold;
-        hold.brake = 1.0f;
-        Autopilot::apply(hold, *controller);
-    }
+    vehicle::VehicleController* controller = seat_.get();
+    seat_ = nullptr;
+    if (!controller) return;
+    vehicle::VehicleControl hold;
+    hold.brake = 1.0f;
+    // Left braking, and back to whoever drove before, unless someone else took the car meanwhile.
+    if (controller->write(vehicle::Driver::Autopilot, hold)) controller->setActiveDriver(handBack_);
 }
 
 void RouteDriver::plan(const LaneGraph& graph) {
@@ -85,15 +92,11 @@ void RouteDriver::plan(const LaneGraph& graph) {
 }
 
 void RouteDriver::onStep() {
-    auto* controller = getComponent<vehicle::VehicleController>();
+    vehicle::VehicleController* controller = seat_.get();
     if (!controller) return;
-    if (!ordered_) {
-        runControllerLast(*controller);
-        ordered_ = true;
-    }
     if (!hasDestination_) return;
     const float dt = static_cast<float>(engine().time().fixedDelta);
-    Controls controls;
+    vehicle::VehicleControl controls;
     controls.brake = 1.0f;
     if (!arrived_ && distanceLeft() <= arrivalRadius) arrived_ = true;
     const LaneGraph* graph = LaneGraph::find(engine());
@@ -126,7 +129,7 @@ void RouteDriver::onStep() {
             controls = pilot_.drive(*graph, state, limits);
         }
     }
-    Autopilot::apply(controls, *controller);
+    controller->write(vehicle::Driver::Autopilot, controls);
 }
 
 }  // namespace traffic

@@ -6,9 +6,11 @@
 // route. It keeps its distance from the traffic ahead. Once the car is within `arrivalRadius`
 // of the destination it brakes and holds the car.
 //
-// While enabled it is the last writer of the car's vehicle controller inputs before the
-// controller reads them: at its first step it moves the controller behind it in the step order
-// (see runControllerLast). Disabling it leaves the car braking.
+// While enabled it drives the car: enabling it makes the autopilot the active driver of the car's
+// vehicle controller (so the player's input component on the car writes without effect), and
+// disabling it leaves the car braking and hands it back to the driver it had before. Added to a
+// car after the controller, its step runs after the controller's: each step's value is applied
+// at the next step.
 
 #include <cstdint>
 #include <string>
@@ -16,6 +18,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Object.h"
 #include "platform/traffic/Autopilot.h"
+#include "platform/vehicle/VehicleController.h"
 
 namespace traffic {
 
@@ -47,7 +50,8 @@ private:
     glm::vec3 destination_{0.0f};
     bool hasDestination_ = false;
     bool arrived_ = false;
-    bool ordered_ = false;     ///< the controller runs after this component
+    engine::Ref<vehicle::VehicleController> seat_;  ///< the controller it drives while enabled
+    vehicle::Driver handBack_ = vehicle::Driver::Player;  ///< who drove the car before
     std::uint64_t plannedVersion_ = 0;
     float retryIn_ = 0.0f;     ///< s until a failed plan is tried again
     float lookupIn_ = 0.0f;    ///< s until the traffic spawner is looked up again

@@ -4,7 +4,6 @@
 
 #include "platform/traffic/Autopilot.h"
 #include "platform/traffic/CarPainter.h"
-#include "platform/traffic/ControlOverride.h"
 #include "platform/traffic/LaneGraph.h"
 #include "platform/traffic/RoadData.h"
 #include "platform/traffic/RoadNetwork.h"

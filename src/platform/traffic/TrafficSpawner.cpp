@@ -9,7 +9,6 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/traffic/CarPainter.h"
-#include "platform/traffic/ControlOverride.h"
 #include "platform/traffic/LaneGraph.h"
 #include "platform/vehicle/VehicleController.h"
 
@@ -191,7 +190,9 @@ engine::Entity* TrafficSpawner::spawnCar(const LanePath& path) {
     car.entity = entity;
     car.controller = controller;
     car.body = entity->getComponent<physics::RigidBody>();
-    car.seat = entity->addComponent<ControlOverride>();
+    // The autopilot drives the car from its first step; any other driver on the template (a
+    // player's input component) writes without effect.
+    controller->setActiveDriver(vehicle::Driver::Autopilot);
     float front = -1e9f, back = 1e9f;
     for (const auto& wheel : controller->settings().wheels) {
         front = std::max(front, wheel.position.z);
@@ -426,10 +427,9 @@ void TrafficSpawner::onStep() {
     for (Car& car : cars_) {
         engine::Entity* e = car.entity.get();
         vehicle::VehicleController* controller = car.controller.get();
-        ControlOverride* seat = car.seat.get();
-        if (!e || !controller || !seat) continue;
+        if (!e || !controller) continue;
         const engine::Transform& t = e->transform();
-        Controls controls;
+        vehicle::VehicleControl controls;
         controls.brake = 1.0f;
         const bool overturned = glm::dot(t.up(), glm::vec3(0, 1, 0)) < 0.3f;
         if (graph && !car.pilot.path().empty() && !overturned) {
@@ -461,7 +461,7 @@ void TrafficSpawner::onStep() {
         } else {
             car.stuckSeconds = 0.0f;
         }
-        seat->controls = controls;
+        controller->write(vehicle::Driver::Autopilot, controls);
     }
 }
 

@@ -13,9 +13,9 @@
 // else templates/CompactCar.json) on layer TrafficCar: a real VehicleController car with a rigid
 // body, so a hit makes it react physically. Every physics step, before the cars' own steps, the
 // spawner runs each car's autopilot along its lanes at the lanes' speed limits, choosing a
-// random way at each junction, and a ControlOverride on the car hands the controls to its
-// vehicle controller after any other writer on the car (a player's input component in the
-// template). A car keeps its distance from any car in its way (traffic or the player's) and
+// random way at each junction, and writes the controls to the car's vehicle controller, whose
+// active driver it makes the autopilot when it makes the car (so a player's input component in
+// the template writes without effect). A car keeps its distance from any car in its way (traffic or the player's) and
 // crosses a junction box only while it holds the box's reservation: one car per box at a time,
 // granted first come first served to a car with nobody between it and the box and room on the
 // lane it leaves by; a holder that finds a car in front of it before the box gives it up, and
@@ -42,7 +42,6 @@ class VehicleController;
 namespace traffic {
 
 class CarPainter;
-class ControlOverride;
 
 class TrafficSpawner : public engine::Component {
 public:
@@ -89,7 +88,6 @@ private:
         engine::Ref<engine::Entity> entity;
         engine::Ref<vehicle::VehicleController> controller;
         engine::Ref<physics::RigidBody> body;
-        engine::Ref<ControlOverride> seat;  ///< writes the autopilot's controls last before the controller reads them
         Autopilot pilot;
         std::vector<std::string> keys;  ///< the path's lane keys, to follow it into a new graph version
         std::string holds;              ///< junction node id reserved, or empty

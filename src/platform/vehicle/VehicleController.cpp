@@ -77,7 +77,7 @@ void VehicleController::onStep() {
     model_->setAbs(ABS);
     model_->setTc(TC);
     model_->setEsp(ESP);
-    model_->setControl(VehicleControl{steerInput, throttleInput, brakeInput, handbrakeInput});
+    model_->setControl(control_);
     if (resetPending_) {
         model_->reset();
         resetPending_ = false;
@@ -108,6 +108,12 @@ float VehicleController::idleRpm() const { return settings_.engine.idleRpm; }
 float VehicleController::gearUpRpm() const { return settings_.engine.gearUpRpm; }
 int VehicleController::gear() const { return model_ ? model_->gear() : 0; }
 float VehicleController::maxSteerAngleDegrees() const { return maxSteerAngle > 0.0f ? maxSteerAngle : settings_.maxSteerAngle; }
+
+bool VehicleController::write(Driver driver, const VehicleControl& control) {
+    if (driver != driver_) return false;
+    control_ = control.clamped();
+    return true;
+}
 
 void VehicleController::ResetVehicle() { resetPending_ = true; }
 

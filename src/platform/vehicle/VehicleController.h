@@ -1,13 +1,16 @@
 #pragma once
 // The vehicle controller: runs the vehicle model on its entity's rigid body, once per physics
 // step, from one control value that any driver writes (the player's input component, an
-// autopilot, a replay).
+// autopilot, a replay). The controller names the one driver whose writes count, its active
+// driver; the others may go on writing, and their writes are dropped. README.md beside this
+// file has the rule.
 //
 // The entity needs a RigidBody and a BoxCollider for the car's body; the controller sets the
 // body's mass and centre of mass from the vehicle settings when the model starts. The box's
 // centre is the chassis reference point the settings' wheel positions are measured from, so a
 // template may put its origin on the ground and lift the box to the resting height.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +30,13 @@ namespace vehicle {
 class VehicleModel;
 class RayCaster;
 
+/// Who writes a car's control value.
+enum class Driver : std::uint8_t {
+    Player,     ///< the player's input component on the car (the default)
+    Autopilot,  ///< a traffic car's autopilot, or the route driver (headless drive-to)
+    Replay,     ///< values set from outside: a replay, a benchmark, a test
+};
+
 class VehicleController : public engine::Component {
 public:
     VehicleController();
@@ -40,11 +50,21 @@ public:
     /// Wheel objects moved to follow the suspension and spin, in the settings' wheel order.
     std::vector<engine::Ref<engine::Transform>> wheelVisuals;
 
-    // ----- the control value and switches -----
-    float steerInput = 0.0f;      ///< −1 (full left) … 1 (full right)
-    float throttleInput = 0.0f;   ///< −1 … 1; a negative throttle drives backwards
-    float brakeInput = 0.0f;      ///< 0 … 1
-    float handbrakeInput = 0.0f;  ///< 0 … 1 on the rear wheels
+    // ----- the control value and its driver -----
+    /// Writes the control value for `driver`: kept, clamped into its ranges (NaN reads as
+    /// released), when `driver` is the active driver; dropped otherwise. The model takes the
+    /// value kept last at each physics step, so a driver whose step runs before the
+    /// controller's is applied in the same step and one whose step runs after it in the next.
+    /// Returns whether the value was kept.
+    bool write(Driver driver, const VehicleControl& control);
+    /// The value the model takes at the next step (always within its ranges).
+    const VehicleControl& control() const { return control_; }
+    Driver activeDriver() const { return driver_; }
+    /// Hands the car to `driver` from now on: from the next write the new driver's values
+    /// count, and until then the car keeps the value it had. Nothing is re-enabled or reordered.
+    void setActiveDriver(Driver driver) { driver_ = driver; }
+
+    // ----- switches -----
     bool ABS = true;
     bool TC = true;
     bool ESP = true;
@@ -81,6 +101,8 @@ private:
     std::unique_ptr<VehicleModel> model_;
     engine::Ref<physics::RigidBody> body_;
     std::function<void(std::size_t, float)> steerListener_;
+    VehicleControl control_;
+    Driver driver_ = Driver::Player;
     bool resetPending_ = false;
     std::vector<float> wheelSpin_;  ///< radians, for the visuals
     glm::vec3 chassisOffset_{0.0f};  ///< the box centre in the entity's frame

@@ -12,7 +12,6 @@
 #include "platform/engine/Camera.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/traffic/CarPainter.h"
-#include "platform/traffic/ControlOverride.h"
 #include "platform/traffic/TrafficManager.h"
 #include "platform/traffic/TrafficSpawner.h"
 #include "platform/vehicle/VehicleController.h"
@@ -281,7 +280,7 @@ TEST_P(TrafficFollowing, ACarStopsBehindAStoppedCar) {
         auto made = engine().instantiate({"templates/PlayerCar.json"}, {-150.0f, 0.1f, -1.75f}, engine::quatFromEuler({0, 90, 0}));
         ASSERT_TRUE(made) << made.error();
         stopped = *made;
-        stopped->getComponent<vehicle::VehicleController>()->brakeInput = 1.0f;
+        stopped->getComponent<vehicle::VehicleController>()->write(vehicle::Driver::Player, {0.0f, 0.0f, 1.0f, 0.0f});
         makePlayer({-150.0f, 0.1f, -1.75f}, stopped);
     } else {
         makePlayer({-150, 0, 30});
@@ -384,7 +383,10 @@ TEST_F(TrafficTest, AHitPushesATrafficCarAsARealBody) {
     ASSERT_NE(parked, nullptr);
     seconds(2);
     const glm::vec3 before = parked->transform().position();
-    (*made)->addComponent<traffic::ControlOverride>()->controls.throttle = 1.0f;  // the player floors it
+    // The player floors it (over the car's own input component).
+    auto* controller = (*made)->getComponent<vehicle::VehicleController>();
+    controller->setActiveDriver(vehicle::Driver::Replay);
+    controller->write(vehicle::Driver::Replay, {0.0f, 1.0f, 0.0f, 0.0f});
     seconds(8);
     EXPECT_GT(parked->transform().position().x - before.x, 1.0f);
 }

@@ -20,17 +20,14 @@
 
 namespace traffic_test {
 
-/// Stands for a player's input component: writes "no throttle, half brake" to the car's vehicle
-/// controller at every step, from before the controller in the step order (the test car
-/// templates list it first), as the game's input does on its cars.
+/// Stands for a player's input component: writes "no throttle, half brake, full left" to the
+/// car's vehicle controller as its player driver at every step, from before the controller in
+/// the step order (the test car templates list it first), as the game's input does on its cars.
 class StubbornInput : public engine::Component {
 public:
+    static constexpr vehicle::VehicleControl kControl{-1.0f, 0.0f, 0.5f, 0.0f};
     void onStep() override {
-        if (auto* controller = getComponent<vehicle::VehicleController>()) {
-            controller->throttleInput = 0.0f;
-            controller->brakeInput = 0.5f;
-            controller->steerInput = -1.0f;
-        }
+        if (auto* controller = getComponent<vehicle::VehicleController>()) controller->write(vehicle::Driver::Player, kControl);
     }
 };
 

@@ -2,12 +2,12 @@
 // ground through its rigid body, and the camera controller places the main camera.
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Game.h"
-#include "drive/VehicleTarvekInput.h"
 #include "platform/engine/AudioMixer.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/RigidBody.h"
@@ -15,6 +15,7 @@
 #include "platform/vehicle/VehicleAudio.h"
 #include "platform/vehicle/VehicleController.h"
 #include "platform/vehicle/VehicleDamageComponent.h"
+#include "platform/vehicle/model/VehicleModel.h"
 #include "support/EngineFixture.h"
 
 class VehicleControllerTest : public ::testing::Test {
@@ -32,9 +33,11 @@ protected:
         car_ = *car;
         controller_ = car_->getComponent<vehicle::VehicleController>();
         ASSERT_NE(controller_, nullptr);
-        // These tests drive the controller's inputs themselves, not through the player's input.
-        if (auto* input = car_->getComponent<VehicleTarvekInput>()) input->setEnabled(false);
+        // These tests drive the car themselves; the player's input on the template writes
+        // without effect.
+        controller_->setActiveDriver(vehicle::Driver::Replay);
     }
+    void drive(const vehicle::VehicleControl& control) { ASSERT_TRUE(controller_->write(vehicle::Driver::Replay, control)); }
     void seconds(double s) {
         for (int i = 0; i < static_cast<int>(s * 50.0 + 0.5); ++i) engine_->frame(0.02);
     }
@@ -55,19 +58,17 @@ TEST_F(VehicleControllerTest, ACarSettlesOnTheGroundAndStaysPut) {
 
 TEST_F(VehicleControllerTest, ThrottleDrivesForwardsAndANegativeThrottleBackwards) {
     seconds(1);
-    controller_->throttleInput = 1.0f;
+    drive({.throttle = 1.0f});
     seconds(4);
     EXPECT_GT(controller_->forwardSpeed(), 8.0f);
     EXPECT_GT(car_->transform().position().z, 10.0f);  // the car's forward axis is +z
     EXPECT_GE(controller_->gear(), 1);
     auto* audio = car_->getComponent<vehicle::VehicleAudio>();
     EXPECT_GT(audio->engineRpm(), audio->idleRpm());
-    controller_->throttleInput = 0.0f;
-    controller_->brakeInput = 1.0f;
+    drive({.brake = 1.0f});
     seconds(4);
     EXPECT_NEAR(controller_->forwardSpeed(), 0.0f, 0.1f);
-    controller_->brakeInput = 0.0f;
-    controller_->throttleInput = -1.0f;
+    drive({.throttle = -1.0f});
     seconds(3);
     EXPECT_LT(controller_->forwardSpeed(), -1.0f);
     EXPECT_EQ(controller_->gear(), -1);
@@ -77,8 +78,7 @@ TEST_F(VehicleControllerTest, SteeringTurnsTheCarAndReportsTheWheelAngles) {
     std::vector<float> angles(4, 0.0f);
     controller_->setSteerListener([&](std::size_t wheel, float degrees) { angles[wheel] = degrees; });
     seconds(1);
-    controller_->throttleInput = 0.6f;
-    controller_->steerInput = 1.0f;
+    drive({.steer = 1.0f, .throttle = 0.6f});
     seconds(3);
     EXPECT_NEAR(angles[0], controller_->maxSteerAngleDegrees(), 1.0f);
     EXPECT_GT(car_->transform().eulerAngles().y, 10.0f);  // turned right
@@ -102,7 +102,7 @@ TEST_F(VehicleControllerTest, TheRepairSwitchRestoresDamage) {
     engine::Entity* wall = engine_->createEntity("Wall");
     wall->transform().setPosition({0, 0.5f, 12});
     wall->addComponent<physics::BoxCollider>()->size = {20, 3, 1};
-    controller_->throttleInput = 1.0f;
+    drive({.throttle = 1.0f});
     seconds(4);
     EXPECT_GT(damage->damage(), 0.0f);
     damage->repair = true;
@@ -142,7 +142,7 @@ TEST_F(VehicleControllerTest, TheEngineSoundIsAVoiceOfTheMixerThatFollowsTheEngi
     };
     const double idle = loudness();
     EXPECT_GT(idle, 0.01);
-    controller_->throttleInput = 1.0f;
+    drive({.throttle = 1.0f});
     seconds(2);
     EXPECT_GT(loudness(), idle);  // more rpm and load, a louder engine
 
@@ -150,4 +150,51 @@ TEST_F(VehicleControllerTest, TheEngineSoundIsAVoiceOfTheMixerThatFollowsTheEngi
     engine_->frame(0.02);
     EXPECT_FALSE(audio->isSounding());
     EXPECT_EQ(mixer.voiceCount(), 0);
+}
+
+TEST_F(VehicleControllerTest, TheControlValueIsClampedWhereItIsKeptAndTheModelTakesItAsKept) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Case {
+        vehicle::VehicleControl written, kept;
+    };
+    const Case cases[] = {
+        {{0.25f, -0.5f, 0.75f, 0.5f}, {0.25f, -0.5f, 0.75f, 0.5f}},  // in range: as written
+        {{-1.0f, 1.0f, 0.0f, 1.0f}, {-1.0f, 1.0f, 0.0f, 1.0f}},      // the ends of the ranges
+        {{-3.0f, 2.0f, -1.0f, 9.0f}, {-1.0f, 1.0f, 0.0f, 1.0f}},
+        {{4.0f, -7.0f, 1.5f, -0.5f}, {1.0f, -1.0f, 1.0f, 0.0f}},
+        {{kNaN, kNaN, kNaN, kNaN}, {0.0f, 0.0f, 0.0f, 0.0f}},          // NaN reads as released
+        {{kInf, -kInf, kInf, -kInf}, {1.0f, -1.0f, 1.0f, 0.0f}},
+        {{-kNaN, 0.5f, kNaN, 0.25f}, {0.0f, 0.5f, 0.0f, 0.25f}},
+    };
+    seconds(0.1);  // the model runs
+    ASSERT_NE(controller_->model(), nullptr);
+    for (const Case& c : cases) {
+        drive(c.written);
+        EXPECT_EQ(controller_->control(), c.kept) << c.written.steer << " " << c.written.throttle << " " << c.written.brake;
+        engine_->frame(0.02);
+        EXPECT_EQ(controller_->model()->control(), c.kept);
+    }
+}
+
+TEST_F(VehicleControllerTest, OnlyTheActiveDriversWritesCount) {
+    EXPECT_EQ(vehicle::VehicleController().activeDriver(), vehicle::Driver::Player);  // the default
+    seconds(0.1);
+    const vehicle::VehicleControl kept{0.0f, 0.5f, 0.0f, 0.0f};
+    drive(kept);
+    for (vehicle::Driver other : {vehicle::Driver::Player, vehicle::Driver::Autopilot}) {
+        EXPECT_FALSE(controller_->write(other, {1.0f, -1.0f, 1.0f, 1.0f}));
+        EXPECT_EQ(controller_->control(), kept);
+    }
+    // The player's input on the template writes at every step, without effect.
+    seconds(0.5);
+    EXPECT_EQ(controller_->model()->control(), kept);
+    EXPECT_GT(controller_->forwardSpeed(), 0.1f);
+    // Handed to the autopilot: its writes count from now on, and the replay's are dropped.
+    controller_->setActiveDriver(vehicle::Driver::Autopilot);
+    EXPECT_EQ(controller_->control(), kept);  // until the new driver writes
+    EXPECT_FALSE(controller_->write(vehicle::Driver::Replay, {}));
+    EXPECT_TRUE(controller_->write(vehicle::Driver::Autopilot, {.brake = 1.0f}));
+    engine_->frame(0.02);
+    EXPECT_EQ(controller_->model()->control(), (vehicle::VehicleControl{.brake = 1.0f}));
 }
