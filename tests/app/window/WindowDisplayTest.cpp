@@ -113,7 +113,8 @@ std::string readText(const std::filesystem::path& file) {
 class WindowRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: ctest runs this under xvfb-run";
+        // ctest runs these under xvfb-run: without a display the set-up is broken, not the test.
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no display: run this under xvfb-run, as ctest does";
         dir_ = std::filesystem::temp_directory_path() / ("drivesim-window-" + std::to_string(::getpid()) + "-" +
                                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
@@ -252,14 +253,18 @@ TEST_F(WindowRun, FeedsInputKeepsTheScreenAwakeAndClosesOnRequest) {
     EXPECT_EQ(seen, (std::vector<std::string>{"return down", "screen kept awake", "screen may sleep"}));
 }
 
-// The executable as a player starts it. ctest names it in DRIVESIM_EXE; until its main runs the
-// window front end (its options list --screenshot), there is nothing to test.
-TEST_F(WindowRun, DrivesimWritesAScreenshotOfTheScene) {
+// The executable as a player starts it; ctest names it in DRIVESIM_EXE.
+const char* drivesimExecutable() {
     const char* exe = std::getenv("DRIVESIM_EXE");
-    if (!exe || !*exe) GTEST_SKIP() << "DRIVESIM_EXE does not name the drivesim executable";
+    return exe && *exe ? exe : nullptr;
+}
+
+TEST_F(WindowRun, DrivesimWritesAScreenshotOfTheScene) {
+    const char* exe = drivesimExecutable();
+    ASSERT_NE(exe, nullptr) << "DRIVESIM_EXE does not name the drivesim executable (ctest sets it)";
     const auto log = dir_ / "drivesim.txt";
     ASSERT_EQ(runProgram({exe, "--help"}, log), 0) << readText(log);
-    if (readText(log).find("--screenshot") == std::string::npos) GTEST_SKIP() << "drivesim does not run the window front end yet";
+    EXPECT_NE(readText(log).find("--screenshot"), std::string::npos) << readText(log);
 
     const auto shotFile = dir_ / "drivesim.png";
     const int exit = runProgram({exe, "--content", DRIVESIM_WINDOW_TEST_CONTENT, "--data-dir", (dir_ / "data").string(), "--size",
@@ -332,8 +337,8 @@ TEST_F(WindowRun, AScriptThatFailsOrIsCutShortFailsTheRun) {
 
 // The executable with a script in the window, as a person runs it.
 TEST_F(WindowRun, DrivesimRunsAScriptInTheWindow) {
-    const char* exe = std::getenv("DRIVESIM_EXE");
-    if (!exe || !*exe) GTEST_SKIP() << "DRIVESIM_EXE does not name the drivesim executable";
+    const char* exe = drivesimExecutable();
+    ASSERT_NE(exe, nullptr) << "DRIVESIM_EXE does not name the drivesim executable (ctest sets it)";
     const auto shotFile = dir_ / "scripted.png";
     std::ofstream(dir_ / "script.txt") << "wait 5\nscreenshot " << shotFile.string() << "\nquit\n";
     const auto log = dir_ / "drivesim.txt";

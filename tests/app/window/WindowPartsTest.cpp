@@ -93,7 +93,7 @@ TEST(Font, DecodesUtf8AndMeasuresWhatItDraws) {
     EXPECT_EQ(ui::nextCodepoint(text, at), 0xFFFD);
     EXPECT_EQ(at, text.size());
 
-    if (!std::filesystem::exists(window::kDefaultFontPath)) GTEST_SKIP() << "the DejaVu font is missing; scripts/setup installs it";
+    ASSERT_TRUE(std::filesystem::exists(window::kDefaultFontPath)) << window::kDefaultFontPath << " is missing; scripts/setup installs it";
     auto font = window::Font::load(window::kDefaultFontPath);
     ASSERT_TRUE(font) << font.error();
     const float width = (*font)->textWidth("Velocidade máxima", 20.0f);
