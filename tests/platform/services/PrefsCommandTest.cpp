@@ -1,5 +1,6 @@
 // The prefs command: its main paths through the real stores, and its errors.
 
+#include <random>
 #include <sstream>
 
 #include "ServicesTestSupport.h"
@@ -225,6 +226,26 @@ TEST_F(PrefsCommandTest, WordsThatStartWithADashAreKeysAndValues) {
     const Outcome help = run({"set", "-h"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out, prefsCommandUsage());
+}
+
+// Mixed-up command lines: every one ends in one of the three statuses, a refusal in one line.
+TEST_F(PrefsCommandTest, HostileCommandLinesEndInAStatus) {
+    const std::vector<std::string> words{"list", "get", "set", "delete", "clear", "--plain", "--protected", "--type", "int",
+                                         "bool", "float", "--type=", "--", "-", "-h2", "-inf", "\x1f", "\x1f\x1f-x", "=", "",
+                                         "--plain=true", "--plain=maybe", "--typo", "a", "\xff\xfe", std::string(5000, 'x')};
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::string> args;
+        const std::size_t count = random() % 7;
+        for (std::size_t i = 0; i < count; ++i) args.push_back(words[random() % words.size()]);
+        const Outcome outcome = run(args);
+        std::string line;
+        for (const auto& a : args) line += "[" + a + "] ";
+        ASSERT_TRUE(outcome.status >= 0 && outcome.status <= 2) << line << outcome.err;
+        if (outcome.status == 2) {
+            EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << line << outcome.err;
+        }
+    }
 }
 
 TEST_F(PrefsCommandTest, HelpAndUsage) {
