@@ -5,11 +5,9 @@
 //   ground below a sky, a white wall on a layer the camera does not draw, right in front of it,
 //   and a UI root with a magenta square near the top-right corner.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +19,7 @@
 #include <nlohmann/json.hpp>
 #include <stb/stb_image.h>
 
+#include "RunProgram.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/RenderComponents.h"
 #include "window/UiDrawList.h"
@@ -84,23 +83,12 @@ Picture loadPng(const std::filesystem::path& file) {
     return p;
 }
 
-/// Runs a program with its output going to `output`; returns its exit status (-1 when it could
-/// not start or did not exit normally).
+/// Runs a program (as tests/app/RunProgram.h does: killed past a time-out) with its output, both
+/// streams, in `output`; returns its exit status (-1 when it could not start or did not exit).
 int runProgram(const std::vector<std::string>& args, const std::filesystem::path& output) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    const app_test::ProgramRun run = app_test::runProgram(args, output.parent_path(), std::chrono::seconds(120));
+    std::ofstream(output) << run.out << run.err;
+    return run.status;
 }
 
 std::string readText(const std::filesystem::path& file) {
