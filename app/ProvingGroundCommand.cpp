@@ -1,12 +1,16 @@
 #include "ProvingGroundCommand.h"
 
 #include <chrono>
-#include <fstream>
 #include <iomanip>
+#include <memory>
 
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "CliChecks.h"
 #include "Game.h"
+#include "platform/engine/JsonFile.h"
+#include "platform/services/CommandUsage.h"
 #include "platform/vehicle/model/CompactCar.h"
 #include "platform/vehicle/model/ProvingGround.h"
 #include "platform/vehicle/model/SettingsJson.h"
@@ -20,28 +24,19 @@ constexpr const char* kUsage =
     "car's figures (rest drift, slope slide, 0-100 km/h with and without TC, top speed, braking\n"
     "with and without ABS, TC slip, ESP overshoot, reverse and its top speed, reset).\n"
     "  --car TEMPLATE   a car template under the content folder (default: the compact car)\n"
-    "  --json           one JSON object instead of a table\n";
-
-nlohmann::json readJson(const std::filesystem::path& path, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = path.string() + ": cannot open the file";
-        return nullptr;
-    }
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-    if (doc.is_discarded()) error = path.string() + ": not valid JSON";
-    return doc;
-}
+    "  --content DIR    the content folder (default: the installed one)\n"
+    "  --json           one JSON object instead of a table\n"
+    "  -h, --help       this text\n"
+    "Exit status: 0 done, 2 bad arguments or a car that cannot be read.\n";
 
 /// The settings of a car template: its VehicleController's settings file, else the compact car.
 vehicle::Result<vehicle::VehicleSettings> carSettings(const std::filesystem::path& content, const std::string& templ) {
-    std::string error;
-    const nlohmann::json car = readJson(content / templ, error);
-    if (!error.empty()) return vehicle::Error{error};
+    auto car = engine::readJsonFile(content / templ, "car template");
+    if (!car) return vehicle::Error{car.error()};
     std::string settingsFile;
     bool hasController = false;
-    if (car.contains("components") && car["components"].is_array()) {
-        for (const auto& c : car["components"]) {
+    if (car->contains("components") && (*car)["components"].is_array()) {
+        for (const auto& c : (*car)["components"]) {
             if (!c.is_object() || c.value("type", "") != "VehicleController") continue;
             hasController = true;
             if (c.contains("fields") && c["fields"].contains("settingsFile") && c["fields"]["settingsFile"].is_string()) {
@@ -51,37 +46,30 @@ vehicle::Result<vehicle::VehicleSettings> carSettings(const std::filesystem::pat
     }
     if (!hasController) return vehicle::Error{templ + ": the template has no VehicleController on its root"};
     if (settingsFile.empty()) return vehicle::compactCar();
-    const nlohmann::json doc = readJson(content / settingsFile, error);
-    if (!error.empty()) return vehicle::Error{error};
-    auto settings = vehicle::fromJson(doc, vehicle::compactCar());
-    if (!settings) return vehicle::Error{settingsFile + ": " + settings.error()};
-    return *settings;
+    return vehicle::readSettingsFile(content / settingsFile, vehicle::compactCar());
 }
 
 }  // namespace
 
-int runProvingGroundCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    bool json = false;
-    std::string car;
-    std::filesystem::path content = Game::defaultContentRoot();
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--json") {
-            json = true;
-        } else if (args[i] == "--car" && i + 1 < args.size()) {
-            car = args[++i];
-        } else if (args[i] == "--content" && i + 1 < args.size()) {
-            content = args[++i];
-        } else if (args[i] == "-h" || args[i] == "--help") {
-            out << kUsage;
-            return 0;
-        } else {
-            err << "proving-ground: unknown argument \"" << args[i] << "\"\n\n" << kUsage;
-            return 2;
-        }
-    }
+ProvingGroundCommand::ProvingGroundCommand(CLI::App& parent) : content_(Game::defaultContentRoot().string()) {
+    app_ = parent.add_subcommand("proving-ground", "Print a car's figures from the standard manoeuvres (drivesim proving-ground --help)");
+    app_->formatter(std::make_shared<services::UsageText>(kUsage));
+    app_->add_flag("--json", json_);
+    app_->add_option("--car", car_)->check(cli_checks::notEmpty("a car template"));
+    app_->add_option("--content", content_)->check(cli_checks::notEmpty("a directory"));
+}
+
+bool ProvingGroundCommand::chosen() const { return app_->parsed(); }
+
+int ProvingGroundCommand::refuse(const CLI::Error& error, std::ostream& err) const {
+    err << services::usageErrorLine("proving-ground", "drivesim proving-ground", error.what());
+    return 2;
+}
+
+int ProvingGroundCommand::run(std::ostream& out, std::ostream& err) const {
     vehicle::VehicleSettings settings = vehicle::compactCar();
-    if (!car.empty()) {
-        auto loaded = carSettings(content, car);
+    if (!car_.empty()) {
+        auto loaded = carSettings(content_, car_);
         if (!loaded) {
             err << "proving-ground: " << loaded.error() << '\n';
             return 2;
@@ -92,11 +80,11 @@ int runProvingGroundCommand(const std::vector<std::string>& args, std::ostream& 
     const vehicle::ProvingGroundFigures figures = vehicle::ProvingGround(settings).run();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const nlohmann::json result = figures.toJson();
-    if (json) {
+    if (json_) {
         out << result.dump() << '\n';
         return 0;
     }
-    out << "proving ground: " << (car.empty() ? "the compact car" : car) << " (" << std::fixed << std::setprecision(2)
+    out << "proving ground: " << (car_.empty() ? "the compact car" : car_) << " (" << std::fixed << std::setprecision(2)
         << wall << " s)\n";
     for (auto it = result.begin(); it != result.end(); ++it) out << "  " << std::left << std::setw(24) << it.key() << it.value().dump() << '\n';
     return 0;

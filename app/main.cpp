@@ -1,6 +1,7 @@
 // drivesim: the game. `drivesim --headless` runs it without a window; `drivesim prefs` reads and
-// edits the stored settings (docs/prefs.md).
+// edits the stored settings (docs/prefs.md); `drivesim proving-ground` prints a car's figures.
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -15,15 +16,13 @@
 #include "headless/GameReport.h"
 #include "headless/HeadlessRunner.h"
 #include "platform/engine/Log.h"
+#include "platform/services/CommandUsage.h"
 #include "platform/services/PrefsCommand.h"
 #include "window/Window.h"
 
 namespace {
 
-/// The first line of a message, for a one-line error.
-std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
-
-int runGame(int argc, char** argv) {
+int run(int argc, char** argv) {
     CLI::App cli{"drivesim - a driving game"};
     cli.set_version_flag("--version", std::string("drivesim 0.1.0"));
     bool headless = false;
@@ -59,15 +58,33 @@ int runGame(int argc, char** argv) {
                  "Keep the wall clock's pace and load scenes in the background, as the window does (headless)");
     cli.add_option("--script", script, "Run the commands of FILE (see docs/headless.md)")
         ->check(cli_checks::notEmpty("a file") & CLI::ExistingFile);
+
+    // The commands: each takes its own options only, after its name.
+    services::PrefsCommand prefs(cli, gameStoredKeys());
+    ProvingGroundCommand provingGround(cli);
+    for (CLI::App* command : cli.get_subcommands([](CLI::App*) { return true; })) {
+        for (CLI::Option* option : cli.get_options()) {
+            if (option != cli.get_help_ptr()) command->excludes(option);
+        }
+    }
+    cli.require_subcommand(0, 1);  // a word after a command's name is never another command
+
+    std::vector<std::string> words(argv + 1, argv + argc);
+    services::PrefsCommand::shieldOperands(words);
+    std::reverse(words.begin(), words.end());  // CLI11 takes them last first
     try {
-        cli.parse(argc, argv);
+        cli.parse(words);
     } catch (const CLI::ParseError& e) {
         // --help and --version print and succeed; anything else is one line and status 2, not
         // the parser's own codes.
         if (e.get_exit_code() == 0) return cli.exit(e);
-        std::fprintf(stderr, "drivesim: %s (see drivesim --help)\n", firstLine(e.what()).c_str());
+        if (prefs.chosen()) return prefs.refuse(e, std::cerr);
+        if (provingGround.chosen()) return provingGround.refuse(e, std::cerr);
+        std::fputs(services::usageErrorLine("drivesim", "drivesim", e.what()).c_str(), stderr);
         return HeadlessRunner::BadInput;
     }
+    if (prefs.chosen()) return prefs.run(std::cout, std::cerr);
+    if (provingGround.chosen()) return provingGround.run(std::cout, std::cerr);
 
     engine::LogLevel level = engine::LogLevel::Info;
     engine::parseLogLevel(logLevel, level);
@@ -111,13 +128,7 @@ int runGame(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     try {
-        if (argc >= 2 && std::string(argv[1]) == "prefs") {
-            return services::runPrefsCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr, gameStoredKeys());
-        }
-        if (argc >= 2 && std::string(argv[1]) == "proving-ground") {
-            return runProvingGroundCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
-        }
-        return runGame(argc, argv);
+        return run(argc, argv);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "drivesim: crashed: %s\n", e.what());
         return exitstatus::kCrashed;

@@ -1,10 +1,14 @@
 #include "platform/services/PrefsCommand.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string_view>
 
+#include <CLI/CLI.hpp>
+
 #include "platform/engine/Log.h"
+#include "platform/services/CommandUsage.h"
 #include "platform/services/KeyValueStore.h"
 #include "platform/services/Stores.h"
 
@@ -41,52 +45,27 @@ private:
     std::shared_ptr<engine::LogSink> sink_;
 };
 
+/// What the command line chose, with the shielded words read back.
 struct Arguments {
     std::string dataDirectory;
     std::optional<ValueType> type;
     std::optional<bool> protectedStore;  ///< forced by --protected (true) or --plain (false)
-    bool help = false;
-    std::vector<std::string> words;  ///< the verb and its operands
+    std::vector<std::string> words;      ///< the verb and its operands
 };
 
-/// Empty on success, else the message for `err`.
-std::string parse(const std::vector<std::string>& args, Arguments& parsed) {
-    bool optionsDone = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        // Only "--word" and -h are options, so values such as -5 or -inf pass as operands.
-        if (optionsDone || (!arg.starts_with("--") && arg != "-h")) {
-            parsed.words.push_back(arg);
-        } else if (arg == "--") {
-            optionsDone = true;
-        } else if (arg == "-h" || arg == "--help") {
-            parsed.help = true;
-        } else if (arg == "--protected" || arg == "--plain") {
-            const bool wanted = arg == "--protected";
-            if (parsed.protectedStore && *parsed.protectedStore != wanted) return "--plain and --protected exclude each other";
-            parsed.protectedStore = wanted;
-        } else if (arg == "--data-dir" || arg == "--type") {
-            if (i + 1 >= args.size()) return arg + " needs a value";
-            const std::string& value = args[++i];
-            if (arg == "--data-dir") {
-                if (value.empty()) return "--data-dir needs a directory";
-                parsed.dataDirectory = value;
-            } else {
-                parsed.type = parseValueType(value);
-                if (!parsed.type) return "unknown type \"" + value + "\" for --type: use bool, int, float or text";
-            }
-        } else if (arg.starts_with("--data-dir=") || arg.starts_with("--type=")) {
-            const std::size_t eq = arg.find('=');
-            std::vector<std::string> split{arg.substr(0, eq), arg.substr(eq + 1)};
-            Arguments one;
-            if (std::string error = parse(split, one); !error.empty()) return error;
-            if (!one.dataDirectory.empty()) parsed.dataDirectory = one.dataDirectory;
-            if (one.type) parsed.type = one.type;
-        } else {
-            return "unknown option \"" + arg + "\"";
-        }
-    }
-    return {};
+/// Marks a word for `PrefsCommand::shieldOperands`: CLI11 reads a word that starts with it as
+/// an operand. Unmarking takes one mark off, so any word may be marked (and one that starts with
+/// the mark already must be), and comes back as it was.
+constexpr char kShield = '\x1f';
+
+bool needsShield(const std::string& word) {
+    const bool shortOption = word.size() > 1 && word[0] == '-' && word[1] != '-' && word != "-h";
+    return shortOption || (!word.empty() && word[0] == kShield);
+}
+
+std::string unshield(std::string word) {
+    if (!word.empty() && word[0] == kShield) word.erase(0, 1);
+    return word;
 }
 
 /// Number of operands each verb takes.
@@ -155,37 +134,94 @@ const char* prefsCommandUsage() {
            "Exit status: 0 done, 1 failed (missing key, store unusable), 2 bad arguments.\n";
 }
 
+PrefsCommand::PrefsCommand(CLI::App& parent, std::vector<GameKey> gameKeys) : gameKeys_(std::move(gameKeys)) {
+    app_ = parent.add_subcommand("prefs", "List, read and change the stored settings (drivesim prefs --help)");
+    app_->formatter(std::make_shared<UsageText>(prefsCommandUsage()));
+    // Each value is read back as given (see shieldOperands); the last of a repeated option wins.
+    const auto unshielded = [](std::string& word) {
+        word = unshield(std::move(word));
+        return std::string();
+    };
+    app_->add_option("--data-dir", dataDirectory_)
+        ->type_name("DIR")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->transform(CLI::Validator(unshielded, ""))
+        ->check(CLI::Validator([](std::string& dir) { return dir.empty() ? "needs a directory" : std::string(); }, ""));
+    app_->add_option("--type", type_)
+        ->type_name("T")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->transform(CLI::Validator(unshielded, ""))
+        ->check(CLI::Validator(
+            [](std::string& type) {
+                return parseValueType(type) ? std::string() : "unknown type \"" + type + "\": use bool, int, float or text";
+            },
+            ""));
+    CLI::Option* plain = app_->add_flag("--plain", plain_);
+    CLI::Option* protectedOnly = app_->add_flag("--protected", protected_);
+    plain->excludes(protectedOnly);
+    app_->add_option("words", words_)->transform(CLI::Validator(unshielded, ""));
+}
+
+bool PrefsCommand::chosen() const { return app_->parsed(); }
+
+int PrefsCommand::refuse(const CLI::Error& error, std::ostream& err) const {
+    std::string message = error.what();
+    std::erase(message, kShield);
+    err << usageErrorLine("prefs", "drivesim prefs", message);
+    return kUsage;
+}
+
+void PrefsCommand::shieldOperands(std::vector<std::string>& words) {
+    if (words.empty() || words.front() != "prefs") return;
+    bool optionsDone = false;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        if (!optionsDone && words[i] == "--") {
+            // CLI11 would end the subcommand at "--" once it has a word; every word after it is
+            // an operand, so it is shielded instead.
+            optionsDone = true;
+            words.erase(words.begin() + static_cast<std::ptrdiff_t>(i--));
+        } else if (optionsDone || needsShield(words[i])) {
+            words[i].insert(words[i].begin(), kShield);
+        }
+    }
+}
+
 int runPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                     const std::vector<GameKey>& gameKeys) {
-    Arguments parsed;
-    if (std::string error = parse(args, parsed); !error.empty()) {
-        err << "prefs: " << error << "\n\n" << prefsCommandUsage();
+    CLI::App root{"drivesim", "drivesim"};
+    root.require_subcommand(0, 1);
+    PrefsCommand command(root, gameKeys);
+    std::vector<std::string> words{"prefs"};
+    words.insert(words.end(), args.begin(), args.end());
+    PrefsCommand::shieldOperands(words);
+    std::reverse(words.begin(), words.end());  // CLI11 takes them last first
+    try {
+        root.parse(words);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) return root.exit(e, out, err);  // --help
+        return command.refuse(e, err);
+    }
+    return command.run(out, err);
+}
+
+int PrefsCommand::run(std::ostream& out, std::ostream& err) const {
+    const auto usage = [&err](const std::string& message) {
+        err << usageErrorLine("prefs", "drivesim prefs", message);
         return kUsage;
-    }
-    if (parsed.help) {
-        out << prefsCommandUsage();
-        return kOk;
-    }
-    if (parsed.words.empty()) {
-        err << "prefs: no command given\n\n" << prefsCommandUsage();
-        return kUsage;
-    }
+    };
+    Arguments parsed{dataDirectory_, std::nullopt, std::nullopt, words_};
+    if (!type_.empty()) parsed.type = parseValueType(type_);
+    if (plain_ || protected_) parsed.protectedStore = protected_;
+    const std::vector<GameKey>& gameKeys = gameKeys_;
+    if (parsed.words.empty()) return usage("no command given");
     const std::string& verb = parsed.words.front();
     const std::optional<std::size_t> operands = operandCount(verb);
-    if (!operands) {
-        err << "prefs: unknown command \"" << verb << "\"\n\n" << prefsCommandUsage();
-        return kUsage;
-    }
+    if (!operands) return usage("unknown command \"" + verb + "\"");
     if (parsed.words.size() != 1 + *operands) {
-        err << "prefs: " << verb << " takes " << *operands << (*operands == 1 ? " argument" : " arguments")
-            << ", got " << parsed.words.size() - 1 << "\n\n"
-            << prefsCommandUsage();
-        return kUsage;
+        return usage(verb + " takes " + std::to_string(*operands) + (*operands == 1 ? " argument" : " arguments") + ", got " +
+                     std::to_string(parsed.words.size() - 1));
     }
-    if (parsed.type && verb != "set") {
-        err << "prefs: --type applies to set only\n";
-        return kUsage;
-    }
+    if (parsed.type && verb != "set") return usage("--type applies to set only");
 
     // Only now touch the disk: bad arguments never create a directory, a key or a lock.
     ScopedSink showLog(err);
@@ -232,14 +268,14 @@ int runPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
     } else {
         const std::string& key = parsed.words[1];
         std::string ambiguous;
-        const std::optional<bool> chosen = storeOfKey(parsed, key, gameKeys, stores, ambiguous);
-        if (!chosen) {
+        const std::optional<bool> chosenStore = storeOfKey(parsed, key, gameKeys, stores, ambiguous);
+        if (!chosenStore) {
             err << "prefs: " << ambiguous << '\n';
             return kUsage;
         }
-        KeyValueStore& store = storeFor(*chosen);
+        KeyValueStore& store = storeFor(*chosenStore);
         // Without a choice, a key in neither store is in neither.
-        const std::string missing = parsed.protectedStore || findGameKey(gameKeys, key) ? "in " + where(*chosen) : "in either store";
+        const std::string missing = parsed.protectedStore || findGameKey(gameKeys, key) ? "in " + where(*chosenStore) : "in either store";
         if (verb == "get") {
             if (const Value* value = store.find(key)) {
                 out << formatValue(*value) << '\n';

@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/engine/Engine.h"
-#include "platform/engine/JsonFile.h"
 #include "platform/engine/Log.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -23,15 +20,9 @@ VehicleController::~VehicleController() = default;
 
 void VehicleController::onCreate() {
     if (settingsFile.empty()) return;
-    const auto path = engine().contentRoot() / settingsFile;
-    auto doc = engine::readJsonFile(path, "vehicle settings");
-    if (!doc) {
-        engine::logError(doc.error() + "; the default car is used", this);
-        return;
-    }
-    auto loaded = fromJson(*doc, compactCar());
+    auto loaded = readSettingsFile(engine().contentRoot() / settingsFile, compactCar());
     if (!loaded) {
-        engine::logError(path.string() + ": " + loaded.error() + "; the default car is used", this);
+        engine::logError(loaded.error() + "; the default car is used", this);
         return;
     }
     settings_ = *loaded;

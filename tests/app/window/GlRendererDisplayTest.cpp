@@ -34,7 +34,7 @@ engine::MeshPtr box(glm::vec3 centre, glm::vec3 size) {
 class GlRendererRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: ctest runs this under xvfb-run";
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no display: run this under xvfb-run, as ctest does";
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         window::requestGlContext();
         window_ = SDL_CreateWindow("gl renderer test", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);

@@ -5,11 +5,9 @@
 //   ground below a sky, a white wall on a layer the camera does not draw, right in front of it,
 //   and a UI root with a magenta square near the top-right corner.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +19,7 @@
 #include <nlohmann/json.hpp>
 #include <stb/stb_image.h>
 
+#include "RunProgram.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/RenderComponents.h"
 #include "window/UiDrawList.h"
@@ -84,23 +83,12 @@ Picture loadPng(const std::filesystem::path& file) {
     return p;
 }
 
-/// Runs a program with its output going to `output`; returns its exit status (-1 when it could
-/// not start or did not exit normally).
+/// Runs a program (as tests/app/RunProgram.h does: killed past a time-out) with its output, both
+/// streams, in `output`; returns its exit status (-1 when it could not start or did not exit).
 int runProgram(const std::vector<std::string>& args, const std::filesystem::path& output) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    const app_test::ProgramRun run = app_test::runProgram(args, output.parent_path(), std::chrono::seconds(120));
+    std::ofstream(output) << run.out << run.err;
+    return run.status;
 }
 
 std::string readText(const std::filesystem::path& file) {
@@ -113,7 +101,8 @@ std::string readText(const std::filesystem::path& file) {
 class WindowRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: ctest runs this under xvfb-run";
+        // ctest runs these under xvfb-run: without a display the set-up is broken, not the test.
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no display: run this under xvfb-run, as ctest does";
         dir_ = std::filesystem::temp_directory_path() / ("drivesim-window-" + std::to_string(::getpid()) + "-" +
                                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
@@ -252,14 +241,18 @@ TEST_F(WindowRun, FeedsInputKeepsTheScreenAwakeAndClosesOnRequest) {
     EXPECT_EQ(seen, (std::vector<std::string>{"return down", "screen kept awake", "screen may sleep"}));
 }
 
-// The executable as a player starts it. ctest names it in DRIVESIM_EXE; until its main runs the
-// window front end (its options list --screenshot), there is nothing to test.
-TEST_F(WindowRun, DrivesimWritesAScreenshotOfTheScene) {
+// The executable as a player starts it; ctest names it in DRIVESIM_EXE.
+const char* drivesimExecutable() {
     const char* exe = std::getenv("DRIVESIM_EXE");
-    if (!exe || !*exe) GTEST_SKIP() << "DRIVESIM_EXE does not name the drivesim executable";
+    return exe && *exe ? exe : nullptr;
+}
+
+TEST_F(WindowRun, DrivesimWritesAScreenshotOfTheScene) {
+    const char* exe = drivesimExecutable();
+    ASSERT_NE(exe, nullptr) << "DRIVESIM_EXE does not name the drivesim executable (ctest sets it)";
     const auto log = dir_ / "drivesim.txt";
     ASSERT_EQ(runProgram({exe, "--help"}, log), 0) << readText(log);
-    if (readText(log).find("--screenshot") == std::string::npos) GTEST_SKIP() << "drivesim does not run the window front end yet";
+    EXPECT_NE(readText(log).find("--screenshot"), std::string::npos) << readText(log);
 
     const auto shotFile = dir_ / "drivesim.png";
     const int exit = runProgram({exe, "--content", DRIVESIM_WINDOW_TEST_CONTENT, "--data-dir", (dir_ / "data").string(), "--size",
@@ -332,8 +325,8 @@ TEST_F(WindowRun, AScriptThatFailsOrIsCutShortFailsTheRun) {
 
 // The executable with a script in the window, as a person runs it.
 TEST_F(WindowRun, DrivesimRunsAScriptInTheWindow) {
-    const char* exe = std::getenv("DRIVESIM_EXE");
-    if (!exe || !*exe) GTEST_SKIP() << "DRIVESIM_EXE does not name the drivesim executable";
+    const char* exe = drivesimExecutable();
+    ASSERT_NE(exe, nullptr) << "DRIVESIM_EXE does not name the drivesim executable (ctest sets it)";
     const auto shotFile = dir_ / "scripted.png";
     std::ofstream(dir_ / "script.txt") << "wait 5\nscreenshot " << shotFile.string() << "\nquit\n";
     const auto log = dir_ / "drivesim.txt";

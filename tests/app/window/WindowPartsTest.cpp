@@ -86,7 +86,7 @@ TEST(WindowOptions, TheCommandLineSetsThemAndRefusesNonsense) {
 }
 
 TEST(FrameOverlay, ItsLinesSitInADarkPanelInTheDefaultFont) {
-    if (!std::filesystem::exists(ui::kDefaultFontFile)) GTEST_SKIP() << "the DejaVu font is missing; scripts/setup installs it";
+    ASSERT_TRUE(std::filesystem::exists(ui::kDefaultFontFile)) << ui::kDefaultFontFile << " is missing; scripts/setup installs it";
     auto font = ui::Font::load(ui::kDefaultFontFile);
     ASSERT_TRUE(font) << font.error();
     window::OverlayData data;

@@ -1,5 +1,6 @@
 // The prefs command: its main paths through the real stores, and its errors.
 
+#include <random>
 #include <sstream>
 
 #include "ServicesTestSupport.h"
@@ -98,6 +99,8 @@ TEST_P(PrefsCommandArguments, AreRefusedWithUsageAndTouchNothing) {
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.out, "");
     EXPECT_NE(outcome.err.find(GetParam().expected), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.rfind("prefs: ", 0), 0u) << outcome.err;
+    EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "not one line: " << outcome.err;
     EXPECT_FALSE(std::filesystem::exists(prefsFile()));
 }
 
@@ -107,14 +110,16 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArguments{"UnknownCommand", {"show"}, "unknown command \"show\""},
                       BadArguments{"MissingOperand", {"get"}, "get takes 1 argument, got 0"},
                       BadArguments{"ExtraOperand", {"set", "a", "b", "c"}, "set takes 2 arguments, got 3"},
-                      BadArguments{"UnknownOption", {"list", "--verbose"}, "unknown option \"--verbose\""},
+                      BadArguments{"UnknownOption", {"list", "--verbose"}, "not expected: --verbose"},
                       BadArguments{"UnknownType", {"set", "a", "1", "--type", "double"}, "unknown type \"double\""},
-                      BadArguments{"TypeWithoutValue", {"set", "a", "1", "--type"}, "--type needs a value"},
+                      BadArguments{"TypeWithoutValue", {"set", "a", "1", "--type"}, "--type: 1 required T missing"},
                       BadArguments{"TypeOnGet", {"get", "a", "--type", "int"}, "--type applies to set only"},
                       BadArguments{"NotABool", {"set", "a", "yes", "--type", "bool"}, "not a bool value"},
                       BadArguments{"IntOutOfRange", {"set", "a", "2147483648", "--type", "int"}, "not a int value"},
                       BadArguments{"NotAFloat", {"set", "a", "1.5x", "--type", "float"}, "not a float value"},
-                      BadArguments{"BothStores", {"--plain", "--protected", "list"}, "--plain and --protected exclude each other"}),
+                      BadArguments{"BothStores", {"--plain", "--protected", "list"}, "--plain excludes --protected"},
+                      BadArguments{"GameOption", {"--headless", "list"}, "not expected: --headless"},
+                      BadArguments{"EmptyDataDir", {"--data-dir", "", "list"}, "--data-dir: needs a directory"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 /// Keys a game registers, as the app does with the game's own.
@@ -201,6 +206,46 @@ TEST_F(PrefsCommandTest, AValueOfTheWrongTypeForAnExistingKeyIsRefused) {
     EXPECT_NE(outcome.err.find("\"n\" holds a int"), std::string::npos) << outcome.err;
     EXPECT_EQ(run({"set", "n", "three", "--type", "text"}).status, 0);
     EXPECT_EQ(run({"get", "n"}).out, "three\n");
+}
+
+// Only --word and -h are options: words with one dash are keys and values, as given.
+TEST_F(PrefsCommandTest, WordsThatStartWithADashAreKeysAndValues) {
+    EXPECT_EQ(run({"set", "Volume", "-inf", "--type", "float"}).status, 0);
+    EXPECT_EQ(run({"get", "Volume"}).out, "-inf\n");
+    EXPECT_EQ(run({"set", "-x", "-nan", "--type", "text"}).status, 0);
+    EXPECT_EQ(run({"--plain", "get", "-x"}).out, "-nan\n");
+    EXPECT_EQ(run({"set", "-5", "-h2"}).status, 0);
+    EXPECT_EQ(run({"get", "-5"}).out, "-h2\n");
+    EXPECT_EQ(run({"set", "\x1f-mark", "\x1fmark"}).status, 0);  // the parser's own mark passes through
+    EXPECT_EQ(run({"get", "\x1f-mark"}).out, "\x1fmark\n");
+    // After --, even a long option is a word; --data-dir takes a value that starts with a dash.
+    EXPECT_EQ(run({"set", "--", "--flag", "--on"}).status, 0);
+    EXPECT_EQ(run({"get", "--", "--flag"}).out, "--on\n");
+    EXPECT_EQ(run({"get", "--", "-h"}).status, 1);  // a key, not a call for help
+    EXPECT_EQ(runRaw({"--data-dir", "-other", "--help"}).out, prefsCommandUsage());
+    const Outcome help = run({"set", "-h"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, prefsCommandUsage());
+}
+
+// Mixed-up command lines: every one ends in one of the three statuses, a refusal in one line.
+TEST_F(PrefsCommandTest, HostileCommandLinesEndInAStatus) {
+    const std::vector<std::string> words{"list", "get", "set", "delete", "clear", "--plain", "--protected", "--type", "int",
+                                         "bool", "float", "--type=", "--", "-", "-h2", "-inf", "\x1f", "\x1f\x1f-x", "=", "",
+                                         "--plain=true", "--plain=maybe", "--typo", "a", "\xff\xfe", std::string(5000, 'x')};
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::string> args;
+        const std::size_t count = random() % 7;
+        for (std::size_t i = 0; i < count; ++i) args.push_back(words[random() % words.size()]);
+        const Outcome outcome = run(args);
+        std::string line;
+        for (const auto& a : args) line += "[" + a + "] ";
+        ASSERT_TRUE(outcome.status >= 0 && outcome.status <= 2) << line << outcome.err;
+        if (outcome.status == 2) {
+            EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << line << outcome.err;
+        }
+    }
 }
 
 TEST_F(PrefsCommandTest, HelpAndUsage) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <type_traits>
 
+#include "platform/engine/JsonFile.h"
+
 namespace vehicle {
 
 namespace {
@@ -150,6 +152,14 @@ Result<VehicleSettings> fromJson(const json& document, const VehicleSettings& ba
     VehicleSettings settings = base;
     if (auto failure = read(document, settings, "")) return Error{*failure};
     if (auto valid = validate(settings); !valid) return Error{valid.error()};
+    return settings;
+}
+
+Result<VehicleSettings> readSettingsFile(const std::filesystem::path& file, const VehicleSettings& base) {
+    auto document = engine::readJsonFile(file, "vehicle settings");
+    if (!document) return Error{document.error()};
+    auto settings = fromJson(*document, base);
+    if (!settings) return Error{file.string() + ": " + settings.error()};
     return settings;
 }
 

@@ -6,6 +6,8 @@
 // the base's array whole, its elements starting from the element defaults;
 // an unknown field, a wrong type or a value out of range is an error naming the field's path.
 
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/vehicle/model/Result.h"
@@ -17,5 +19,7 @@ namespace vehicle {
 nlohmann::json toJson(const VehicleSettings& settings);
 /// Settings from a document as described above; the result passes validate().
 Result<VehicleSettings> fromJson(const nlohmann::json& document, const VehicleSettings& base = {});
+/// Settings from a JSON file, read with the engine's bounded reader; every error names the file.
+Result<VehicleSettings> readSettingsFile(const std::filesystem::path& file, const VehicleSettings& base = {});
 
 }  // namespace vehicle
