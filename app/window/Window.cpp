@@ -244,7 +244,7 @@ private:
         engine_.application().setScreenSize(drawable_.x, drawable_.y);
         input_.setScreen(display_.windowSize(), drawable_);
         input_.update(dt);
-        if (auto* events = ui::EventSystem::current()) events->setMousePosition(input_.hoverPosition());
+        if (auto* events = ui::EventSystem::current(engine_)) events->setMousePosition(input_.hoverPosition());
         const int sleep = engine_.application().screenSleepTimeout();
         if (sleep != appliedSleep_) {
             if (sleep == engine::Application::kNeverSleep) {
@@ -267,7 +267,7 @@ private:
         overlay_.renderMs = millisecondsSince(started);
 
         ui_.clear();
-        appendUiRoots(ui_);
+        appendUiRoots(engine_, ui_);
         if (auto* layer = engine_.service<UiLayer>()) layer->buildUi(ui_, {drawable_, renderers_.font.get()});
         if (showOverlay_) {
             overlay_.recent = stats_.recent();

@@ -90,7 +90,7 @@ TEST_F(Events, DragOverAndOutAcrossTwoButtons) {
 class SlideOver : public engine::Component, public ui::DragOverHandler {
 public:
     void onDragOver() override {
-        ui::PointerState* p = ui::EventSystem::current()->currentPointer();
+        ui::PointerState* p = ui::EventSystem::current(engine())->currentPointer();
         engine::Entity* under = p->under.get();
         if (!under || under == p->pressed.get()) return;
         if (auto* b = p->pressed ? p->pressed->getComponent<ui::Button>() : nullptr) b->setState(ui::SelectionState::Normal);
