@@ -184,6 +184,7 @@ Result<bool> Engine::advanceBuild(EntityBuild& b, std::chrono::steady_clock::tim
         if (!timeLeft()) return false;
         const EntityBuild::Pending& p = b.pending[b.nextPending++];
         DecodeContext ctx;
+        ctx.engine = this;
         IdScope* scope = p.scope;
         ctx.resolve = [scope](std::int64_t id) -> Object* {
             auto it = scope->ids.find(id);
@@ -431,10 +432,8 @@ void Engine::runStartPhase() {
 }
 
 void Engine::reportQueueCap(std::string_view queue, std::size_t left) {
-    const bool start = queue == "start";
     logError("The " + std::string(queue) + " queue was still filling after " + std::to_string(kQueueRounds) +
-             " rounds; " + std::to_string(left) + (start ? " components left to start" : " objects left to destroy") +
-             " in the next frame");
+             " rounds: " + std::to_string(left) + " left for the next frame");
 }
 
 template <class F>

@@ -80,7 +80,11 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    /// The engine of this run (the most recently constructed one that is still alive).
+    /// The engine of this run (the most recently constructed one that is still alive), for the
+    /// game's static accessors that take no engine (its manager singletons). The platform never
+    /// uses it: per-engine state is a service of its engine (provide / service below), reached
+    /// through the engine a component or a scene build belongs to, so that several engines can
+    /// live side by side.
     static Engine* current();
     /// Increases with every engine constructed; lets per-run statics tell runs apart.
     std::uint64_t runId() const { return runId_; }
@@ -101,8 +105,10 @@ public:
     const std::filesystem::path& contentRoot() const { return contentRoot_; }
 
     // ----- services -----
-    /// Makes a service (the stores, the localisation, …) reachable through this engine. The engine
-    /// holds it until it shuts down; services are released in the reverse order of providing.
+    /// Makes a service (the stores, the localisation, the physics world, the UI registry, …)
+    /// reachable through this engine. The engine holds it until it shuts down, after every
+    /// component is destroyed and the hooks are dropped; services are released in the reverse
+    /// order of providing.
     template <class T>
     void provide(std::shared_ptr<T> service) {
         services_[std::type_index(typeid(T))] = service;
