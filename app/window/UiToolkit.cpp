@@ -41,8 +41,9 @@ void appendToolkitList(const ui::DrawList& list, UiDrawList& out) {
     if (open) out.popClip();
 }
 
-void appendUiRoots(UiDrawList& out) {
-    std::vector<const ui::UiRoot*> roots(ui::UiRoot::activeRoots().begin(), ui::UiRoot::activeRoots().end());
+void appendUiRoots(const engine::Engine& engine, UiDrawList& out) {
+    const auto active = ui::UiRoot::activeRoots(engine);
+    std::vector<const ui::UiRoot*> roots(active.begin(), active.end());
     std::stable_sort(roots.begin(), roots.end(), [](const ui::UiRoot* a, const ui::UiRoot* b) { return a->sortOrder < b->sortOrder; });
     for (const ui::UiRoot* root : roots) appendToolkitList(root->drawList(), out);
 }

@@ -305,7 +305,7 @@ private:
         engine_.application().setScreenSize(drawable_.x, drawable_.y);
         input_.setScreen(display_.windowSize(), drawable_);
         input_.update(dt);
-        if (auto* events = ui::EventSystem::current()) events->setMousePosition(input_.hoverPosition());
+        if (auto* events = ui::EventSystem::current(engine_)) events->setMousePosition(input_.hoverPosition());
         const int sleep = engine_.application().screenSleepTimeout();
         if (sleep != appliedSleep_) {
             if (sleep == engine::Application::kNeverSleep) {
@@ -328,7 +328,7 @@ private:
         overlay_.renderMs = millisecondsSince(started);
 
         ui_.clear();
-        appendUiRoots(ui_);
+        appendUiRoots(engine_, ui_);
         const ui::Font& font = ui::UiResources::of(engine_).font("");
         if (auto* layer = engine_.service<UiLayer>()) layer->buildUi(ui_, {drawable_, &font});
         if (showOverlay_) {

@@ -142,7 +142,7 @@ struct Hud {
 void HudPass(benchmark::State& state) {
     engine::Log::get().setMinimumLevel(engine::LogLevel::Error);
     Hud hud;
-    ui::EventSystem* events = ui::EventSystem::current();
+    ui::EventSystem* events = ui::EventSystem::current(*hud.engine);
     int frame = 0;
     for (auto _ : state) {
         hud.update(frame++);

@@ -1,33 +1,29 @@
 #pragma once
 // A multicast event: listeners subscribe with a callback and unsubscribe with the id they got.
-// Raising calls a snapshot of the listeners, so a listener may unsubscribe itself while called.
+// It follows the engine's callback-list rule (platform/engine/CallbackList.h) for changes made
+// while it is raised: a listener unsubscribed during a raise is not called from then on (itself
+// included, which is safe), and one subscribed during a raise first hears the next one.
 
+#include <cstddef>
 #include <functional>
 #include <utility>
-#include <vector>
+
+#include "platform/engine/CallbackList.h"
 
 template <class... Args>
 class Event {
 public:
     using Handler = std::function<void(Args...)>;
 
-    int subscribe(Handler handler) {
-        const int id = nextId_++;
-        handlers_.emplace_back(id, std::move(handler));
-        return id;
-    }
-    void unsubscribe(int id) {
-        std::erase_if(handlers_, [id](const auto& h) { return h.first == id; });
-    }
+    /// The id to unsubscribe with; an empty handler is ignored (0).
+    int subscribe(Handler handler) { return static_cast<int>(handlers_.add(std::move(handler))); }
+    /// Unknown or already unsubscribed ids are ignored.
+    void unsubscribe(int id) { handlers_.remove(static_cast<engine::CallbackId>(id)); }
     bool hasListeners() const { return !handlers_.empty(); }
     std::size_t listenerCount() const { return handlers_.size(); }
-    void raise(Args... args) const {
-        auto snapshot = handlers_;
-        for (auto& [id, handler] : snapshot) handler(args...);
-    }
+    void raise(Args... args) { handlers_.invoke(args...); }
     void clear() { handlers_.clear(); }
 
 private:
-    std::vector<std::pair<int, Handler>> handlers_;
-    int nextId_ = 1;
+    engine::CallbackList<Args...> handlers_;
 };

@@ -21,14 +21,14 @@ float CarSteeringWheel::PointerAngle(glm::vec2 center, glm::vec2 pointer) {
 void CarSteeringWheel::onStart() { uiWidget = getComponent<ui::Widget>(); }
 
 glm::vec2 CarSteeringWheel::pointerPosition() const {
-    const ui::EventSystem* events = ui::EventSystem::current();
+    const ui::EventSystem* events = ui::EventSystem::current(engine());
     return events ? events->lastPointerPosition() : glm::vec2(wheelCenter);
 }
 
 void CarSteeringWheel::onPress(bool pressed) {
     if (ui::Widget* widget = uiWidget.get()) {
         const ui::UiRoot* root = widget->root();
-        const ui::UiCamera* camera = root ? &root->camera() : ui::UiCamera::main();
+        const ui::UiCamera* camera = root ? &root->camera() : ui::UiCamera::main(engine());
         wheelCenter = camera ? camera->worldToScreen(widget->worldCenter()) : widget->worldCenter();
     }
     isPressed = pressed;

@@ -190,7 +190,7 @@ float GUI_Drive::GetWheelAngleScaledToOne() const {
 
 void GUI_Drive::OnAdEnded() {
     engine::logInfo("Anuncio terminado! Quitando hover...", &entity());
-    ui::EventSystem* events = ui::EventSystem::current();
+    ui::EventSystem* events = ui::EventSystem::current(engine());
     if (!events) return;
     for (const ui::PointerState& pointer : events->pointers()) {
         resetButtonOn(pointer.pressed);

@@ -3,7 +3,7 @@
 #include "platform/ui/EventSystem.h"
 
 void UISlideButton::onDragOver() {
-    ui::EventSystem* events = ui::EventSystem::current();
+    ui::EventSystem* events = ui::EventSystem::current(engine());
     ui::PointerState* pointer = events ? events->currentPointer() : nullptr;
     if (!pointer) return;
     engine::Entity* under = pointer->under.get();

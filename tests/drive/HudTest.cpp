@@ -220,7 +220,7 @@ TEST_F(HudTest, AFingerSlidingBetweenArrowsReleasesOneAndPressesTheOther) {
     EXPECT_EQ(widget("HUD/pnHUD/Arrows/Right")->getComponent<ui::Button>()->state(), ui::SelectionState::Pressed);
     // Off the buttons onto empty screen: the right arrow stays pressed until the finger lifts.
     const glm::vec2 empty{right.x + 400.0f, right.y + 300.0f};
-    ASSERT_EQ(ui::EventSystem::current()->raycast(empty), nullptr);
+    ASSERT_EQ(ui::EventSystem::current(engine())->raycast(empty), nullptr);
     engine().input().queuePointerMove(5, empty);
     frames(1);
     EXPECT_TRUE(input->isRight);

@@ -44,7 +44,7 @@ Result<void> FieldCodec<AudioClipPtr>::validate(const Json& j, ValidateContext& 
     return {};
 }
 
-Result<void> FieldCodec<AudioClipPtr>::decode(const Json& j, AudioClipPtr& out, DecodeContext&) {
+Result<void> FieldCodec<AudioClipPtr>::decode(const Json& j, AudioClipPtr& out, DecodeContext& ctx) {
     ValidateContext none;
     if (auto r = validate(j, none); !r) return r;
     if (j.is_null()) {
@@ -52,7 +52,7 @@ Result<void> FieldCodec<AudioClipPtr>::decode(const Json& j, AudioClipPtr& out, 
         return {};
     }
     const std::string path = j.get<std::string>();
-    Engine* engine = Engine::current();
+    Engine* engine = ctx.engine;
     if (!engine) return makeError("the sound file \"" + path + "\" cannot be read without a running engine");
     auto clip = engine->content().clip(path);
     if (!clip) return makeError(clip.error());

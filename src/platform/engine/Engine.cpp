@@ -17,6 +17,9 @@ constexpr int kStepList = 0;
 constexpr int kFrameList = 1;
 constexpr int kLateList = 2;
 constexpr std::uint16_t kListHooks[3] = {HookStep, HookFrame, HookLateFrame};
+/// Rounds of the start and destroy phases in one frame: what their calls queue is handled in the
+/// same phase up to this many times, then reported and left for the next frame.
+constexpr int kQueueRounds = 64;
 }  // namespace
 
 std::string_view toString(FramePhase phase) {
@@ -181,6 +184,7 @@ Result<bool> Engine::advanceBuild(EntityBuild& b, std::chrono::steady_clock::tim
         if (!timeLeft()) return false;
         const EntityBuild::Pending& p = b.pending[b.nextPending++];
         DecodeContext ctx;
+        ctx.engine = this;
         IdScope* scope = p.scope;
         ctx.resolve = [scope](std::int64_t id) -> Object* {
             auto it = scope->ids.find(id);
@@ -403,8 +407,9 @@ std::size_t Engine::liveComponentCount(Hook hook) const {
 }
 
 void Engine::runStartPhase() {
-    // Components enabled by an onStart are started in the same phase.
-    for (int round = 0; round < 64 && !startQueue_.empty(); ++round) {
+    // Components enabled by an onStart are started in the same phase, up to a limit of rounds, so
+    // that components that keep enabling others cannot hold the frame for ever.
+    for (int round = 0; round < kQueueRounds && !startQueue_.empty(); ++round) {
         auto batch = std::move(startQueue_);
         startQueue_.clear();
         for (auto& ref : batch) {
@@ -422,6 +427,13 @@ void Engine::runStartPhase() {
             }
         }
     }
+    // What is left starts in the next frame's start phase.
+    if (!startQueue_.empty()) reportQueueCap("start", startQueue_.size());
+}
+
+void Engine::reportQueueCap(std::string_view queue, std::size_t left) {
+    logError("The " + std::string(queue) + " queue was still filling after " + std::to_string(kQueueRounds) +
+             " rounds: " + std::to_string(left) + " left for the next frame");
 }
 
 template <class F>
@@ -446,8 +458,7 @@ void Engine::broadcastSceneLoaded(int buildIndex) {
 void Engine::setApplicationPaused(bool paused) {
     application_.paused_ = paused;
     forEachLiveComponent(HookApplicationPause, [paused](Component& c) { c.onApplicationPause(paused); });
-    auto hooks = pauseHooks_;
-    for (auto& [id, hook] : hooks) hook(paused);
+    pauseHooks_.invoke(paused);
 }
 
 void Engine::setApplicationFocused(bool focused) {
@@ -533,39 +544,46 @@ void Engine::destroyRecordEntities(SceneRecord& record) {
 }
 
 void Engine::runDestroyPhase() {
-    for (int round = 0; round < 64 && !destroyQueue_.empty(); ++round) {
+    // Destroying may mark more for destruction (an onDestroy calling destroy()): those go in the
+    // same phase, up to the same limit of rounds as the start phase.
+    for (int round = 0; round < kQueueRounds && !destroyQueue_.empty(); ++round) {
         auto batch = std::move(destroyQueue_);
         destroyQueue_.clear();
         for (auto& ref : batch) {
             if (Object* o = ref.get()) destroyNow(o);
         }
     }
+    // What is left is destroyed in the next frame's destroy phase.
+    if (!destroyQueue_.empty()) reportQueueCap("destroy", destroyQueue_.size());
     deadComponents_.clear();
     deadEntities_.clear();
 }
 
 // ----- hooks -----
 
-int Engine::addStepHook(std::function<void()> hook) {
-    stepHooks_.emplace_back(nextHookId_, std::move(hook));
-    return nextHookId_++;
+// A hook's id tells its list in the low two bits, so that one removeHook serves all three.
+namespace {
+constexpr CallbackId kStepHookTag = 1, kEndHookTag = 2, kPauseHookTag = 3;
+CallbackId tagged(CallbackId id, CallbackId tag) { return id == 0 ? 0 : (id << 2) | tag; }
+}  // namespace
+
+CallbackId Engine::addStepHook(std::function<void()> hook) { return tagged(stepHooks_.add(std::move(hook)), kStepHookTag); }
+
+CallbackId Engine::addEndOfFrameHook(std::function<void()> hook) {
+    return tagged(endHooks_.add(std::move(hook)), kEndHookTag);
 }
 
-int Engine::addEndOfFrameHook(std::function<void()> hook) {
-    endHooks_.emplace_back(nextHookId_, std::move(hook));
-    return nextHookId_++;
+CallbackId Engine::addPauseHook(std::function<void(bool)> hook) {
+    return tagged(pauseHooks_.add(std::move(hook)), kPauseHookTag);
 }
 
-int Engine::addPauseHook(std::function<void(bool)> hook) {
-    pauseHooks_.emplace_back(nextHookId_, std::move(hook));
-    return nextHookId_++;
-}
-
-void Engine::removeHook(int id) {
-    auto match = [id](const auto& p) { return p.first == id; };
-    std::erase_if(stepHooks_, match);
-    std::erase_if(endHooks_, match);
-    std::erase_if(pauseHooks_, match);
+void Engine::removeHook(CallbackId id) {
+    switch (id & 3u) {
+        case kStepHookTag: stepHooks_.remove(id >> 2); break;
+        case kEndHookTag: endHooks_.remove(id >> 2); break;
+        case kPauseHookTag: pauseHooks_.remove(id >> 2); break;
+        default: break;
+    }
 }
 
 // ----- the frame -----
@@ -603,7 +621,7 @@ void Engine::frame(double realDelta) {
         time_.fixedTime += time_.fixedDelta;
         time_.deltaTime = time_.fixedDelta;
         runList(kStepList, &Component::onStep);
-        for (std::size_t h = 0; h < stepHooks_.size(); ++h) stepHooks_[h].second();
+        stepHooks_.invoke();
         time_.inFixedStep = false;
     }
     time_.deltaTime = frameDelta;
@@ -622,7 +640,7 @@ void Engine::frame(double realDelta) {
 
     phase_ = FramePhase::EndOfFrame;
     audio_.update(realDelta);  // sounds placed where this frame left them, handed to the mixer
-    for (std::size_t h = 0; h < endHooks_.size(); ++h) endHooks_[h].second();
+    endHooks_.invoke();
     phase_ = FramePhase::Idle;
 }
 
@@ -635,7 +653,7 @@ void Engine::shutdown() {
     scenes_->unloadAll();
     runDestroyPhase();
     tasks_.stopAll();
-    for (std::size_t h = 0; h < endHooks_.size(); ++h) endHooks_[h].second();
+    endHooks_.invoke();
     stepHooks_.clear();
     endHooks_.clear();
     pauseHooks_.clear();

@@ -14,6 +14,7 @@
 
 #include "Application.h"
 #include "Audio.h"
+#include "CallbackList.h"
 #include "ComponentRegistry.h"
 #include "ContentCache.h"
 #include "Entity.h"
@@ -79,7 +80,11 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    /// The engine of this run (the most recently constructed one that is still alive).
+    /// The engine of this run (the most recently constructed one that is still alive), for the
+    /// game's static accessors that take no engine (its manager singletons). The platform never
+    /// uses it: per-engine state is a service of its engine (provide / service below), reached
+    /// through the engine a component or a scene build belongs to, so that several engines can
+    /// live side by side.
     static Engine* current();
     /// Increases with every engine constructed; lets per-run statics tell runs apart.
     std::uint64_t runId() const { return runId_; }
@@ -100,8 +105,10 @@ public:
     const std::filesystem::path& contentRoot() const { return contentRoot_; }
 
     // ----- services -----
-    /// Makes a service (the stores, the localisation, …) reachable through this engine. The engine
-    /// holds it until it shuts down; services are released in the reverse order of providing.
+    /// Makes a service (the stores, the localisation, the physics world, the UI registry, …)
+    /// reachable through this engine. The engine holds it until it shuts down, after every
+    /// component is destroyed and the hooks are dropped; services are released in the reverse
+    /// order of providing.
     template <class T>
     void provide(std::shared_ptr<T> service) {
         services_[std::type_index(typeid(T))] = service;
@@ -145,13 +152,17 @@ public:
     /// Runs one frame that lasted `realDelta` seconds of real time.
     void frame(double realDelta);
     std::int64_t frameCount() const { return time_.frameCount; }
+    // The hook lists follow the callback-list rule (CallbackList.h, docs/frame-order.md): a hook
+    // removed while the hooks run is not called from then on and may remove itself; one added
+    // while they run is first called the next time.
     /// Calls made once per fixed step, after the components' onStep (the physics world).
-    int addStepHook(std::function<void()> hook);
+    CallbackId addStepHook(std::function<void()> hook);
     /// Calls made at the end of every frame, after destruction (stores hand over their changes).
-    int addEndOfFrameHook(std::function<void()> hook);
+    CallbackId addEndOfFrameHook(std::function<void()> hook);
     /// Calls made when the application pauses (true) or resumes, after the components heard it.
-    int addPauseHook(std::function<void(bool)> hook);
-    void removeHook(int id);
+    CallbackId addPauseHook(std::function<void(bool)> hook);
+    /// Removes a hook of any of the three lists; unknown ids are ignored.
+    void removeHook(CallbackId id);
 
     /// Application pause (the app goes to the background) and focus notices.
     void setApplicationPaused(bool paused);
@@ -221,6 +232,7 @@ private:
     void compactList(int list);
     void runStartPhase();
     void runDestroyPhase();
+    void reportQueueCap(std::string_view queue, std::size_t left);
     void broadcastSceneLoaded(int buildIndex);
     template <class F>
     void forEachLiveComponent(std::uint16_t hook, F&& f);
@@ -244,9 +256,8 @@ private:
     std::vector<Ref<Object>> destroyQueue_;
     std::vector<std::unique_ptr<Entity>> deadEntities_;
     std::vector<std::unique_ptr<Component>> deadComponents_;
-    std::vector<std::pair<int, std::function<void()>>> stepHooks_, endHooks_;
-    std::vector<std::pair<int, std::function<void(bool)>>> pauseHooks_;
-    int nextHookId_ = 1;
+    CallbackList<> stepHooks_, endHooks_;
+    CallbackList<bool> pauseHooks_;
     bool shutDown_ = false;
     Engine* previous_ = nullptr;
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;

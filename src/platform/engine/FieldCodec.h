@@ -36,6 +36,7 @@ namespace engine {
 
 class Component;
 class ContentCache;
+class Engine;
 class Entity;
 class Transform;
 struct EntityDesc;
@@ -95,6 +96,9 @@ struct ValidateContext {
 /// Main-thread resolution while a scene is instantiated.
 struct DecodeContext {
     std::function<Object*(std::int64_t)> resolve;  ///< local id → created object (or null)
+    /// The engine the objects are made in: where layer names, mesh, material and sound files are
+    /// looked up. Null outside a scene build (those fields then fail).
+    Engine* engine = nullptr;
 };
 
 template <class F, class = void>

@@ -37,7 +37,7 @@ Result<void> FieldCodec<MeshPtr>::validate(const Json& j, ValidateContext& ctx) 
     return {};
 }
 
-Result<void> FieldCodec<MeshPtr>::decode(const Json& j, MeshPtr& out, DecodeContext&) {
+Result<void> FieldCodec<MeshPtr>::decode(const Json& j, MeshPtr& out, DecodeContext& ctx) {
     ValidateContext none;
     if (auto r = validate(j, none); !r) return r;
     if (j.is_null()) {
@@ -49,7 +49,7 @@ Result<void> FieldCodec<MeshPtr>::decode(const Json& j, MeshPtr& out, DecodeCont
         out = sharedPrimitive(*type);
         return {};
     }
-    Engine* engine = Engine::current();
+    Engine* engine = ctx.engine;
     RenderWorld* world = engine ? RenderWorld::of(*engine) : nullptr;
     if (!world) return makeError("the mesh file \"" + name + "\" cannot be read without a running engine");
     auto mesh = world->mesh(name);
@@ -74,7 +74,7 @@ Result<void> FieldCodec<MaterialPtr>::validate(const Json& j, ValidateContext& c
     return makeError("expected a material file path, an inline material {\"color\": …}, or null");
 }
 
-Result<void> FieldCodec<MaterialPtr>::decode(const Json& j, MaterialPtr& out, DecodeContext&) {
+Result<void> FieldCodec<MaterialPtr>::decode(const Json& j, MaterialPtr& out, DecodeContext& ctx) {
     if (j.is_null()) {
         out = nullptr;
         return {};
@@ -86,7 +86,7 @@ Result<void> FieldCodec<MaterialPtr>::decode(const Json& j, MaterialPtr& out, De
         return {};
     }
     if (!j.is_string()) return makeError("expected a material file path, an inline material {\"color\": …}, or null");
-    Engine* engine = Engine::current();
+    Engine* engine = ctx.engine;
     RenderWorld* world = engine ? RenderWorld::of(*engine) : nullptr;
     const std::string path = j.get<std::string>();
     if (!world) return makeError("the material file \"" + path + "\" cannot be read without a running engine");
@@ -98,7 +98,7 @@ Result<void> FieldCodec<MaterialPtr>::decode(const Json& j, MaterialPtr& out, De
 
 Result<void> FieldCodec<LayerMask>::validate(const Json& j, ValidateContext&) { return checkLayerNames(j); }
 
-Result<void> FieldCodec<LayerMask>::decode(const Json& j, LayerMask& out, DecodeContext&) {
+Result<void> FieldCodec<LayerMask>::decode(const Json& j, LayerMask& out, DecodeContext& ctx) {
     if (auto r = checkLayerNames(j); !r) return r;
     if (j.is_number_unsigned()) {
         out.bits = static_cast<std::uint32_t>(j.get<std::uint64_t>());
@@ -112,7 +112,7 @@ Result<void> FieldCodec<LayerMask>::decode(const Json& j, LayerMask& out, Decode
         out.bits = 0;
         return {};
     }
-    Engine* engine = Engine::current();
+    Engine* engine = ctx.engine;
     if (!engine) return makeError("layer names cannot be read without a running engine");
     const Json names = j.is_string() ? Json::array({j}) : j;
     std::uint32_t bits = 0;

@@ -287,8 +287,7 @@ void SceneManager::finish(LoadOperation& op) {
             (op.mode_ == LoadMode::Single ? "single" : "additive") + (op.async_ ? ", asynchronous" : "") + ")");
     emit(SceneEvent::Kind::Loaded, op);
     const Scene scene{record};
-    auto listeners = listeners_;
-    for (auto& [id, listener] : listeners) listener(scene, op.mode_);
+    listeners_.invoke(scene, op.mode_);
     engine_.broadcastSceneLoaded(op.buildIndex_);
 }
 
@@ -386,14 +385,8 @@ SceneRecord& SceneManager::activeRecord() {
     return *scratch_;
 }
 
-int SceneManager::addLoadedListener(LoadedListener listener) {
-    const int id = nextListenerId_++;
-    listeners_.emplace_back(id, std::move(listener));
-    return id;
-}
+CallbackId SceneManager::addLoadedListener(LoadedListener listener) { return listeners_.add(std::move(listener)); }
 
-void SceneManager::removeLoadedListener(int id) {
-    std::erase_if(listeners_, [id](const auto& p) { return p.first == id; });
-}
+void SceneManager::removeLoadedListener(CallbackId id) { listeners_.remove(id); }
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CallbackList.h"
 #include "Result.h"
 #include "SceneFile.h"
 
@@ -188,10 +189,11 @@ public:
     /// The entities kept across single-mode loads.
     SceneRecord& keptScene() { return *kept_; }
 
-    /// Called after a scene's objects were created and enabled (before their onStart).
+    /// Called after a scene's objects were created and enabled (before their onStart). A listener
+    /// may add and remove listeners, itself included (CallbackList.h has the rule).
     using LoadedListener = std::function<void(const Scene&, LoadMode)>;
-    int addLoadedListener(LoadedListener listener);
-    void removeLoadedListener(int id);
+    CallbackId addLoadedListener(LoadedListener listener);
+    void removeLoadedListener(CallbackId id);
     using EventListener = std::function<void(const SceneEvent&)>;
     void setEventListener(EventListener listener) { eventListener_ = std::move(listener); }
 
@@ -223,8 +225,7 @@ private:
     std::weak_ptr<SceneRecord> active_;
     std::shared_ptr<SceneRecord> scratch_;  ///< active scene before any scene is loaded
     std::vector<LoadOperationPtr> pending_;
-    std::vector<std::pair<int, LoadedListener>> listeners_;
-    int nextListenerId_ = 1;
+    CallbackList<const Scene&, LoadMode> listeners_;
     EventListener eventListener_;
     bool deterministic_ = false;
     std::chrono::duration<double> budget_{0.004};

@@ -7,22 +7,6 @@
 
 namespace physics {
 
-namespace {
-
-struct Attached {
-    engine::Engine* engine = nullptr;
-    std::uint64_t runId = 0;  ///< tells an engine from a later one at the same address
-    std::unique_ptr<PhysicsWorld> world;
-};
-
-/// Worlds by engine; main thread only.
-std::vector<Attached>& attachedWorlds() {
-    static std::vector<Attached> worlds;
-    return worlds;
-}
-
-}  // namespace
-
 PhysicsWorld::PhysicsWorld(engine::Engine& engine) : impl_(std::make_unique<detail::World>(engine)) {}
 
 PhysicsWorld::~PhysicsWorld() = default;
@@ -68,31 +52,17 @@ btDiscreteDynamicsWorld& PhysicsWorld::bulletWorld() { return impl_->bulletWorld
 
 PhysicsWorld::Stats PhysicsWorld::stats() const { return impl_->stats(); }
 
-PhysicsWorld* findWorld(const engine::Engine& engine) {
-    for (auto& a : attachedWorlds()) {
-        if (a.engine == &engine && a.runId == engine.runId()) return a.world.get();
-    }
-    return nullptr;
-}
+PhysicsWorld* findWorld(const engine::Engine& engine) { return engine.service<PhysicsWorld>(); }
 
 PhysicsWorld& attach(engine::Engine& engine) {
     if (PhysicsWorld* existing = findWorld(engine)) return *existing;
-    auto& worlds = attachedWorlds();
-    Attached entry;
-    entry.engine = &engine;
-    entry.runId = engine.runId();
-    entry.world.reset(new PhysicsWorld(engine));
-    PhysicsWorld& world = *entry.world;
-    worlds.push_back(std::move(entry));
-    engine.addStepHook([&world] { world.impl().step(); });
-    engine.addEndOfFrameHook([&engine] {
-        // The last end-of-frame call of a shut-down engine comes after every component was
-        // destroyed: nothing refers to the world any more.
-        if (!engine.isShutDown()) return;
-        auto& list = attachedWorlds();
-        std::erase_if(list, [&engine](const Attached& a) { return a.engine == &engine && a.runId == engine.runId(); });
-    });
-    return world;
+    // The engine holds the world as one of its services and releases it when it shuts down,
+    // after every collider and body is gone and the step hooks are dropped.
+    std::shared_ptr<PhysicsWorld> world(new PhysicsWorld(engine));
+    PhysicsWorld& raw = *world;
+    engine.provide(std::move(world));
+    engine.addStepHook([&raw] { raw.impl().step(); });
+    return raw;
 }
 
 }  // namespace physics

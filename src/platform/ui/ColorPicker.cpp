@@ -82,7 +82,7 @@ void ColorPicker::updateVisuals() {
 }
 
 void ColorPicker::pick() {
-    EventSystem* events = EventSystem::current();
+    EventSystem* events = EventSystem::current(engine());
     const PointerState* p = events ? events->currentPointer() : nullptr;
     if (!p) return;
     const auto localUnit = [&](const Widget& w) {
@@ -109,7 +109,7 @@ void ColorPicker::pick() {
 void ColorPicker::onPress(bool pressed) {
     grab_ = Grab::None;
     if (!pressed) return;
-    EventSystem* events = EventSystem::current();
+    EventSystem* events = EventSystem::current(engine());
     const PointerState* p = events ? events->currentPointer() : nullptr;
     if (!p) return;
     if (const Widget* area = saturationValueArea.get(); area && area->isShown() && area->containsScreenPoint(p->position)) {

@@ -3,22 +3,16 @@
 #include <algorithm>
 
 #include "platform/engine/Engine.h"
+#include "platform/ui/UiRegistry.h"
 #include "platform/ui/UiRoot.h"
 
 namespace ui {
 
 namespace {
-std::vector<EventSystem*>& systems() {
-    static std::vector<EventSystem*> list;
-    return list;
-}
-
 /// The enabled roots of one engine, highest sort order first (ties: first enabled first).
 void rootsOf(const engine::Engine& engine, std::vector<UiRoot*>& out) {
-    out.clear();
-    for (UiRoot* root : UiRoot::activeRoots()) {
-        if (&root->engine() == &engine) out.push_back(root);
-    }
+    const auto roots = UiRoot::activeRoots(engine);
+    out.assign(roots.begin(), roots.end());
     std::stable_sort(out.begin(), out.end(), [](const UiRoot* a, const UiRoot* b) { return a->sortOrder > b->sortOrder; });
 }
 
@@ -49,18 +43,15 @@ void dispatch(engine::Entity* target, OnHandler&& onHandler, OnWidget&& onWidget
 }
 }  // namespace
 
-EventSystem* EventSystem::current() {
-    engine::Engine* engine = engine::Engine::current();
-    for (EventSystem* s : systems()) {
-        if (!engine || &s->engine() == engine) return s;
-    }
-    return nullptr;
+EventSystem* EventSystem::current(const engine::Engine& engine) {
+    const UiRegistry* registry = UiRegistry::find(engine);
+    return registry && !registry->eventSystems.empty() ? registry->eventSystems.front() : nullptr;
 }
 
-void EventSystem::onEnable() { systems().push_back(this); }
+void EventSystem::onEnable() { UiRegistry::of(engine()).eventSystems.push_back(this); }
 
 void EventSystem::onDisable() {
-    std::erase(systems(), this);
+    if (UiRegistry* registry = UiRegistry::find(engine())) std::erase(registry->eventSystems, this);
     // Let go of what this system held, so nothing stays looking pressed.
     for (std::size_t i = 0; i < pointers_.size(); ++i) release(i, false);
     pointers_.clear();
@@ -87,9 +78,8 @@ PointerState* EventSystem::pointer(int id) {
 }
 
 engine::Entity* EventSystem::raycast(glm::vec2 screen) const {
-    thread_local std::vector<UiRoot*> roots;
-    rootsOf(engine(), roots);
-    for (UiRoot* root : roots) {
+    rootsOf(engine(), hitRoots_);
+    for (UiRoot* root : hitRoots_) {
         if (Widget* w = root->hitTest(screen)) return &w->entity();
     }
     return nullptr;
@@ -97,16 +87,11 @@ engine::Entity* EventSystem::raycast(glm::vec2 screen) const {
 
 void EventSystem::process() {
     // Only the first enabled system of this engine drives the pass.
-    for (EventSystem* s : systems()) {
-        if (&s->engine() != &engine()) continue;
-        if (s != this) return;
-        break;
-    }
     engine::Engine& eng = engine();
+    if (current(eng) != this) return;
     lastFrame_ = eng.time().frameCount;
-    thread_local std::vector<UiRoot*> roots;
-    rootsOf(eng, roots);
-    for (UiRoot* root : roots) root->updateLayout();
+    rootsOf(eng, layoutRoots_);
+    for (UiRoot* root : layoutRoots_) root->updateLayout();
 
     const engine::Input& input = eng.input();
     ended_.clear();

@@ -30,6 +30,8 @@
 
 namespace ui {
 
+class UiRoot;
+
 /// A pointer the toolkit tracks, from the frame it went down to the frame it was released.
 struct PointerState {
     int id = 0;                     ///< the engine's pointer id; 0 is the mouse
@@ -51,8 +53,8 @@ class EventSystem final : public engine::Component {
 public:
     float dragThreshold = 5.0f;  ///< screen pixels a held pointer moves before its drag starts
 
-    /// The event system driving the pass (the first enabled one), or null.
-    static EventSystem* current();
+    /// The event system driving the engine's pass (its first enabled one), or null.
+    static EventSystem* current(const engine::Engine& engine);
 
     /// Pointers being tracked now (held down), in the order they went down.
     const std::vector<PointerState>& pointers() const { return pointers_; }
@@ -107,6 +109,8 @@ private:
     std::optional<glm::vec2> mousePosition_;
     engine::Ref<engine::Entity> hovered_;
     std::int64_t lastFrame_ = -1;
+    std::vector<UiRoot*> layoutRoots_;          ///< scratch of process(): the roots laid out
+    mutable std::vector<UiRoot*> hitRoots_;     ///< scratch of raycast(): the roots hit-tested
 };
 
 }  // namespace ui

@@ -159,12 +159,10 @@ engine::Result<void> Localization::setLanguage(std::string_view language) {
     }
     current_ = std::string(language);
     refreshTablePointers();
-    // A snapshot, so listeners can add and remove listeners while being called; an entry removed
-    // during the notice is skipped even if it is still in the snapshot.
-    const auto snapshot = listeners_;
-    for (const auto& entry : snapshot) {
-        if (!entry->removed) entry->callback(current_);
-    }
+    // A copy: a listener that switches the language again must not pull the text from under
+    // the listeners after it (they hear this switch, then the next one).
+    const std::string switched = current_;
+    listeners_.invoke(switched);
     return {};
 }
 
@@ -182,23 +180,9 @@ std::string_view Localization::get(std::string_view key) const {
     return *missing_.emplace(key).first;
 }
 
-Localization::ListenerId Localization::addListener(Listener listener) {
-    auto entry = std::make_shared<ListenerEntry>();
-    entry->id = nextListenerId_++;
-    entry->callback = std::move(listener);
-    listeners_.push_back(entry);
-    return entry->id;
-}
+Localization::ListenerId Localization::addListener(Listener listener) { return listeners_.add(std::move(listener)); }
 
-void Localization::removeListener(ListenerId id) {
-    for (auto it = listeners_.begin(); it != listeners_.end(); ++it) {
-        if ((*it)->id == id) {
-            (*it)->removed = true;
-            listeners_.erase(it);
-            return;
-        }
-    }
-}
+void Localization::removeListener(ListenerId id) { listeners_.remove(id); }
 
 void Localization::refreshTablePointers() {
     auto current = tables_.find(current_);

@@ -18,13 +18,14 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/engine/CallbackList.h"
 #include "platform/engine/Result.h"
 
 namespace ui {
 
 class Localization {
 public:
-    using ListenerId = std::uint32_t;
+    using ListenerId = engine::CallbackId;
     /// Called with the new language's name after every successful switch.
     using Listener = std::function<void(std::string_view language)>;
 
@@ -69,11 +70,6 @@ private:
         std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
     };
     using Table = std::unordered_map<std::string, std::string, Hash, std::equal_to<>>;
-    struct ListenerEntry {
-        ListenerId id = 0;
-        Listener callback;
-        bool removed = false;
-    };
 
     void refreshTablePointers();
 
@@ -84,8 +80,7 @@ private:
     const Table* fallbackTable_ = nullptr;
     /// Keys already warned about; also what get() returns for them, so the view outlives the caller's key.
     mutable std::unordered_set<std::string, Hash, std::equal_to<>> missing_;
-    std::vector<std::shared_ptr<ListenerEntry>> listeners_;
-    ListenerId nextListenerId_ = 1;
+    engine::CallbackList<std::string_view> listeners_;
 };
 
 }  // namespace ui

@@ -79,7 +79,7 @@ void Selectable::onHover(bool over) {
 }
 
 void Selectable::onDragOver() {
-    EventSystem* events = EventSystem::current();
+    EventSystem* events = EventSystem::current(engine());
     const PointerState* p = events ? events->currentPointer() : nullptr;
     if (p && p->pressed == &entity()) {
         outside_ = false;
@@ -88,7 +88,7 @@ void Selectable::onDragOver() {
 }
 
 void Selectable::onDragOut() {
-    EventSystem* events = EventSystem::current();
+    EventSystem* events = EventSystem::current(engine());
     const PointerState* p = events ? events->currentPointer() : nullptr;
     if (p && p->pressed == &entity()) {
         outside_ = true;

@@ -34,7 +34,7 @@ void Slider::updateVisuals() {
 }
 
 void Slider::followPointer() {
-    EventSystem* events = EventSystem::current();
+    EventSystem* events = EventSystem::current(engine());
     const PointerState* p = events ? events->currentPointer() : nullptr;
     Widget* w = getComponent<Widget>();
     if (!p || !w || !w->isShown()) return;

@@ -5,17 +5,12 @@
 #include "platform/engine/Engine.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Panel.h"
+#include "platform/ui/UiRegistry.h"
 #include "platform/ui/UiResources.h"
 
 namespace ui {
 
 namespace {
-std::vector<UiRoot*>& rootList() {
-    static std::vector<UiRoot*> roots;
-    return roots;
-}
-std::uint64_t nextLayoutStamp = 0;
-
 /// Counter-clockwise degrees of a rotation about z (the x axis's turn for other rotations).
 float zDegrees(const glm::quat& q) {
     if (q.x == 0.0f && q.y == 0.0f && q.z == 0.0f) return 0.0f;
@@ -24,10 +19,13 @@ float zDegrees(const glm::quat& q) {
 }
 }  // namespace
 
-const std::vector<UiRoot*>& UiRoot::activeRoots() { return rootList(); }
+std::span<UiRoot* const> UiRoot::activeRoots(const engine::Engine& engine) {
+    if (const UiRegistry* registry = UiRegistry::find(engine)) return registry->roots;
+    return {};
+}
 
-const UiCamera* UiCamera::main() {
-    const auto& roots = UiRoot::activeRoots();
+const UiCamera* UiCamera::main(const engine::Engine& engine) {
+    const auto roots = UiRoot::activeRoots(engine);
     return roots.empty() ? nullptr : &roots.front()->camera();
 }
 
@@ -36,12 +34,12 @@ void UiRoot::onCreate() {
 }
 
 void UiRoot::onEnable() {
-    rootList().push_back(this);
+    UiRegistry::of(engine()).roots.push_back(this);
     endOfFrameHook_ = engine().addEndOfFrameHook([this] { rebuild(); });
 }
 
 void UiRoot::onDisable() {
-    std::erase(rootList(), this);
+    if (UiRegistry* registry = UiRegistry::find(engine())) std::erase(registry->roots, this);
     engine().removeHook(endOfFrameHook_);
     endOfFrameHook_ = 0;
 }
@@ -70,7 +68,7 @@ void UiRoot::updateLayout() {
     }
     if (!(camera_.scale_ > 0.0f)) camera_.scale_ = 1.0f;
 
-    layoutStamp_ = ++nextLayoutStamp;
+    layoutStamp_ = ++UiRegistry::of(engine()).lastLayoutStamp;
     size_ = camera_.uiSize();
     scale_ = camera_.scale_;
     root_ = this;

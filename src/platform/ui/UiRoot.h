@@ -11,9 +11,11 @@
 //   ConstantPixels  1: a UI unit is a pixel
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "platform/engine/CallbackList.h"
 #include "platform/engine/Entity.h"
 #include "platform/engine/FieldCodec.h"
 #include "platform/engine/Result.h"
@@ -31,8 +33,9 @@ public:
     ScaleMode scaleMode = ScaleMode::MatchHeight;
     std::int32_t sortOrder = 0;  ///< roots with a higher order draw later and are hit first
 
-    /// Enabled roots in the order they were enabled (the pop-up queue takes the first).
-    static const std::vector<UiRoot*>& activeRoots();
+    /// The engine's enabled roots in the order they were enabled (the pop-up queue takes the
+    /// first). The view lasts until a root is enabled or disabled.
+    static std::span<UiRoot* const> activeRoots(const engine::Engine& engine);
 
     /// Instantiates a template as a child of the root (its local placement kept); the new tree
     /// is laid out with the rest at the next pass.
@@ -89,7 +92,7 @@ private:
     std::vector<Node> nodes_;     ///< drawn widgets of the last layout, in draw order; used only within a pass
     std::vector<Child> scratch_;  ///< children being visited, a stack of sibling lists
     std::uint64_t layoutStamp_ = 0;
-    int endOfFrameHook_ = 0;
+    engine::CallbackId endOfFrameHook_ = 0;
 };
 
 }  // namespace ui

@@ -1,6 +1,10 @@
 // The frame order: when loads complete, when onStart runs, what a one-frame wait means, and how
 // fixed steps follow game time.
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "platform/engine/Engine.h"
@@ -112,4 +116,73 @@ TEST(FixedStepTimer, CountsStepsAndCapsThem) {
     EXPECT_EQ(timer.advance(0.01), 1);
     EXPECT_EQ(timer.advance(1.0), 4);   // capped; the backlog is dropped
     EXPECT_EQ(timer.advance(0.0), 0);
+}
+
+namespace {
+
+/// Adds another of itself in its onStart, `remaining` times down a chain.
+class Spawner : public engine::Component {
+public:
+    int remaining = 0;
+    static inline int started = 0;
+    void onStart() override {
+        ++started;
+        if (remaining > 0) entity().addComponent<Spawner>()->remaining = remaining - 1;
+    }
+};
+
+/// Makes and marks for destruction another of itself in its onDestroy, `remaining` times down a chain.
+class Chain : public engine::Component {
+public:
+    int remaining = 0;
+    static inline int destroyed = 0;
+    void onDestroy() override {
+        ++destroyed;
+        if (remaining <= 0) return;
+        engine::Entity* next = engine().createEntity("Chain");
+        next->addComponent<Chain>()->remaining = remaining - 1;
+        engine().destroy(next);
+    }
+};
+
+}  // namespace
+
+TEST_F(EngineFixture, TheStartAndDestroyRoundCapsReportWhatTheyLeaveForTheNextFrame) {
+    struct Queue {
+        const char* name;
+        std::function<void(engine::Engine&)> begin;
+        std::function<int()> done;
+    };
+    const std::vector<Queue> queues = {
+        {"start",
+         [](engine::Engine& e) {
+             Spawner::started = 0;
+             e.createEntity("Spawner")->addComponent<Spawner>()->remaining = 100;
+         },
+         [] { return Spawner::started; }},
+        {"destroy",
+         [](engine::Engine& e) {
+             Chain::destroyed = 0;
+             engine::Entity* first = e.createEntity("Chain");
+             first->addComponent<Chain>()->remaining = 100;
+             e.destroy(first);
+         },
+         [] { return Chain::destroyed; }},
+    };
+    for (const Queue& q : queues) {
+        SCOPED_TRACE(q.name);
+        restartEngine();
+        log().clear();
+        q.begin(engine());
+        frames(1);
+        // 64 rounds of one each, then one error naming the queue and what is left.
+        EXPECT_EQ(q.done(), 64);
+        const std::string message =
+            std::string("The ") + q.name + " queue was still filling after 64 rounds: 1 left for the next frame";
+        EXPECT_EQ(log().count(message, engine::LogLevel::Error), 1u);
+        // The rest goes on in the next frame, within the cap: no error.
+        frames(1);
+        EXPECT_EQ(q.done(), 101);
+        EXPECT_EQ(log().count("queue was still filling"), 1u);
+    }
 }

@@ -526,6 +526,29 @@ TEST_F(RenderData, SceneFilesSetEveryRenderingField) {
     EXPECT_EQ((*again)->transform().find("Road")->entity().getComponent<engine::MeshRenderer>()->sharedMesh(), road->sharedMesh());
 }
 
+TEST_F(RenderData, AFileBuiltInOneEngineReadsLayersAndMeshesThroughThatEngine) {
+    engine::MeshBuilder b;
+    b.addRibbon({{0, 0, 0}, {0, 0, 20}}, 6.0f);
+    writeContentFile("meshes/Lane.mesh.json", engine::meshToJson(*b.build("")).dump());
+    const std::string path = writeContentFile("templates/Lane.json", R"({
+      "name": "Lane", "components": [
+        {"type": "MeshRenderer", "fields": {"mesh": "generated/meshes/Lane.mesh.json"}},
+        {"type": "Camera", "fields": {"cullingMask": ["PlayerCar"]}}]})");
+    // A second engine alive beside the fixture's, made later, with no project (no layer names)
+    // and no content: the fixture's engine must not read through it.
+    engine::EngineOptions bare;
+    bare.loadProjectFiles = false;
+    engine::Engine other(bare);
+    ASSERT_EQ(engine::Engine::current(), &other);
+
+    auto lane = engine().instantiate(engine::TemplateRef{path});
+    ASSERT_TRUE(lane) << lane.error();
+    EXPECT_EQ((*lane)->getComponent<engine::Camera>()->cullingMask, 1u << *engine().project().layerIndex("PlayerCar"));
+    ASSERT_TRUE((*lane)->getComponent<engine::MeshRenderer>()->sharedMesh());
+    EXPECT_EQ((*lane)->getComponent<engine::MeshRenderer>()->sharedMesh()->name, "Lane");
+    EXPECT_EQ(world().renderers().size(), 1u);
+}
+
 struct BadField {
     const char* name;
     const char* component;

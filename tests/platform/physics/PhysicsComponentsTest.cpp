@@ -174,3 +174,35 @@ TEST(PhysicsComponents, AMeshColliderOnAMeshWithoutTrianglesIsRefusedWhenItsFile
     }
     engine::Log::get().removeSink(capture);
 }
+
+TEST_F(PhysicsTest, TwoEnginesAliveAtOnceHaveTheirOwnWorlds) {
+    // The fixture's engine, made first, and a second one alive beside it (the current one).
+    engine::Engine other;
+    staticBox("Here", {5, 0, 0}, {1, 1, 1});
+    engine::Entity* there = other.createEntity("There");
+    there->transform().setLocalPosition({0, 0, 5});
+    there->addComponent<physics::BoxCollider>();  // attaches the second engine's world
+    physics::PhysicsWorld* otherWorld = physics::findWorld(other);
+    ASSERT_NE(otherWorld, nullptr);
+    ASSERT_NE(otherWorld, &world());
+    EXPECT_EQ(&physics::attach(other), otherWorld) << "one world per engine";
+    EXPECT_EQ(&otherWorld->engine(), &other);
+
+    steps(2);
+    other.frame(kStep);
+    EXPECT_EQ(world().stats().colliders, 1);
+    EXPECT_EQ(otherWorld->stats().colliders, 1);
+    EXPECT_EQ(world().stats().steps, 2) << "each engine steps its own world only";
+    EXPECT_EQ(otherWorld->stats().steps, 1);
+    EXPECT_TRUE(world().raycast({0, 0, 0}, {1, 0, 0}));
+    EXPECT_FALSE(world().raycast({0, 0, 0}, {0, 0, 1})) << "the other engine's box is not in this world";
+    EXPECT_TRUE(otherWorld->raycast({0, 0, 0}, {0, 0, 1}));
+    EXPECT_FALSE(otherWorld->raycast({0, 0, 0}, {1, 0, 0}));
+
+    // Shutting one down releases its world and leaves the other's alone.
+    other.shutdown();
+    EXPECT_EQ(physics::findWorld(other), nullptr);
+    EXPECT_EQ(physics::findWorld(engine()), &world());
+    steps(1);
+    EXPECT_EQ(world().stats().steps, 3);
+}

@@ -90,7 +90,7 @@ TEST_F(Events, DragOverAndOutAcrossTwoButtons) {
 class SlideOver : public engine::Component, public ui::DragOverHandler {
 public:
     void onDragOver() override {
-        ui::PointerState* p = ui::EventSystem::current()->currentPointer();
+        ui::PointerState* p = ui::EventSystem::current(engine())->currentPointer();
         engine::Entity* under = p->under.get();
         if (!under || under == p->pressed.get()) return;
         if (auto* b = p->pressed ? p->pressed->getComponent<ui::Button>() : nullptr) b->setState(ui::SelectionState::Normal);
@@ -211,3 +211,64 @@ TEST_F(Events, WidgetsForScriptsByPathOrText) {
 }
 
 }  // namespace
+
+TEST_F(Events, TwoEnginesAliveAtOnceHaveTheirOwnRootsAndEventSystems) {
+    // A second engine beside the fixture's, made later (so it is the process's current engine),
+    // with a root and a button where the fixture's left button is.
+    engine::Engine other;
+    other.application().setScreenSize(1280, 720);
+    other.provide<ui::UiResources>(std::make_shared<ui::UiResources>(DRIVESIM_CONTENT_DIR));
+    engine::Entity* otherCanvas = other.createEntity("OtherCanvas");
+    auto* otherRoot = otherCanvas->addComponent<ui::UiRoot>();
+    engine::Entity* otherButton = other.createEntity("OtherLeft", &otherCanvas->transform());
+    auto* sprite = otherButton->addComponent<ui::Sprite>();
+    sprite->place(ui::Anchor::BottomLeft, {200, 200}, {100, 100});
+    sprite->pivot = {0.5f, 0.5f};
+    otherButton->addComponent<ui::Button>();
+    otherButton->addComponent<Recorder>();
+    other.frame(1.0 / 60.0);
+
+    const auto mine = ui::UiRoot::activeRoots(engine());
+    const auto theirs = ui::UiRoot::activeRoots(other);
+    ASSERT_EQ(mine.size(), 1u);
+    ASSERT_EQ(theirs.size(), 1u);
+    EXPECT_EQ(mine.front(), &root());
+    EXPECT_EQ(theirs.front(), otherRoot);
+    EXPECT_EQ(ui::UiCamera::main(other), &otherRoot->camera());
+    ui::EventSystem* myEvents = ui::EventSystem::current(engine());
+    ui::EventSystem* theirEvents = ui::EventSystem::current(other);
+    ASSERT_NE(myEvents, nullptr);
+    ASSERT_NE(theirEvents, nullptr);
+    EXPECT_EQ(&myEvents->entity(), rootEntity_);
+    EXPECT_EQ(&theirEvents->entity(), otherCanvas);
+    EXPECT_EQ(myEvents->raycast({200, 200}), &left->entity());
+    EXPECT_EQ(theirEvents->raycast({200, 200}), otherButton);
+
+    // A press goes to the engine it was fed to, and nowhere else.
+    press({200, 200});
+    other.frame(1.0 / 60.0);
+    EXPECT_EQ(take(), (Lines{"Left:press"}));
+    other.input().queuePointerDown(1, {200, 200});
+    other.frame(1.0 / 60.0);
+    frame();
+    EXPECT_EQ(take(), (Lines{"OtherLeft:press"}));
+    release({200, 200});
+    EXPECT_EQ(take(), (Lines{"Left:release", "Left:click"}));
+
+    // A control of the first engine follows its own engine's pointer, though the other engine
+    // is the current one.
+    auto* track = add<ui::Sprite>("Volume", ui::Anchor::BottomLeft, {100, 400}, {400, 40});
+    auto* slider = track->entity().addComponent<ui::Slider>();
+    slider->fadeDuration = 0.0f;
+    frame();
+    press({400, 420}, 2);
+    EXPECT_NEAR(slider->value(), 0.75f, 1e-5f);
+    release({400, 420}, 2);
+
+    // Disabling one engine's root leaves the other's list alone.
+    otherCanvas->setActive(false);
+    EXPECT_TRUE(ui::UiRoot::activeRoots(other).empty());
+    EXPECT_EQ(ui::EventSystem::current(other), nullptr);
+    EXPECT_EQ(ui::UiRoot::activeRoots(engine()).size(), 1u);
+    EXPECT_EQ(ui::EventSystem::current(engine()), myEvents);
+}

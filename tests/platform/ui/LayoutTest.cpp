@@ -177,8 +177,8 @@ TEST_F(Layout, RootsListAndChildrenFromTemplates) {
     const engine::TemplateRef popup = withTemplate(R"({"name": "Popup", "components": [{"type": "Sprite", "fields": {"anchor": "Center", "size": [300, 200],
         "atlas": "Menu", "spriteName": "panel", "spriteType": "Sliced"}}],
       "children": [{"name": "Title", "components": [{"type": "Label", "fields": {"anchor": "StretchTop", "size": [0, 40], "text": "Hello"}}]}]})");
-    ASSERT_EQ(ui::UiRoot::activeRoots().size(), 1u);
-    EXPECT_EQ(ui::UiRoot::activeRoots().front(), &root());
+    ASSERT_EQ(ui::UiRoot::activeRoots(engine()).size(), 1u);
+    EXPECT_EQ(ui::UiRoot::activeRoots(engine()).front(), &root());
     auto created = root().addChild(popup);
     ASSERT_TRUE(created.ok()) << created.error();
     EXPECT_EQ((*created)->transform().parent(), &root().transform());
@@ -190,7 +190,7 @@ TEST_F(Layout, RootsListAndChildrenFromTemplates) {
     EXPECT_EQ(quadsOf(*(*created)->getComponent<ui::Sprite>()).size(), 9u) << "a sliced panel is nine quads";
 
     rootEntity_->setActive(false);
-    EXPECT_TRUE(ui::UiRoot::activeRoots().empty());
+    EXPECT_TRUE(ui::UiRoot::activeRoots(engine()).empty());
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ protected:
 
     engine::Engine& engine() { return *engine_; }
     ui::UiRoot& root() { return *root_; }
-    ui::EventSystem& events() { return *ui::EventSystem::current(); }
+    ui::EventSystem& events() { return *ui::EventSystem::current(*engine_); }
     engine::CaptureSink& log() { return *log_; }
     const ui::DrawList& drawList() { return root_->drawList(); }
 
