@@ -34,10 +34,10 @@ nlohmann::json readJson(const std::filesystem::path& path, std::string& error) {
 }
 
 /// The settings of a car template: its VehicleController's settings file, else the compact car.
-vehicle::Result<vehicle::VehicleSettings> carSettings(const std::filesystem::path& content, const std::string& templ) {
+engine::Result<vehicle::VehicleSettings> carSettings(const std::filesystem::path& content, const std::string& templ) {
     std::string error;
     const nlohmann::json car = readJson(content / templ, error);
-    if (!error.empty()) return vehicle::Error{error};
+    if (!error.empty()) return engine::Error{error};
     std::string settingsFile;
     bool hasController = false;
     if (car.contains("components") && car["components"].is_array()) {
@@ -49,12 +49,12 @@ vehicle::Result<vehicle::VehicleSettings> carSettings(const std::filesystem::pat
             }
         }
     }
-    if (!hasController) return vehicle::Error{templ + ": the template has no VehicleController on its root"};
+    if (!hasController) return engine::Error{templ + ": the template has no VehicleController on its root"};
     if (settingsFile.empty()) return vehicle::compactCar();
     const nlohmann::json doc = readJson(content / settingsFile, error);
-    if (!error.empty()) return vehicle::Error{error};
+    if (!error.empty()) return engine::Error{error};
     auto settings = vehicle::fromJson(doc, vehicle::compactCar());
-    if (!settings) return vehicle::Error{settingsFile + ": " + settings.error()};
+    if (!settings) return engine::Error{settingsFile + ": " + settings.error().message};
     return *settings;
 }
 

@@ -98,7 +98,7 @@ Font& UiRenderer::fontFor(const std::string& file) {
     auto it = fonts_.find(file);
     if (it == fonts_.end()) {
         auto loaded = Font::load(file);
-        if (!loaded) engine::logError(loaded.error() + "; its text is drawn in DejaVu Sans");
+        if (!loaded) engine::logError(loaded.error().message + "; its text is drawn in DejaVu Sans");
         it = fonts_.emplace(file, loaded ? std::move(*loaded) : nullptr).first;
     }
     return it->second ? *it->second : font_;

@@ -189,7 +189,7 @@ int runPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
 
     // Only now touch the disk: bad arguments never create a directory, a key or a lock.
     ScopedSink showLog(err);
-    Result<std::unique_ptr<Stores>> opened = Stores::open(StoresSettings{parsed.dataDirectory, std::nullopt});
+    engine::Result<std::unique_ptr<Stores>> opened = Stores::open(StoresSettings{parsed.dataDirectory, std::nullopt});
     if (!opened) {
         err << "prefs: " << opened.error().message << '\n';
         return kFailed;
@@ -272,7 +272,7 @@ int runPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
         }
     }
 
-    if (Status saved = stores.flush(); !saved) {
+    if (engine::Result<void> saved = stores.flush(); !saved) {
         err << "prefs: the change was not saved: " << saved.error().message << '\n';
         return kFailed;
     }

@@ -26,7 +26,7 @@ const Atlas* UiResources::atlas(std::string_view name) {
     if (auto result = Atlas::load(contentRoot_, name)) {
         loaded = std::move(*result);
     } else {
-        engine::logError("The UI atlas \"" + std::string(name) + "\" cannot be loaded: " + result.error());
+        engine::logError("The UI atlas \"" + std::string(name) + "\" cannot be loaded: " + result.error().message);
     }
     ++generation_;
     return atlases_.emplace(std::string(name), std::move(loaded)).first->second.get();
@@ -73,7 +73,7 @@ const FontMetrics& UiResources::font(std::string_view name) {
     } else if (auto loaded = FontMetrics::load(file->second)) {
         metrics = std::move(*loaded);
     } else {
-        engine::logError("The UI font \"" + std::string(name) + "\" cannot be loaded: " + loaded.error() +
+        engine::logError("The UI font \"" + std::string(name) + "\" cannot be loaded: " + loaded.error().message +
                          "; labels using it measure with an estimate");
         metrics = FontMetrics::estimate(file->second.string());
     }

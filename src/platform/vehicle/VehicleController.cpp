@@ -26,12 +26,12 @@ void VehicleController::onCreate() {
     const auto path = engine().contentRoot() / settingsFile;
     auto doc = engine::readJsonFile(path, "vehicle settings");
     if (!doc) {
-        engine::logError(doc.error() + "; the default car is used", this);
+        engine::logError(doc.error().message + "; the default car is used", this);
         return;
     }
     auto loaded = fromJson(*doc, compactCar());
     if (!loaded) {
-        engine::logError(path.string() + ": " + loaded.error() + "; the default car is used", this);
+        engine::logError(path.string() + ": " + loaded.error().message + "; the default car is used", this);
         return;
     }
     settings_ = *loaded;
@@ -43,7 +43,7 @@ bool VehicleController::startModel() {
     if (!body || !world) return false;
     if (maxSteerAngle > 0.0f) settings_.maxSteerAngle = maxSteerAngle;
     if (auto valid = validate(settings_); !valid) {
-        engine::logError("Vehicle settings are not valid: " + valid.error(), this);
+        engine::logError("Vehicle settings are not valid: " + valid.error().message, this);
         return false;
     }
     // The chassis reference point is the centre of the car's box, which may sit above the

@@ -146,10 +146,10 @@ template <class T> Failure read(const json& j, T& out, const std::string& path) 
 
 json toJson(const VehicleSettings& settings) { return write(settings); }
 
-Result<VehicleSettings> fromJson(const json& document, const VehicleSettings& base) {
+engine::Result<VehicleSettings> fromJson(const json& document, const VehicleSettings& base) {
     VehicleSettings settings = base;
-    if (auto failure = read(document, settings, "")) return Error{*failure};
-    if (auto valid = validate(settings); !valid) return Error{valid.error()};
+    if (auto failure = read(document, settings, "")) return engine::Error{*failure};
+    if (auto valid = validate(settings); !valid) return engine::Error{valid.error()};
     return settings;
 }
 

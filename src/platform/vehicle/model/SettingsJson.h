@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/vehicle/model/Result.h"
+#include "platform/engine/Result.h"
 #include "platform/vehicle/model/VehicleSettings.h"
 
 namespace vehicle {
@@ -16,6 +16,6 @@ namespace vehicle {
 /// Every field, defaults included.
 nlohmann::json toJson(const VehicleSettings& settings);
 /// Settings from a document as described above; the result passes validate().
-Result<VehicleSettings> fromJson(const nlohmann::json& document, const VehicleSettings& base = {});
+engine::Result<VehicleSettings> fromJson(const nlohmann::json& document, const VehicleSettings& base = {});
 
 }  // namespace vehicle
