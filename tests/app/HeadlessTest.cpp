@@ -103,7 +103,7 @@ TEST_P(BadScriptLine, IsRefusedBeforeTheRunNamingTheLine) {
     auto script = Script::parse(std::string("wait 1\n") + GetParam().line + "\n", "s.txt", run.commands());
     ASSERT_FALSE(script);
     EXPECT_NE(script.error().message.find("s.txt:2: "), std::string::npos) << script.error();
-    EXPECT_NE(script.error().message.find(GetParam().message), std::string::npos) << script.error().message;
+    EXPECT_NE(script.error().message.find(GetParam().message), std::string::npos) << script.error();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadScriptLine,

@@ -45,7 +45,7 @@ TEST(RoadData, DefaultsFillWhatTheDataLeavesOut) {
 TEST_P(MalformedRoadData, IsRefusedNamingThePlace) {
     auto parsed = traffic::parseRoadData(nlohmann::json::parse(GetParam().json));
     ASSERT_FALSE(parsed);
-    EXPECT_NE(parsed.error().message.find(GetParam().message), std::string::npos) << parsed.error().message;
+    EXPECT_NE(parsed.error().message.find(GetParam().message), std::string::npos) << parsed.error();
 }
 
 INSTANTIATE_TEST_SUITE_P(

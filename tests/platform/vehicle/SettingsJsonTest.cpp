@@ -55,7 +55,7 @@ TEST(SettingsJson, ErrorsNameTheField) {
         document.merge_patch(c.patch);
         const engine::Result<VehicleSettings> read = fromJson(document);
         ASSERT_FALSE(read.has_value()) << c.patch.dump();
-        EXPECT_EQ(read.error().message.rfind(c.message, 0), 0u) << read.error().message;
+        EXPECT_EQ(read.error().message.rfind(c.message, 0), 0u) << read.error();
     }
     // A wheel's own field carries its index.
     json document = toJson(compactCar());
