@@ -30,9 +30,9 @@ constexpr const char* kUsage =
     "Exit status: 0 done, 2 bad arguments or a car that cannot be read.\n";
 
 /// The settings of a car template: its VehicleController's settings file, else the compact car.
-vehicle::Result<vehicle::VehicleSettings> carSettings(const std::filesystem::path& content, const std::string& templ) {
+engine::Result<vehicle::VehicleSettings> carSettings(const std::filesystem::path& content, const std::string& templ) {
     auto car = engine::readJsonFile(content / templ, "car template");
-    if (!car) return vehicle::Error{car.error()};
+    if (!car) return car.error();
     std::string settingsFile;
     bool hasController = false;
     if (car->contains("components") && (*car)["components"].is_array()) {
@@ -44,7 +44,7 @@ vehicle::Result<vehicle::VehicleSettings> carSettings(const std::filesystem::pat
             }
         }
     }
-    if (!hasController) return vehicle::Error{templ + ": the template has no VehicleController on its root"};
+    if (!hasController) return engine::Error{templ + ": the template has no VehicleController on its root"};
     if (settingsFile.empty()) return vehicle::compactCar();
     return vehicle::readSettingsFile(content / settingsFile, vehicle::compactCar());
 }

@@ -24,7 +24,7 @@ HeadlessRunner::HeadlessRunner(HeadlessOptions options)
     options_.game.deterministicLoads = !options_.realTime;
     auto game = Game::create(options_.game);
     if (!game) {
-        failure_ = game.error();
+        failure_ = game.error().message;
         return;
     }
     game_ = std::move(*game);

@@ -319,7 +319,7 @@ ScriptCommands ScriptCommands::standard() {
     });
     c.add("wait-until", [](const ScriptLine& line) -> Result<std::unique_ptr<ScriptStep>> {
         auto check = ReportCheck::parse(line.words, 1);
-        if (!check) return makeError(check.error() + " (wait-until PATH OP VALUE [timeout Ss])");
+        if (!check) return makeError(check.error().message + " (wait-until PATH OP VALUE [timeout Ss])");
         double timeout = kDefaultWaitTimeout;
         if (line.words.size() == 6 && line.words[4] == "timeout" && parseScriptSeconds(line.words[5], timeout)) {
         } else if (line.words.size() != 4) {
@@ -395,12 +395,12 @@ Result<Script> Script::parse(const std::string& text, const std::string& file, c
         }
         const std::string line = raw.substr(0, cut);
         auto split = splitScriptLine(line);
-        if (!split) return makeError(where + ": " + split.error());
+        if (!split) return makeError(where + ": " + split.error().message);
         if (split->words.empty()) continue;
         const ScriptCommands::Parser* parser = commands.find(split->words[0]);
         if (!parser) return makeError(where + ": unknown command \"" + split->words[0] + "\"");
         auto step = (*parser)(*split);
-        if (!step) return makeError(where + ": " + step.error());
+        if (!step) return makeError(where + ": " + step.error().message);
         (*step)->where = where + ": " + line.substr(0, line.find_last_not_of(" \t") + 1);
         script.steps_.push_back(std::move(*step));
     }

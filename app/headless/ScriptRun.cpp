@@ -35,7 +35,7 @@ bool ScriptRun::load() {
     if (!options_.script) return true;
     auto loaded = Script::load(options_.script->string(), commands_);
     if (!loaded) {
-        fail(exitstatus::kBadInput, loaded.error());
+        fail(exitstatus::kBadInput, loaded.error().message);
         return false;
     }
     script_ = std::move(*loaded);

@@ -247,7 +247,7 @@ GlRenderer::GpuMesh* GlRenderer::prepare(const engine::Mesh& mesh, bool instance
     gpu.version = mesh.version();
     ++stats_.meshUploads;
     if (auto ok = mesh.validate(); !ok) {
-        engine::logWarning("The mesh \"" + mesh.name + "\" is not drawn: it " + ok.error());
+        engine::logWarning("The mesh \"" + mesh.name + "\" is not drawn: it " + ok.error().message);
         gpu.drawable = false;
         return nullptr;
     }

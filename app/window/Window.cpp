@@ -347,7 +347,7 @@ private:
         const std::filesystem::path file = *shots_.pending;
         shots_.pending.reset();
         if (auto written = writePng(readFramebuffer(drawable_), file); !written) {
-            shots_.error = written.error();
+            shots_.error = written.error().message;
         } else {
             std::printf("drivesim: wrote %s at %.2f s\n", file.string().c_str(), engine_.time().realTime);
         }
@@ -356,7 +356,7 @@ private:
     void takeScreenshotWhenDue() {
         if (!options_.screenshot || engine_.time().realTime + 1e-9 < options_.screenshotAt) return;
         if (auto written = writePng(readFramebuffer(drawable_), *options_.screenshot); !written) {
-            std::fprintf(stderr, "drivesim: %s\n", written.error().c_str());
+            std::fprintf(stderr, "drivesim: %s\n", written.error().message.c_str());
             status_ = kBadInput;
         } else {
             std::printf("drivesim: wrote %s at %.2f s\n", options_.screenshot->string().c_str(), engine_.time().realTime);
@@ -409,19 +409,19 @@ int runWindow(const WindowOptions& options, GameOptions gameOptions, const Windo
     }
     auto opened = Display::open(options);
     if (!opened) {
-        std::fprintf(stderr, "drivesim: %s; run `drivesim --headless` to play without a window\n", opened.error().c_str());
+        std::fprintf(stderr, "drivesim: %s; run `drivesim --headless` to play without a window\n", opened.error().message.c_str());
         return kNoDisplay;
     }
     const std::unique_ptr<Display> display = std::move(*opened);
     auto created = Game::create(std::move(gameOptions));
     if (!created) {
-        std::fprintf(stderr, "drivesim: %s\n", created.error().c_str());
+        std::fprintf(stderr, "drivesim: %s\n", created.error().message.c_str());
         return kCannotStart;
     }
     const std::unique_ptr<Game> game = std::move(*created);
     auto made = makeRenderers(*game);
     if (!made) {
-        std::fprintf(stderr, "drivesim: %s\n", made.error().c_str());
+        std::fprintf(stderr, "drivesim: %s\n", made.error().message.c_str());
         return kNoDisplay;
     }
     // Declared after the display and the game, so released first, while the context exists.

@@ -18,7 +18,7 @@ void BM_HeadlessStartToMenu(benchmark::State& state) {
         options.deterministicLoads = true;
         auto game = Game::create(options);
         if (!game) {
-            state.SkipWithError(game.error().c_str());
+            state.SkipWithError(game.error().message.c_str());
             return;
         }
         (*game)->start();

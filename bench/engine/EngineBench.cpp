@@ -85,7 +85,7 @@ void BM_SceneInstantiate(benchmark::State& state) {
     std::unique_ptr<engine::Engine> e(makeEngine());
     auto desc = e->templates().parseScene(text, "bench.json");
     if (!desc) {
-        state.SkipWithError(desc.error().c_str());
+        state.SkipWithError(desc.error().message.c_str());
         return;
     }
     for (auto _ : state) {

@@ -90,7 +90,7 @@ void BM_TrafficGame(benchmark::State& state) {
     roads->setActive(true);
     auto player = e->instantiate({"templates/CompactCar.json"}, {50, 0.1f, 50}, glm::quat(1, 0, 0, 0));  // parked in a block
     if (!player) {
-        state.SkipWithError(player.error().c_str());
+        state.SkipWithError(player.error().message.c_str());
         return;
     }
     engine::Entity* spawnerEntity = e->createEntity("TrafficSpawner", &(*player)->transform());
@@ -118,7 +118,7 @@ void BM_CarsWithoutTraffic(benchmark::State& state) {
         const glm::vec3 at{static_cast<float>(i % 4) * 80.0f - 120.0f, 0.1f, static_cast<float>(i / 4) * 80.0f - 80.0f};
         auto car = e->instantiate({"templates/CompactCar.json"}, at, glm::quat(1, 0, 0, 0));
         if (!car) {
-            state.SkipWithError(car.error().c_str());
+            state.SkipWithError(car.error().message.c_str());
             return;
         }
         // Fixed inputs, round in circles (over the car's own input component).

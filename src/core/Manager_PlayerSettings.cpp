@@ -79,7 +79,7 @@ void Manager_PlayerSettings::ApplyLanguage() {
     const Language language = GetLanguage();
     auto* localization = engine().service<ui::Localization>();
     if (!localization) return;
-    if (auto switched = localization->setLanguage(engine::enumName(language)); !switched) engine::logError(switched.error());
+    if (auto switched = localization->setLanguage(engine::enumName(language)); !switched) engine::logError(switched.error().message);
 }
 
 Manager_PlayerSettings::TypeControl Manager_PlayerSettings::GetTypeControl() {

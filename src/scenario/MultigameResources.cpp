@@ -83,7 +83,7 @@ void MultigameResources::InitializeArray() {
     // The texts come with the build, in the content folder of the running engine.
     if (engine::Engine* running = engine::Engine::current()) {
         auto loaded = LoadRowTexts(running->contentRoot() / kVariantTextsFile);
-        if (!loaded) engine::logError(loaded.error());
+        if (!loaded) engine::logError(loaded.error().message);
     }
     const std::string key = AmazonS3Key();
     auto row = [&](int i, Zones zone, glm::vec3 position, glm::vec3 rotation, Environment environment) {

@@ -102,8 +102,8 @@ TEST_P(BadScriptLine, IsRefusedBeforeTheRunNamingTheLine) {
     ScriptRun run({});  // every command of the runner
     auto script = Script::parse(std::string("wait 1\n") + GetParam().line + "\n", "s.txt", run.commands());
     ASSERT_FALSE(script);
-    EXPECT_NE(script.error().find("s.txt:2: "), std::string::npos) << script.error();
-    EXPECT_NE(script.error().find(GetParam().message), std::string::npos) << script.error();
+    EXPECT_NE(script.error().message.find("s.txt:2: "), std::string::npos) << script.error();
+    EXPECT_NE(script.error().message.find(GetParam().message), std::string::npos) << script.error();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadScriptLine,
@@ -180,11 +180,11 @@ TEST(Scripts, LargerThanTheLimitAreRefusedUnread) {
     while (text.size() <= Script::kMaxBytes) text += "wait 1\n";
     auto script = Script::parse(text, "big.txt", run.commands());
     ASSERT_FALSE(script);
-    EXPECT_NE(script.error().find("big.txt: the script is larger than 1024 KiB"), std::string::npos) << script.error();
+    EXPECT_NE(script.error().message.find("big.txt: the script is larger than 1024 KiB"), std::string::npos) << script.error();
     // A file that never ends is read only to the limit.
     auto endless = Script::load("/dev/zero", run.commands());
     ASSERT_FALSE(endless);
-    EXPECT_NE(endless.error().find("larger than"), std::string::npos) << endless.error();
+    EXPECT_NE(endless.error().message.find("larger than"), std::string::npos) << endless.error();
 }
 
 TEST(Scripts, NumbersWordsAndTextsReadAsTheyLook) {

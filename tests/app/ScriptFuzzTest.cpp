@@ -72,7 +72,7 @@ TEST(ScriptFuzz, MutatedScriptsAreAcceptedOrRefusedNamingTheirLine) {
             continue;
         }
         ++refused;
-        const std::string& error = script.error();
+        const std::string& error = script.error().message;
         ASSERT_EQ(error.rfind("fuzz.txt:", 0), 0u) << error;
         // The message is text the report and the console can carry.
         std::size_t bad = 0;

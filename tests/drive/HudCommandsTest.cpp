@@ -25,7 +25,7 @@ protected:
     /// Runs a script to its end, a frame between steps that wait; returns the failure or "".
     std::string run(const std::string& text) {
         auto script = Script::parse(text, "test.txt", commands);
-        if (!script) return script.error();
+        if (!script) return script.error().message;
         ScriptContext ctx{engine(), *report, log()};
         for (int i = 0; i < 200 && !script->finished(); ++i) {
             auto outcome = script->advance(ctx);

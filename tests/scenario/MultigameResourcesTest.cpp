@@ -96,7 +96,7 @@ TEST_F(VariantTextsTest, AFileThatIsNotTheBuildsTextsIsRefusedWholeNamingTheFile
         const auto path = write(c.name, c.text);
         auto result = MultigameResources::LoadRowTexts(path);
         ASSERT_FALSE(result);
-        EXPECT_EQ(result.error(), path.string() + ": " + c.message);
+        EXPECT_EQ(result.error().message, path.string() + ": " + c.message);
         EXPECT_EQ(gameName(0), "Good 1") << "a refused file changes no row";
     }
     // Not a regular file: a folder, and a FIFO that would block a reader.

@@ -47,7 +47,7 @@ Engine::Engine(EngineOptions options) : runId_(++runCounter), contentRoot_(std::
         if (auto project = ProjectSettings::load(contentRoot_ / "project.json")) {
             project_ = std::move(*project);
         } else {
-            logError(project.error());
+            logError(project.error().message);
         }
     }
     content_ = std::make_unique<ContentCache>(contentRoot_);
@@ -59,7 +59,7 @@ Engine::Engine(EngineOptions options) : runId_(++runCounter), contentRoot_(std::
         if (auto build = BuildList::load(contentRoot_ / "build.json")) {
             scenes_->setBuildList(std::move(*build));
         } else {
-            logError(build.error());
+            logError(build.error().message);
         }
     }
     fixedTimer_.setStep(time_.fixedDelta);
@@ -194,7 +194,7 @@ Result<bool> Engine::advanceBuild(EntityBuild& b, std::chrono::steady_clock::tim
             const FieldInfo* field = p.desc->type->field(it.key());
             if (auto r = field->apply(*p.component, it.value(), ctx); !r) {
                 discardUnactivated(b.created);
-                return makeError(p.desc->where + ", field \"" + it.key() + "\": " + r.error());
+                return makeError(p.desc->where + ", field \"" + it.key() + "\": " + r.error().message);
             }
         }
     }
@@ -288,13 +288,13 @@ Result<Entity*> Engine::instantiateTemplate(const TemplateRef& templ, SceneRecor
                                             const glm::vec3* position, const glm::quat* rotation) {
     auto desc = templates_->get(templ.path);
     if (!desc) {
-        logError(desc.error());
+        logError(desc.error().message);
         return makeError(desc.error());
     }
     std::vector<Entity*> created;
     auto made = buildEntities({desc->get()}, scene, parent, created);
     if (!made) {
-        logError(made.error());
+        logError(made.error().message);
         return makeError(made.error());
     }
     Entity* root = made->front();

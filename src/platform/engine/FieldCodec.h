@@ -312,7 +312,7 @@ struct FieldCodec<std::vector<F>> {
         if (!j.is_array()) return detail::typeError("a list");
         std::vector<F> values(j.size());
         for (std::size_t i = 0; i < j.size(); ++i) {
-            if (auto r = FieldCodec<F>::decode(j[i], values[i], ctx); !r) return makeError("item " + std::to_string(i) + ": " + r.error());
+            if (auto r = FieldCodec<F>::decode(j[i], values[i], ctx); !r) return makeError("item " + std::to_string(i) + ": " + r.error().message);
         }
         out = std::move(values);
         return {};
@@ -320,7 +320,7 @@ struct FieldCodec<std::vector<F>> {
     static Result<void> validate(const Json& j, ValidateContext& ctx) {
         if (!j.is_array()) return detail::typeError("a list");
         for (std::size_t i = 0; i < j.size(); ++i) {
-            if (auto r = FieldCodec<F>::validate(j[i], ctx); !r) return makeError("item " + std::to_string(i) + ": " + r.error());
+            if (auto r = FieldCodec<F>::validate(j[i], ctx); !r) return makeError("item " + std::to_string(i) + ": " + r.error().message);
         }
         return {};
     }

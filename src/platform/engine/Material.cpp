@@ -104,7 +104,7 @@ Result<MaterialPtr> materialFromJson(const nlohmann::json& doc, std::string_view
                 for (auto c = value.begin(); c != value.end() && r; ++c) {
                     Color color;
                     r = FieldCodec<Color>::decode(c.value(), color, none);
-                    if (!r) r = makeError("\"" + c.key() + "\": " + r.error());
+                    if (!r) r = makeError("\"" + c.key() + "\": " + r.error().message);
                     if (r) material->setColor(c.key(), color);
                 }
             }
@@ -112,7 +112,7 @@ Result<MaterialPtr> materialFromJson(const nlohmann::json& doc, std::string_view
             return fail(key, "unknown key (known: name, color, emission, texture, textureScale, textureOffset, unlit, "
                              "transparent, smoothness, colors)");
         }
-        if (!r) return fail(key, r.error());
+        if (!r) return fail(key, r.error().message);
     }
     return material;
 }

@@ -279,7 +279,7 @@ Result<MeshPtr> meshFromJson(const nlohmann::json& doc, std::string_view where) 
         }
         mesh->setNormals(std::move(*normals));
     }
-    if (auto ok = mesh->validate(); !ok) return fail("the mesh " + ok.error());
+    if (auto ok = mesh->validate(); !ok) return fail("the mesh " + ok.error().message);
     return mesh;
 }
 

@@ -207,7 +207,7 @@ void SceneManager::completePendingLoads() {
                 }
                 auto desc = op->parse_.get();
                 if (!desc) {
-                    fail(*op, desc.error());
+                    fail(*op, desc.error().message);
                     asyncAhead = false;
                     continue;
                 }
@@ -227,7 +227,7 @@ void SceneManager::completePendingLoads() {
         } else {
             auto desc = engine_.templates().loadScene(op->path_);
             if (!desc) {
-                fail(*op, desc.error());
+                fail(*op, desc.error().message);
                 continue;
             }
             op->desc_ = std::make_unique<SceneDesc>(std::move(*desc));
@@ -247,7 +247,7 @@ bool SceneManager::advance(LoadOperation& op, std::chrono::steady_clock::time_po
     if (!done) {
         // The build has released its objects: the loaded scenes are as they were.
         op.build_.reset();
-        fail(op, done.error());
+        fail(op, done.error().message);
         return true;
     }
     if (!*done) return false;

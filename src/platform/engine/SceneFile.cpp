@@ -40,13 +40,13 @@ public:
                     return {};
                 };
                 if (auto r = field->validate(it.value(), ctx); !r) {
-                    return makeError(c.where + ", field \"" + it.key() + "\": " + r.error());
+                    return makeError(c.where + ", field \"" + it.key() + "\": " + r.error().message);
                 }
             }
             if (c.type->check) {
                 ValidateContext ctx;
                 ctx.content = lib_.content_;
-                if (auto r = c.type->check(c.fields, ctx); !r) return makeError(c.where + ": " + r.error());
+                if (auto r = c.type->check(c.fields, ctx); !r) return makeError(c.where + ": " + r.error().message);
             }
         }
         for (auto& child : desc.children) {
@@ -76,7 +76,7 @@ private:
         for (auto it = j.begin(); it != j.end(); ++it) {
             glm::vec3 v{0.0f};
             if (auto r = FieldCodec<glm::vec3>::decode(it.value(), v, none); !r) {
-                return makeError(where + "/transform/" + it.key() + ": " + r.error());
+                return makeError(where + "/transform/" + it.key() + ": " + r.error().message);
             }
             if (it.key() == "position") desc.position = v;
             else if (it.key() == "rotation") desc.eulerDegrees = v;
@@ -148,7 +148,7 @@ private:
                 return makeError(desc.where + ": a template instance cannot add components or children");
             }
             auto t = lib_.load(desc.templatePath, depth_ + 1);
-            if (!t) return makeError(desc.where + " /template: " + t.error());
+            if (!t) return makeError(desc.where + " /template: " + t.error().message);
             desc.templateRoot = *t;
         }
         return {};

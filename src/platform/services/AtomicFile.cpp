@@ -36,52 +36,52 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-Status syncDirectory(const std::filesystem::path& dir) {
+engine::Result<void> syncDirectory(const std::filesystem::path& dir) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return systemError("cannot open the directory", dir, errno);
+    if (fd < 0) return engine::systemError("cannot open the directory", dir, errno);
     const int rc = ::fsync(fd);
     const int err = errno;
     ::close(fd);
     // Some file systems cannot sync a directory; the rename itself has still happened.
-    if (rc != 0 && err != EINVAL && err != ENOTSUP) return systemError("cannot sync the directory", dir, err);
+    if (rc != 0 && err != EINVAL && err != ENOTSUP) return engine::systemError("cannot sync the directory", dir, err);
     return {};
 }
 
 }  // namespace
 
-Status writeFileAtomically(const std::filesystem::path& target, std::string_view bytes) {
+engine::Result<void> writeFileAtomically(const std::filesystem::path& target, std::string_view bytes) {
     std::string tmp = target.string() + ".tmp-XXXXXX";
     std::vector<char> name(tmp.begin(), tmp.end());
     name.push_back('\0');
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);  // O_EXCL, mode 0600
-    if (fd < 0) return systemError("cannot create a temporary file beside", target, errno);
+    if (fd < 0) return engine::systemError("cannot create a temporary file beside", target, errno);
     tmp.assign(name.data());
 
-    auto fail = [&](std::string_view what, int err) -> Status {
+    auto fail = [&](std::string_view what, int err) -> engine::Result<void> {
         ::close(fd);
         ::unlink(tmp.c_str());
-        return systemError(what, tmp, err);
+        return engine::systemError(what, tmp, err);
     };
     if (!writeAll(fd, bytes)) return fail("cannot write", errno);
     if (::fsync(fd) != 0) return fail("cannot sync", errno);
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(tmp.c_str());
-        return systemError("cannot close", tmp, err);
+        return engine::systemError("cannot close", tmp, err);
     }
     if (::rename(tmp.c_str(), target.c_str()) != 0) {
         const int err = errno;
         ::unlink(tmp.c_str());
-        return systemError("cannot rename the temporary file over", target, err);
+        return engine::systemError("cannot rename the temporary file over", target, err);
     }
     return syncDirectory(directoryOf(target));
 }
 
-Result<std::string> readWholeFile(const std::filesystem::path& file, std::size_t maxBytes) {
+engine::Result<std::string> readWholeFile(const std::filesystem::path& file, std::size_t maxBytes) {
     std::string out;
     engine::ReadFailure failure;
     if (!engine::readRegularFile(file, maxBytes, out, failure)) {
-        return Error{"cannot read " + file.string() + ": " + failure.reason, failure.code};
+        return engine::Error{"cannot read " + file.string() + ": " + failure.reason, failure.code};
     }
     return out;
 }
@@ -121,15 +121,15 @@ std::filesystem::path asideName(const std::filesystem::path& file, std::string_v
     return candidate;
 }
 
-Result<std::filesystem::path> setAside(const std::filesystem::path& file, std::string_view reason) {
+engine::Result<std::filesystem::path> setAside(const std::filesystem::path& file, std::string_view reason) {
     std::filesystem::path aside = asideName(file, reason);
     if (::rename(file.c_str(), aside.c_str()) != 0) {
         const int err = errno;
-        return Error{"cannot move " + file.string() + " aside to " + aside.string() + ": " +
+        return engine::Error{"cannot move " + file.string() + " aside to " + aside.string() + ": " +
                          std::error_code(err, std::generic_category()).message(),
                      err};
     }
-    if (Status synced = syncDirectory(directoryOf(file)); !synced) return synced.error();
+    if (engine::Result<void> synced = syncDirectory(directoryOf(file)); !synced) return synced.error();
     return aside;
 }
 

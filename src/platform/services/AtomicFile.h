@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/services/Result.h"
+#include "platform/engine/Result.h"
 
 namespace services {
 
@@ -14,7 +14,7 @@ namespace services {
 /// old or the new content: writes `<target>.tmp-XXXXXX` beside it (mode 0600), fsyncs it, renames
 /// it over the target and fsyncs the directory. On failure the temporary is removed and the
 /// target is untouched.
-Status writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+engine::Result<void> writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
 /// Most bytes `readWholeFile` reads by default: far above any store the game writes.
 inline constexpr std::size_t kMaxStoreFileBytes = std::size_t{16} << 20;
@@ -22,7 +22,7 @@ inline constexpr std::size_t kMaxStoreFileBytes = std::size_t{16} << 20;
 /// The whole file, which must be a regular file of at most `maxBytes`. Opened without blocking,
 /// so a FIFO in its place cannot hang the reader, and checked on the opened descriptor. Error
 /// code ENOENT when it does not exist, EINVAL when it is not a regular file, EFBIG when too large.
-Result<std::string> readWholeFile(const std::filesystem::path& file, std::size_t maxBytes = kMaxStoreFileBytes);
+engine::Result<std::string> readWholeFile(const std::filesystem::path& file, std::size_t maxBytes = kMaxStoreFileBytes);
 
 /// Removes `<target>.tmp-*` files left by writes that were cut off. Only safe while holding the
 /// data directory's lock (no other writer can be using them). Returns how many were removed.
@@ -38,6 +38,6 @@ int removeStaleKeyTemporaries(const std::filesystem::path& keyFile);
 std::filesystem::path asideName(const std::filesystem::path& file, std::string_view reason);
 
 /// Renames `file` to its `asideName` and returns the new path.
-Result<std::filesystem::path> setAside(const std::filesystem::path& file, std::string_view reason);
+engine::Result<std::filesystem::path> setAside(const std::filesystem::path& file, std::string_view reason);
 
 }  // namespace services

@@ -10,7 +10,7 @@
 
 namespace services {
 
-Result<std::filesystem::path> defaultDataDirectory() {
+engine::Result<std::filesystem::path> defaultDataDirectory() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
         return std::filesystem::path(xdg) / "drivesim";
     }
@@ -20,12 +20,12 @@ Result<std::filesystem::path> defaultDataDirectory() {
     } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir) {
         home = pw->pw_dir;
     } else {
-        return Error{"no data directory: neither XDG_DATA_HOME nor HOME is set; set one, or name the directory"};
+        return engine::Error{"no data directory: neither XDG_DATA_HOME nor HOME is set; set one, or name the directory"};
     }
     return home / ".local" / "share" / "drivesim";
 }
 
-Status ensureDataDirectory(const std::filesystem::path& directory) {
+engine::Result<void> ensureDataDirectory(const std::filesystem::path& directory) {
     std::vector<std::filesystem::path> missing;
     std::filesystem::path at = directory.lexically_normal();
     if (at.filename().empty()) at = at.parent_path();  // "dir/" → "dir"
@@ -33,13 +33,13 @@ Status ensureDataDirectory(const std::filesystem::path& directory) {
         struct stat info {};
         if (::stat(at.c_str(), &info) == 0) {
             if (!S_ISDIR(info.st_mode)) {
-                return Error{at.string() + " is not a directory; the data directory " + directory.string() +
+                return engine::Error{at.string() + " is not a directory; the data directory " + directory.string() +
                                  " cannot be made there. Move it away or choose another data directory",
                              ENOTDIR};
             }
             break;
         }
-        if (errno != ENOENT) return systemError("cannot use the data directory", at, errno);
+        if (errno != ENOENT) return engine::systemError("cannot use the data directory", at, errno);
         missing.push_back(at);
         const std::filesystem::path parent = at.parent_path();
         if (parent.empty() || parent == at) break;
@@ -47,7 +47,7 @@ Status ensureDataDirectory(const std::filesystem::path& directory) {
     }
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
         if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) {
-            return systemError("cannot create the data directory", *it, errno);
+            return engine::systemError("cannot create the data directory", *it, errno);
         }
     }
     return {};

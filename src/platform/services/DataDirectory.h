@@ -5,16 +5,16 @@
 
 #include <filesystem>
 
-#include "platform/services/Result.h"
+#include "platform/engine/Result.h"
 
 namespace services {
 
 /// The default data directory. XDG_DATA_HOME counts only when it is an absolute path; HOME falls
 /// back to the password database. Fails when neither gives a home.
-Result<std::filesystem::path> defaultDataDirectory();
+engine::Result<std::filesystem::path> defaultDataDirectory();
 
 /// Creates `directory` and any missing parent with mode 0700 (existing ones are left as they are).
 /// Fails when it exists but is not a directory, or cannot be created.
-Status ensureDataDirectory(const std::filesystem::path& directory);
+engine::Result<void> ensureDataDirectory(const std::filesystem::path& directory);
 
 }  // namespace services

@@ -8,10 +8,10 @@
 
 namespace services {
 
-Result<DirectoryLock> DirectoryLock::acquire(const std::filesystem::path& directory) {
+engine::Result<DirectoryLock> DirectoryLock::acquire(const std::filesystem::path& directory) {
     const std::filesystem::path file = directory / kFileName;
     const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return systemError("cannot open the lock file", file, errno);
+    if (fd < 0) return engine::systemError("cannot open the lock file", file, errno);
     int rc = 0;
     do {
         rc = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -20,12 +20,12 @@ Result<DirectoryLock> DirectoryLock::acquire(const std::filesystem::path& direct
         const int err = errno;
         ::close(fd);
         if (err == EWOULDBLOCK) {
-            return Error{"the data directory " + directory.string() +
+            return engine::Error{"the data directory " + directory.string() +
                              " is in use by another drivesim process (the game or a prefs command); close it "
                              "and try again",
                          err};
         }
-        return systemError("cannot lock", file, err);
+        return engine::systemError("cannot lock", file, err);
     }
     return DirectoryLock(fd, directory);
 }

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/services/Result.h"
+#include "platform/engine/Result.h"
 
 namespace services {
 
@@ -14,7 +14,7 @@ public:
 
     /// Fails at once (no waiting) when another process, or another lock in this process, holds
     /// the directory; the message names the directory and says it is in use.
-    static Result<DirectoryLock> acquire(const std::filesystem::path& directory);
+    static engine::Result<DirectoryLock> acquire(const std::filesystem::path& directory);
 
     DirectoryLock(DirectoryLock&& other) noexcept;
     DirectoryLock& operator=(DirectoryLock&& other) noexcept;

@@ -74,25 +74,25 @@ std::optional<Value> parseEntry(const nlohmann::json& entry) {
 
 }  // namespace
 
-Result<std::unique_ptr<Prefs>> Prefs::open(const std::filesystem::path& file) {
+engine::Result<std::unique_ptr<Prefs>> Prefs::open(const std::filesystem::path& file) {
     auto prefs = std::make_unique<Prefs>();
     prefs->file_ = file;
-    Result<std::string> bytes = readWholeFile(file);
+    engine::Result<std::string> bytes = readWholeFile(file);
     if (!bytes) {
         if (bytes.error().code == ENOENT) return prefs;
         // Not a regular file, or far larger than any store: nothing the game wrote. It is left
         // where it is (never replaced by a new store), like a file the game may not read.
         const bool notAStore = bytes.error().code == EINVAL || bytes.error().code == EFBIG;
-        return Error{"cannot read the preferences: " + bytes.error().message +
+        return engine::Error{"cannot read the preferences: " + bytes.error().message +
                          (notAStore ? ". Move it away; it was left untouched."
                                     : ". Fix the file's permissions or move it away; it was left untouched."),
                      bytes.error().code};
     }
-    Result<Entries> entries = parse(*bytes);
+    engine::Result<Entries> entries = parse(*bytes);
     if (!entries) {
-        Result<std::filesystem::path> aside = setAside(file, "damaged");
+        engine::Result<std::filesystem::path> aside = setAside(file, "damaged");
         if (!aside) {
-            return Error{"the preferences file " + file.string() + " is damaged (" + entries.error().message +
+            return engine::Error{"the preferences file " + file.string() + " is damaged (" + entries.error().message +
                              ") and could not be moved aside: " + aside.error().message,
                          aside.error().code};
         }
@@ -105,38 +105,38 @@ Result<std::unique_ptr<Prefs>> Prefs::open(const std::filesystem::path& file) {
     return prefs;
 }
 
-Result<Prefs::Entries> Prefs::parse(std::string_view bytes) {
+engine::Result<Prefs::Entries> Prefs::parse(std::string_view bytes) {
     // A store is two levels deep; a deeper text is refused before a tree is built (deep trees
     // are destroyed and copied recursively).
     constexpr int kMaxDepth = 16;
-    if (engine::jsonNestingDepth(bytes, kMaxDepth) > kMaxDepth) return Error{"nested deeper than a store"};
+    if (engine::jsonNestingDepth(bytes, kMaxDepth) > kMaxDepth) return engine::Error{"nested deeper than a store"};
     nlohmann::json doc = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded()) return Error{bytes.empty() ? "the file is empty" : "not JSON, or cut off"};
-    if (!doc.is_object()) return Error{"not a JSON object"};
+    if (doc.is_discarded()) return engine::Error{bytes.empty() ? "the file is empty" : "not JSON, or cut off"};
+    if (!doc.is_object()) return engine::Error{"not a JSON object"};
     auto format = doc.find("format");
     if (format == doc.end() || !format->is_string() || format->get_ref<const std::string&>() != kFormatName) {
-        return Error{"\"format\" is not \"drivesim-prefs\""};
+        return engine::Error{"\"format\" is not \"drivesim-prefs\""};
     }
     auto version = doc.find("version");
-    if (version == doc.end() || !version->is_number_integer()) return Error{"no format version"};
+    if (version == doc.end() || !version->is_number_integer()) return engine::Error{"no format version"};
     if (version->get<std::int64_t>() != kFormatVersion) {
-        return Error{"format version " + version->dump() + ", this build reads version " +
+        return engine::Error{"format version " + version->dump() + ", this build reads version " +
                      std::to_string(kFormatVersion)};
     }
     auto list = doc.find("entries");
-    if (list == doc.end() || !list->is_object()) return Error{"no \"entries\" object"};
+    if (list == doc.end() || !list->is_object()) return engine::Error{"no \"entries\" object"};
     Entries entries;
     for (const auto& [key, entry] : list->items()) {
         std::optional<Value> value = parseEntry(entry);
-        if (!value) return Error{"entry \"" + key + "\" is not a bool, int, float or text value"};
+        if (!value) return engine::Error{"entry \"" + key + "\" is not a bool, int, float or text value"};
         std::string json = entryJson(key, *value);
         entries.emplace(key, Entry{std::move(*value), std::move(json)});
     }
     return entries;
 }
 
-Status Prefs::check(std::string_view bytes) {
-    Result<Entries> entries = parse(bytes);
+engine::Result<void> Prefs::check(std::string_view bytes) {
+    engine::Result<Entries> entries = parse(bytes);
     if (!entries) return entries.error();
     return {};
 }

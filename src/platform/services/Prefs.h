@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/Result.h"
 #include "platform/services/KeyValueStore.h"
-#include "platform/services/Result.h"
 
 namespace services {
 
@@ -44,7 +44,7 @@ public:
     /// Reads `file`. A missing file gives an empty store; a damaged one is set aside (logged) and
     /// gives an empty store. Fails only when the file cannot be read or set aside, so that nothing
     /// is overwritten.
-    static Result<std::unique_ptr<Prefs>> open(const std::filesystem::path& file);
+    static engine::Result<std::unique_ptr<Prefs>> open(const std::filesystem::path& file);
 
     Prefs(const Prefs&) = delete;
     Prefs& operator=(const Prefs&) = delete;
@@ -69,7 +69,7 @@ public:
     std::string takeSnapshot();
 
     /// Whether `bytes` are a store file this build reads; the error says why not (as `open` logs it).
-    static Status check(std::string_view bytes);
+    static engine::Result<void> check(std::string_view bytes);
 
     /// At most one observer; nullptr detaches it. It must not change this store from its callbacks.
     void setObserver(PrefsObserver* observer) { observer_ = observer; }
@@ -82,7 +82,7 @@ private:
     using Entries = std::map<std::string, Entry, std::less<>>;
 
     /// The parsed entries, or an error that says why the bytes are not a store.
-    static Result<Entries> parse(std::string_view bytes);
+    static engine::Result<Entries> parse(std::string_view bytes);
     static std::string entryJson(std::string_view key, const Value& value);
 
     std::filesystem::path file_;

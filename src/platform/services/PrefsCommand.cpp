@@ -225,7 +225,7 @@ int PrefsCommand::run(std::ostream& out, std::ostream& err) const {
 
     // Only now touch the disk: bad arguments never create a directory, a key or a lock.
     ScopedSink showLog(err);
-    Result<std::unique_ptr<Stores>> opened = Stores::open(StoresSettings{parsed.dataDirectory, std::nullopt});
+    engine::Result<std::unique_ptr<Stores>> opened = Stores::open(StoresSettings{parsed.dataDirectory, std::nullopt});
     if (!opened) {
         err << "prefs: " << opened.error().message << '\n';
         return kFailed;
@@ -308,7 +308,7 @@ int PrefsCommand::run(std::ostream& out, std::ostream& err) const {
         }
     }
 
-    if (Status saved = stores.flush(); !saved) {
+    if (engine::Result<void> saved = stores.flush(); !saved) {
         err << "prefs: the change was not saved: " << saved.error().message << '\n';
         return kFailed;
     }

@@ -93,7 +93,7 @@ ProtectedPrefs::~ProtectedPrefs() {
     crypto::wipe(nameKey_.data(), nameKey_.size());
 }
 
-Result<std::unique_ptr<ProtectedPrefs>> ProtectedPrefs::attach(Prefs& prefs, const StoreKey& key) {
+engine::Result<std::unique_ptr<ProtectedPrefs>> ProtectedPrefs::attach(Prefs& prefs, const StoreKey& key) {
     std::unique_ptr<ProtectedPrefs> store(new ProtectedPrefs(prefs, key));
     std::size_t total = 0;
     for (const std::string& plainKey : prefs.keys()) {
@@ -106,8 +106,8 @@ Result<std::unique_ptr<ProtectedPrefs>> ProtectedPrefs::attach(Prefs& prefs, con
         std::string savedTo = "nowhere (the store has no file)";
         if (!prefs.file().empty()) {
             const std::filesystem::path aside = asideName(prefs.file(), "wrong-key");
-            if (Status saved = writeFileAtomically(aside, prefs.snapshot()); !saved) {
-                return Error{"none of the " + std::to_string(total) + " protected preferences in " + where +
+            if (engine::Result<void> saved = writeFileAtomically(aside, prefs.snapshot()); !saved) {
+                return engine::Error{"none of the " + std::to_string(total) + " protected preferences in " + where +
                                  " can be read with this key, and they could not be saved aside: " +
                                  saved.error().message,
                              saved.error().code};

@@ -22,10 +22,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/Result.h"
 #include "platform/services/Crypto.h"
 #include "platform/services/KeyValueStore.h"
 #include "platform/services/Prefs.h"
-#include "platform/services/Result.h"
 #include "platform/services/StoreKey.h"
 
 namespace services {
@@ -36,7 +36,7 @@ public:
 
     /// Decrypts the protected entries of `prefs` and follows its changes from now on. Fails only
     /// when a wrong key's entries cannot be copied aside (then nothing was changed).
-    static Result<std::unique_ptr<ProtectedPrefs>> attach(Prefs& prefs, const StoreKey& key);
+    static engine::Result<std::unique_ptr<ProtectedPrefs>> attach(Prefs& prefs, const StoreKey& key);
     ~ProtectedPrefs() override;
     ProtectedPrefs(const ProtectedPrefs&) = delete;
     ProtectedPrefs& operator=(const ProtectedPrefs&) = delete;

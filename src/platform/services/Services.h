@@ -9,7 +9,6 @@
 #include "platform/services/PrefsCommand.h"
 #include "platform/services/ProtectedPrefs.h"
 #include "platform/services/ProtectedString.h"
-#include "platform/services/Result.h"
 #include "platform/services/SnapshotWriter.h"
 #include "platform/services/StoreKey.h"
 #include "platform/services/Stores.h"

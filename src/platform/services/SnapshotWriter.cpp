@@ -28,10 +28,10 @@ void SnapshotWriter::submit(std::string bytes) {
     wake_.notify_one();
 }
 
-Status SnapshotWriter::flush() {
+engine::Result<void> SnapshotWriter::flush() {
     std::unique_lock lock(mutex_);
     progress_.wait(lock, [&] { return settled_ == submitted_; });
-    if (lastStatus_.ok() || !failed_) return lastStatus_;
+    if (lastStatus_.has_value() || !failed_) return lastStatus_;
     // The newest snapshot could not be written: try once more, waiting for the outcome.
     queued_ = std::move(*failed_);
     failed_.reset();
@@ -54,10 +54,10 @@ void SnapshotWriter::run() {
         std::string bytes = std::move(*queued_);
         queued_.reset();
         const std::uint64_t sequence = submitted_;
-        const bool failing = !lastStatus_.ok();
+        const bool failing = !lastStatus_.has_value();
         lock.unlock();
 
-        Status status = writeFileAtomically(file_, bytes);
+        engine::Result<void> status = writeFileAtomically(file_, bytes);
         // One report per run of failures (a full disk would otherwise log every frame).
         if (!status && !failing) engine::logError("Could not save the preferences: " + status.error().message);
         if (status && failing) engine::logInfo("The preferences are saved again to " + file_.string() + ".");

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/services/Result.h"
+#include "platform/engine/Result.h"
 
 namespace services {
 
@@ -28,7 +28,7 @@ public:
     void submit(std::string bytes);
     /// Waits until the newest submitted snapshot is on disk (or its write failed). A snapshot whose
     /// write failed is tried once more here. Returns the outcome of that last write.
-    Status flush();
+    engine::Result<void> flush();
 
     /// Snapshots written to disk so far (skipped ones not counted).
     std::uint64_t writtenCount() const;
@@ -46,7 +46,7 @@ private:
     std::uint64_t submitted_ = 0;        ///< sequence number of the newest submitted snapshot
     std::uint64_t settled_ = 0;          ///< sequence number of the newest written (or failed) snapshot
     std::uint64_t written_ = 0;
-    Status lastStatus_;
+    engine::Result<void> lastStatus_;
     bool stopping_ = false;
     std::thread thread_;  ///< last: starts after every other member exists
 };

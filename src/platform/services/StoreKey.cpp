@@ -30,23 +30,23 @@ constexpr std::size_t kMaxKeyFileBytes = 4096;
 
 }  // namespace
 
-Result<StoreKey> StoreKey::fromHex(std::string_view hex) {
+engine::Result<StoreKey> StoreKey::fromHex(std::string_view hex) {
     if (hex.size() != 2 * kSize) {
-        return Error{"the key has " + std::to_string(hex.size()) + " characters; " + std::string(kHexHelp)};
+        return engine::Error{"the key has " + std::to_string(hex.size()) + " characters; " + std::string(kHexHelp)};
     }
     StoreKey key;
     for (std::size_t i = 0; i < kSize; ++i) {
         const int hi = hexDigit(hex[2 * i]);
         const int lo = hexDigit(hex[2 * i + 1]);
-        if (hi < 0 || lo < 0) return Error{"the key holds a character that is not a hexadecimal digit; " + std::string(kHexHelp)};
+        if (hi < 0 || lo < 0) return engine::Error{"the key holds a character that is not a hexadecimal digit; " + std::string(kHexHelp)};
         key.bytes_[i] = static_cast<std::uint8_t>(hi * 16 + lo);
     }
     return key;
 }
 
-Result<StoreKey> StoreKey::generate() {
+engine::Result<StoreKey> StoreKey::generate() {
     StoreKey key;
-    if (!crypto::randomBytes(key.bytes_)) return Error{"the system's random source failed; no key could be made"};
+    if (!crypto::randomBytes(key.bytes_)) return engine::Error{"the system's random source failed; no key could be made"};
     return key;
 }
 
@@ -65,21 +65,21 @@ std::string StoreKey::toHex() const {
 
 bool StoreKey::operator==(const StoreKey& other) const { return crypto::equalConstantTime(bytes_, other.bytes_); }
 
-Result<StoreKey> readKeyFile(const std::filesystem::path& keyFile) {
+engine::Result<StoreKey> readKeyFile(const std::filesystem::path& keyFile) {
     struct stat info {};
-    if (::stat(keyFile.c_str(), &info) != 0) return systemError("cannot read the key file", keyFile, errno);
+    if (::stat(keyFile.c_str(), &info) != 0) return engine::systemError("cannot read the key file", keyFile, errno);
     if (!S_ISREG(info.st_mode)) {
-        return Error{"the key file " + keyFile.string() + " is not a regular file; move it away (the protected "
+        return engine::Error{"the key file " + keyFile.string() + " is not a regular file; move it away (the protected "
                      "preferences written with it will then read as missing)"};
     }
-    Result<std::string> text = readWholeFile(keyFile, kMaxKeyFileBytes);
-    if (!text) return Error{"cannot read the key file: " + text.error().message, text.error().code};
+    engine::Result<std::string> text = readWholeFile(keyFile, kMaxKeyFileBytes);
+    if (!text) return engine::Error{"cannot read the key file: " + text.error().message, text.error().code};
     std::string_view hex = *text;
     if (hex.ends_with('\n')) hex.remove_suffix(1);
-    Result<StoreKey> key = StoreKey::fromHex(hex);
+    engine::Result<StoreKey> key = StoreKey::fromHex(hex);
     crypto::wipe(text->data(), text->size());
     if (!key) {
-        return Error{"the key file " + keyFile.string() + " is not a key (" + std::to_string(text->size()) +
+        return engine::Error{"the key file " + keyFile.string() + " is not a key (" + std::to_string(text->size()) +
                      " bytes; " + std::string(kHexHelp) + " and a newline). Restore it from a backup, or move it "
                      "away to start with a new key"};
     }
@@ -90,17 +90,17 @@ Result<StoreKey> readKeyFile(const std::filesystem::path& keyFile) {
     return key;
 }
 
-Status createKeyFile(const std::filesystem::path& keyFile, const StoreKey& key) {
+engine::Result<void> createKeyFile(const std::filesystem::path& keyFile, const StoreKey& key) {
     const std::string tmp = keyFile.string() + ".new-" + std::to_string(::getpid());
     ::unlink(tmp.c_str());  // left by a crash of a process with this id; we hold the directory lock
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return systemError("cannot create the key file", tmp, errno);
+    if (fd < 0) return engine::systemError("cannot create the key file", tmp, errno);
     std::string text = key.toHex() + "\n";
-    auto fail = [&](std::string_view what, int err) -> Status {
+    auto fail = [&](std::string_view what, int err) -> engine::Result<void> {
         crypto::wipe(text.data(), text.size());
         ::close(fd);
         ::unlink(tmp.c_str());
-        return systemError(what, tmp, err);
+        return engine::systemError(what, tmp, err);
     };
     if (::fchmod(fd, 0600) != 0) return fail("cannot restrict the key file", errno);  // whatever the umask
     const ssize_t written = ::write(fd, text.data(), text.size());
@@ -112,7 +112,7 @@ Status createKeyFile(const std::filesystem::path& keyFile, const StoreKey& key) 
     if (::link(tmp.c_str(), keyFile.c_str()) != 0) {
         const int err = errno;
         ::unlink(tmp.c_str());
-        return systemError("cannot create the key file", keyFile, err);
+        return engine::systemError("cannot create the key file", keyFile, err);
     }
     ::unlink(tmp.c_str());
     std::filesystem::path dir = keyFile.parent_path();
@@ -124,27 +124,27 @@ Status createKeyFile(const std::filesystem::path& keyFile, const StoreKey& key) 
     return {};
 }
 
-Result<ResolvedStoreKey> resolveStoreKey(const std::optional<StoreKey>& callerKey,
+engine::Result<ResolvedStoreKey> resolveStoreKey(const std::optional<StoreKey>& callerKey,
                                          const std::filesystem::path& keyFile) {
     if (callerKey) return ResolvedStoreKey{*callerKey, StoreKeySource::Caller};
     if (const char* env = std::getenv(StoreKey::kEnvironmentVariable); env && *env) {
-        Result<StoreKey> key = StoreKey::fromHex(env);
+        engine::Result<StoreKey> key = StoreKey::fromHex(env);
         if (!key) {
-            return Error{std::string("the environment variable ") + StoreKey::kEnvironmentVariable +
+            return engine::Error{std::string("the environment variable ") + StoreKey::kEnvironmentVariable +
                          " does not hold a key: " + key.error().message + ". Fix it or unset it"};
         }
         return ResolvedStoreKey{*key, StoreKeySource::Environment};
     }
     struct stat info {};
     if (::lstat(keyFile.c_str(), &info) == 0) {
-        Result<StoreKey> key = readKeyFile(keyFile);
+        engine::Result<StoreKey> key = readKeyFile(keyFile);
         if (!key) return key.error();
         return ResolvedStoreKey{*key, StoreKeySource::KeyFile};
     }
-    if (errno != ENOENT) return systemError("cannot read the key file", keyFile, errno);
-    Result<StoreKey> key = StoreKey::generate();
+    if (errno != ENOENT) return engine::systemError("cannot read the key file", keyFile, errno);
+    engine::Result<StoreKey> key = StoreKey::generate();
     if (!key) return key.error();
-    if (Status created = createKeyFile(keyFile, *key); !created) return created.error();
+    if (engine::Result<void> created = createKeyFile(keyFile, *key); !created) return created.error();
     engine::logInfo("Made a new key for the protected preferences in " + keyFile.string() + ".");
     return ResolvedStoreKey{*key, StoreKeySource::Generated};
 }

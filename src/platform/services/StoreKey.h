@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/services/Result.h"
+#include "platform/engine/Result.h"
 
 namespace services {
 
@@ -27,9 +27,9 @@ public:
     static constexpr const char* kEnvironmentVariable = "DRIVESIM_STORE_KEY";
 
     /// 64 hexadecimal digits, either case.
-    static Result<StoreKey> fromHex(std::string_view hex);
+    static engine::Result<StoreKey> fromHex(std::string_view hex);
     /// A new key from the cryptographic random source.
-    static Result<StoreKey> generate();
+    static engine::Result<StoreKey> generate();
 
     StoreKey(const StoreKey&) = default;
     StoreKey& operator=(const StoreKey&) = default;
@@ -55,14 +55,14 @@ struct ResolvedStoreKey {
 
 /// Follows the order above. Fails with a message saying what to fix when DRIVESIM_STORE_KEY is
 /// set but not 64 hex digits, or the key file is unreadable or not a key.
-Result<ResolvedStoreKey> resolveStoreKey(const std::optional<StoreKey>& callerKey,
+engine::Result<ResolvedStoreKey> resolveStoreKey(const std::optional<StoreKey>& callerKey,
                                          const std::filesystem::path& keyFile);
 
 /// Reads a key file. Warns when the file can be read by others.
-Result<StoreKey> readKeyFile(const std::filesystem::path& keyFile);
+engine::Result<StoreKey> readKeyFile(const std::filesystem::path& keyFile);
 /// Writes `key` to a new key file with mode 0600: a temporary created with O_EXCL and mode 0600
 /// is filled, synced and linked to `keyFile`, so the key is never readable by others, and a
 /// crash never leaves a partial key file. Fails if `keyFile` exists.
-Status createKeyFile(const std::filesystem::path& keyFile, const StoreKey& key);
+engine::Result<void> createKeyFile(const std::filesystem::path& keyFile, const StoreKey& key);
 
 }  // namespace services

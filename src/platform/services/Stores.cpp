@@ -6,15 +6,15 @@
 
 namespace services {
 
-Result<std::unique_ptr<Stores>> Stores::open(const StoresSettings& settings) {
+engine::Result<std::unique_ptr<Stores>> Stores::open(const StoresSettings& settings) {
     std::filesystem::path directory = settings.dataDirectory;
     if (directory.empty()) {
-        Result<std::filesystem::path> byDefault = defaultDataDirectory();
+        engine::Result<std::filesystem::path> byDefault = defaultDataDirectory();
         if (!byDefault) return byDefault.error();
         directory = std::move(*byDefault);
     }
-    if (Status made = ensureDataDirectory(directory); !made) return made.error();
-    Result<DirectoryLock> lock = DirectoryLock::acquire(directory);
+    if (engine::Result<void> made = ensureDataDirectory(directory); !made) return made.error();
+    engine::Result<DirectoryLock> lock = DirectoryLock::acquire(directory);
     if (!lock) return lock.error();
 
     const std::filesystem::path file = directory / kPrefsFileName;
@@ -25,11 +25,11 @@ Result<std::unique_ptr<Stores>> Stores::open(const StoresSettings& settings) {
     if (int removed = removeStaleKeyTemporaries(directory / kKeyFileName); removed > 0) {
         engine::logInfo("Removed " + std::to_string(removed) + " unfinished key file(s) in " + directory.string() + ".");
     }
-    Result<ResolvedStoreKey> key = resolveStoreKey(settings.key, directory / kKeyFileName);
+    engine::Result<ResolvedStoreKey> key = resolveStoreKey(settings.key, directory / kKeyFileName);
     if (!key) return key.error();
-    Result<std::unique_ptr<Prefs>> prefs = Prefs::open(file);
+    engine::Result<std::unique_ptr<Prefs>> prefs = Prefs::open(file);
     if (!prefs) return prefs.error();
-    Result<std::unique_ptr<ProtectedPrefs>> protectedPrefs = ProtectedPrefs::attach(**prefs, key->key);
+    engine::Result<std::unique_ptr<ProtectedPrefs>> protectedPrefs = ProtectedPrefs::attach(**prefs, key->key);
     if (!protectedPrefs) return protectedPrefs.error();
     return std::unique_ptr<Stores>(new Stores(std::move(*lock), std::move(*prefs), std::move(*protectedPrefs),
                                               key->source));
@@ -52,7 +52,7 @@ void Stores::handOver() {
     if (prefs_->isDirty()) writer_->submit(prefs_->takeSnapshot());
 }
 
-Status Stores::flush() {
+engine::Result<void> Stores::flush() {
     handOver();
     return writer_->flush();
 }

@@ -15,10 +15,10 @@
 #include <memory>
 #include <optional>
 
+#include "platform/engine/Result.h"
 #include "platform/services/DirectoryLock.h"
 #include "platform/services/Prefs.h"
 #include "platform/services/ProtectedPrefs.h"
-#include "platform/services/Result.h"
 #include "platform/services/SnapshotWriter.h"
 #include "platform/services/StoreKey.h"
 
@@ -38,7 +38,7 @@ public:
     /// that were cut off, opens the store (setting a damaged file aside) and its protected part,
     /// and starts the writer. Fails with a message to show the player when the directory is in
     /// use or unusable, the key setting is invalid, or a file cannot be read or set aside.
-    static Result<std::unique_ptr<Stores>> open(const StoresSettings& settings);
+    static engine::Result<std::unique_ptr<Stores>> open(const StoresSettings& settings);
 
     /// Hands over what is left, waits for it to reach the disk and releases the lock.
     ~Stores();
@@ -55,7 +55,7 @@ public:
     void handOver();
     /// Quit and application pause: hands over and waits until everything is on disk. Returns the
     /// outcome of the last write.
-    Status flush();
+    engine::Result<void> flush();
 
     /// Snapshots the writer has put on disk so far.
     std::uint64_t writtenCount() const { return writer_->writtenCount(); }

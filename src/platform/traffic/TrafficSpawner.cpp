@@ -171,7 +171,7 @@ engine::Entity* TrafficSpawner::spawnCar(const LanePath& path) {
     const engine::TemplateRef templ = effectiveTemplate();
     auto made = engine().instantiate(templ, position, engine::quatFromEuler({0.0f, yaw, 0.0f}));
     if (!made) {
-        engine::logError("Traffic: cannot make a traffic car from " + templ.path + ": " + made.error(), this);
+        engine::logError("Traffic: cannot make a traffic car from " + templ.path + ": " + made.error().message, this);
         templateFailed_ = true;
         return nullptr;
     }

@@ -56,7 +56,7 @@ engine::Result<std::unique_ptr<Atlas>> Atlas::parse(const std::filesystem::path&
                                                     std::string_view json) {
     const std::string where = "atlas " + file.string() + ": ";
     auto parsed = engine::parseJsonText(json, file.string());
-    if (!parsed) return engine::makeError("atlas " + parsed.error());
+    if (!parsed) return engine::makeError("atlas " + parsed.error().message);
     const Json& doc = *parsed;
     if (!doc.is_object()) return engine::makeError(where + "not a JSON object");
     if (!doc.contains("image") || !doc["image"].is_string()) return engine::makeError(where + "needs \"image\": the PNG file beside it");
@@ -66,7 +66,7 @@ engine::Result<std::unique_ptr<Atlas>> Atlas::parse(const std::filesystem::path&
     atlas->name_ = file.stem().string();
     const std::filesystem::path image = file.parent_path() / doc["image"].get<std::string>();
     auto size = readPngSize(image);
-    if (!size) return engine::makeError(where + size.error());
+    if (!size) return engine::makeError(where + size.error().message);
     atlas->imageSize_ = *size;
     for (const char* key : {"width", "height"}) {
         if (!doc.contains(key)) continue;

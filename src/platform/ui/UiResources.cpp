@@ -26,7 +26,7 @@ const Atlas* UiResources::atlas(std::string_view name) {
     if (auto result = Atlas::load(contentRoot_, name)) {
         loaded = std::move(*result);
     } else {
-        engine::logError("The UI atlas \"" + std::string(name) + "\" cannot be loaded: " + result.error());
+        engine::logError("The UI atlas \"" + std::string(name) + "\" cannot be loaded: " + result.error().message);
     }
     ++generation_;
     return atlases_.emplace(std::string(name), std::move(loaded)).first->second.get();
@@ -66,7 +66,7 @@ const Font* UiResources::readFont(const std::string& file, std::string* error) {
     if (auto loaded = Font::load(file)) {
         font = std::move(*loaded);
     } else if (error) {
-        *error = loaded.error();
+        *error = loaded.error().message;
     }
     ++generation_;
     return fontsByFile_.emplace(file, std::move(font)).first->second.get();

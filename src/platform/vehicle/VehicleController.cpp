@@ -22,7 +22,7 @@ void VehicleController::onCreate() {
     if (settingsFile.empty()) return;
     auto loaded = readSettingsFile(engine().contentRoot() / settingsFile, compactCar());
     if (!loaded) {
-        engine::logError(loaded.error() + "; the default car is used", this);
+        engine::logError(loaded.error().message + "; the default car is used", this);
         return;
     }
     settings_ = *loaded;
@@ -34,7 +34,7 @@ bool VehicleController::startModel() {
     if (!body || !world) return false;
     if (maxSteerAngle > 0.0f) settings_.maxSteerAngle = maxSteerAngle;
     if (auto valid = validate(settings_); !valid) {
-        engine::logError("Vehicle settings are not valid: " + valid.error(), this);
+        engine::logError("Vehicle settings are not valid: " + valid.error().message, this);
         return false;
     }
     // The chassis reference point is the centre of the car's box, which may sit above the

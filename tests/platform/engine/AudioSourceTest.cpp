@@ -118,7 +118,7 @@ TEST_F(AudioEngine, BadClipsAndValuesFailTheLoadSayingWhatIsWrong) {
     for (const Case& c : cases) {
         auto made = instantiate(std::string("Bad") + c.name, c.fields);
         ASSERT_FALSE(made) << c.name;
-        EXPECT_TRUE(contains(made.error(), c.message)) << c.name << ": " << made.error();
+        EXPECT_TRUE(contains(made.error().message, c.message)) << c.name << ": " << made.error();
     }
     EXPECT_TRUE(audio().emitters().empty());
 }

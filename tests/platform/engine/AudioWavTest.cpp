@@ -87,8 +87,8 @@ TEST(WavFile, RefusesWhatItCannotReadNamingTheFileAndTheFault) {
     for (const Case& c : cases) {
         const auto clip = engine::decodeWav(c.bytes, "audio/Bad.wav", "Bad");
         ASSERT_FALSE(clip) << c.what;
-        EXPECT_TRUE(contains(clip.error(), "audio/Bad.wav: ")) << c.what << ": " << clip.error();
-        EXPECT_TRUE(contains(clip.error(), c.message)) << c.what << ": " << clip.error();
+        EXPECT_TRUE(contains(clip.error().message, "audio/Bad.wav: ")) << c.what << ": " << clip.error();
+        EXPECT_TRUE(contains(clip.error().message, c.message)) << c.what << ": " << clip.error();
     }
 }
 
@@ -107,6 +107,6 @@ TEST(WavFile, AFileIsNamedAfterItsStemAndAMissingOneSaysSo) {
 
     const auto missing = engine::readWavFile(dir / "Nothing.wav");
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), (dir / "Nothing.wav").string() + ": cannot read the sound file (No such file or directory)");
+    EXPECT_EQ(missing.error().message, (dir / "Nothing.wav").string() + ": cannot read the sound file (No such file or directory)");
     std::filesystem::remove_all(dir);
 }

@@ -54,16 +54,16 @@ TEST_F(EngineFixture, NestingPastTheCapIsOneErrorNamingTheFile) {
         "deep/Field.json", R"({"entities": [{"name": "E", "components": [{"type": "Probe", "fields": {"label": )" +
                                nested(200000, "[", "", "]") + "}}]}]}");
     for (const auto& [path, result] :
-         {std::pair{scene, engine().templates().loadScene(scene).ok() ? std::string() : engine().templates().loadScene(scene).error()},
-          std::pair{templ, engine().templates().get(templ).ok() ? std::string() : engine().templates().get(templ).error()},
-          std::pair{field, engine().templates().loadScene(field).ok() ? std::string() : engine().templates().loadScene(field).error()}}) {
+         {std::pair{scene, engine().templates().loadScene(scene).has_value() ? std::string() : engine().templates().loadScene(scene).error().message},
+          std::pair{templ, engine().templates().get(templ).has_value() ? std::string() : engine().templates().get(templ).error().message},
+          std::pair{field, engine().templates().loadScene(field).has_value() ? std::string() : engine().templates().loadScene(field).error().message}}) {
         EXPECT_TRUE(contains(result, path + ": nests deeper than 128 levels")) << path << ": " << result;
     }
     // A mesh file is refused the same way, through the reader every content file shares.
     std::ofstream(scratch() / "deep/Deep.mesh.json") << nested(200000, R"({"format": "drivesim-mesh-1", "name": )", "1", "}");
     auto mesh = engine::loadMeshFile(scratch() / "deep/Deep.mesh.json");
     ASSERT_FALSE(mesh);
-    EXPECT_TRUE(contains(mesh.error(), "Deep.mesh.json: nests deeper than 128 levels")) << mesh.error();
+    EXPECT_TRUE(contains(mesh.error().message, "Deep.mesh.json: nests deeper than 128 levels")) << mesh.error();
 }
 
 TEST_F(EngineFixture, NestingUpToTheCapLoads) {
@@ -98,13 +98,13 @@ TEST_F(EngineFixture, FilesThatAreNotRegularOrTooLargeAreRefusedWithoutReadingTh
         const std::string path = std::string("generated/special/") + name;
         auto scene = engine().templates().loadScene(path);
         ASSERT_FALSE(scene) << name;
-        EXPECT_TRUE(contains(scene.error(), path + ": cannot read the scene (" + reason)) << scene.error();
+        EXPECT_TRUE(contains(scene.error().message, path + ": cannot read the scene (" + reason)) << scene.error();
         auto templ = engine().templates().get(path);
         ASSERT_FALSE(templ) << name;
-        EXPECT_TRUE(contains(templ.error(), path + ": cannot read the template (" + reason)) << templ.error();
+        EXPECT_TRUE(contains(templ.error().message, path + ": cannot read the template (" + reason)) << templ.error();
         auto material = engine::loadMaterialFile(dir / name);
         ASSERT_FALSE(material) << name;
-        EXPECT_TRUE(contains(material.error(), "cannot read the material file (" + std::string(reason))) << material.error();
+        EXPECT_TRUE(contains(material.error().message, "cannot read the material file (" + std::string(reason))) << material.error();
     }
     std::filesystem::remove_all(dir);
 }
@@ -123,7 +123,7 @@ TEST(MeshFile, ANameThatIsNotATextAndAbsurdCoordinatesAreLoadErrors) {
     for (const auto& [json, expected] : cases) {
         auto mesh = engine::meshFromJson(nlohmann::json::parse(json), "meshes/Bad.mesh.json");
         ASSERT_FALSE(mesh) << json;
-        EXPECT_TRUE(contains(mesh.error(), std::string("meshes/Bad.mesh.json: ") + expected)) << mesh.error();
+        EXPECT_TRUE(contains(mesh.error().message, std::string("meshes/Bad.mesh.json: ") + expected)) << mesh.error();
     }
     // At the bound, normals stay finite.
     auto big = engine::meshFromJson(
@@ -148,8 +148,8 @@ TEST_F(HostileRenderData, ABadMeshFileFailsTheSceneNamingBothFiles) {
         R"({"entities": [{"name": "Road", "components": [{"type": "MeshRenderer", "fields": {"mesh": "generated/hostile/NameIsNumber.mesh.json"}}]}]})");
     auto result = engine().templates().loadScene(scene);
     ASSERT_FALSE(result);
-    EXPECT_TRUE(contains(result.error(), scene)) << result.error();
-    EXPECT_TRUE(contains(result.error(), "NameIsNumber.mesh.json: /name must be a text")) << result.error();
+    EXPECT_TRUE(contains(result.error().message, scene)) << result.error();
+    EXPECT_TRUE(contains(result.error().message, "NameIsNumber.mesh.json: /name must be a text")) << result.error();
 }
 
 /// A content reader under test: reads `text` as the file `file` and returns its error, or "" on success.
@@ -169,22 +169,22 @@ protected:
                 std::filesystem::create_directories(file.parent_path());
                 std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
                 auto r = load(file);
-                return r ? std::string() : r.error();
+                return r ? std::string() : r.error().message;
             };
         };
         auto fromDoc = [](auto parse, std::string where) {
             return [parse, where](EngineFixture&, const std::string& text) {
                 auto doc = engine::parseJsonText(text, where);
-                if (!doc) return doc.error();
+                if (!doc) return doc.error().message;
                 auto r = parse(*doc, where);
-                return r ? std::string() : r.error();
+                return r ? std::string() : r.error().message;
             };
         };
         return {
             {"scene", "Hostile.json",
              [this](EngineFixture&, const std::string& text) {
                  auto r = engine().templates().parseScene(text, "Hostile.json");
-                 return r ? std::string() : r.error();
+                 return r ? std::string() : r.error().message;
              }},
             {"mesh", "Hostile.mesh.json", fromDoc(engine::meshFromJson, "Hostile.mesh.json")},
             {"material", "Hostile.material.json", fromDoc(engine::materialFromJson, "Hostile.material.json")},

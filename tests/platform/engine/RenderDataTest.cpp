@@ -96,7 +96,7 @@ TEST_P(MeshValidation, SaysWhatIsWrong) {
     GetParam().damage(*mesh);
     auto result = mesh->validate();
     ASSERT_FALSE(result);
-    EXPECT_TRUE(contains(result.error(), GetParam().expected)) << result.error();
+    EXPECT_TRUE(contains(result.error().message, GetParam().expected)) << result.error();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -263,8 +263,8 @@ class MeshFileErrors : public ::testing::TestWithParam<BadMeshFile> {};
 TEST_P(MeshFileErrors, NameTheFileAndWhatToFix) {
     auto result = engine::meshFromJson(nlohmann::json::parse(GetParam().json), "meshes/Bad.mesh.json");
     ASSERT_FALSE(result);
-    EXPECT_TRUE(contains(result.error(), "meshes/Bad.mesh.json: ")) << result.error();
-    EXPECT_TRUE(contains(result.error(), GetParam().expected)) << result.error();
+    EXPECT_TRUE(contains(result.error().message, "meshes/Bad.mesh.json: ")) << result.error();
+    EXPECT_TRUE(contains(result.error().message, GetParam().expected)) << result.error();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -325,7 +325,7 @@ TEST(Material, FileRoundTripsAndRefusesWhatItDoesNotKnow) {
              {R"({"colors": {"_A": 5}})", "\"colors\": \"_A\": expected a colour"}}) {
         auto bad = engine::materialFromJson(nlohmann::json::parse(json), "materials/Bad.json");
         ASSERT_FALSE(bad) << json;
-        EXPECT_TRUE(contains(bad.error(), expected)) << bad.error();
+        EXPECT_TRUE(contains(bad.error().message, expected)) << bad.error();
     }
 }
 
@@ -562,7 +562,7 @@ TEST_P(RenderFieldErrors, FailTheLoadNamingTheField) {
                                               std::string(R"({"name": "Bad", "components": [)") + GetParam().component + "]}");
     auto result = engine().instantiate(engine::TemplateRef{path});
     ASSERT_FALSE(result);
-    EXPECT_TRUE(contains(result.error(), GetParam().expected)) << result.error();
+    EXPECT_TRUE(contains(result.error().message, GetParam().expected)) << result.error();
     EXPECT_TRUE(world().renderers().empty());
 }
 

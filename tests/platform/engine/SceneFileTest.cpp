@@ -17,8 +17,8 @@ TEST_P(BadSceneFile, FailsWithAnErrorNamingTheFileAndPlace) {
     const std::string path = writeContentFile(std::string("bad/") + GetParam().name + ".json", GetParam().text);
     auto result = engine().templates().loadScene(path);
     ASSERT_FALSE(result);
-    EXPECT_NE(result.error().find(path), std::string::npos) << result.error();
-    EXPECT_NE(result.error().find(GetParam().expected), std::string::npos) << result.error();
+    EXPECT_NE(result.error().message.find(path), std::string::npos) << result.error();
+    EXPECT_NE(result.error().message.find(GetParam().expected), std::string::npos) << result.error();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -45,7 +45,7 @@ TEST_F(EngineFixture, ATemplateThatIncludesItselfIsRefused) {
     const std::string path = writeContentFile("bad/Loop.json", R"({"name": "L", "template": "generated/bad/Loop.json"})");
     auto result = engine().templates().get(path);
     ASSERT_FALSE(result);
-    EXPECT_NE(result.error().find("nest too deep"), std::string::npos) << result.error();
+    EXPECT_NE(result.error().message.find("nest too deep"), std::string::npos) << result.error();
 }
 
 TEST_F(EngineFixture, AFailedLoadIsOneErrorAndTheRestGoesOn) {

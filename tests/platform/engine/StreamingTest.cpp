@@ -219,6 +219,6 @@ TEST(ContentCache, PathsStayInsideTheContentFolder) {
     for (const char* path : {"../outside.mesh.json", "/etc/passwd", "meshes/../../x.json"}) {
         auto m = cache.mesh(path);
         ASSERT_FALSE(m) << path;
-        EXPECT_NE(m.error().find("must stay inside the content folder"), std::string::npos) << m.error();
+        EXPECT_NE(m.error().message.find("must stay inside the content folder"), std::string::npos) << m.error();
     }
 }

@@ -169,8 +169,8 @@ TEST(PhysicsComponents, AMeshColliderOnAMeshWithoutTrianglesIsRefusedWhenItsFile
         physics::registerPhysicsComponents(engine.registry());
         auto floor = engine.instantiate(engine::TemplateRef{"templates/Floor.json"});
         ASSERT_FALSE(floor);
-        EXPECT_NE(floor.error().find("templates/Floor.json"), std::string::npos) << floor.error();
-        EXPECT_NE(floor.error().find("the mesh \"Dots\" has no triangles to collide with"), std::string::npos) << floor.error();
+        EXPECT_NE(floor.error().message.find("templates/Floor.json"), std::string::npos) << floor.error();
+        EXPECT_NE(floor.error().message.find("the mesh \"Dots\" has no triangles to collide with"), std::string::npos) << floor.error();
     }
     engine::Log::get().removeSink(capture);
 }

@@ -64,7 +64,7 @@ TEST_F(DataDirectoryTest, StoresUseTheDefaultWhenNoneIsGiven) {
 TEST_F(DataDirectoryTest, MissingLevelsAreCreatedOwnerOnly) {
     const std::filesystem::path target = dir.path() / "a" / "b" / "drivesim";
     const mode_t oldMask = ::umask(0);
-    const Status made = ensureDataDirectory(target);
+    const engine::Result<void> made = ensureDataDirectory(target);
     ::umask(oldMask);
     ASSERT_TRUE(made) << made.error().message;
     for (const auto& level : {dir.path() / "a", dir.path() / "a" / "b", target}) {
@@ -77,7 +77,7 @@ TEST_F(DataDirectoryTest, MissingLevelsAreCreatedOwnerOnly) {
 
 TEST_F(DataDirectoryTest, AFileInTheWayIsAnError) {
     writeFile(dir.path() / "file", "x");
-    const Status made = ensureDataDirectory(dir.path() / "file" / "drivesim");
+    const engine::Result<void> made = ensureDataDirectory(dir.path() / "file" / "drivesim");
     ASSERT_FALSE(made);
     EXPECT_NE(made.error().message.find((dir.path() / "file").string()), std::string::npos) << made.error().message;
     EXPECT_FALSE(Stores::open(StoresSettings{dir.path() / "file", std::nullopt}));

@@ -10,16 +10,16 @@ namespace {
 
 using DirectoryLockTest = StoresTest;
 
-void expectInUse(const Error& error, const std::filesystem::path& dir) {
+void expectInUse(const engine::Error& error, const std::filesystem::path& dir) {
     EXPECT_NE(error.message.find("in use"), std::string::npos) << error.message;
     EXPECT_NE(error.message.find(dir.string()), std::string::npos) << error.message;
 }
 
 TEST_F(DirectoryLockTest, ASecondLockFailsUntilTheFirstIsReleased) {
     {
-        Result<DirectoryLock> first = DirectoryLock::acquire(dir.path());
+        engine::Result<DirectoryLock> first = DirectoryLock::acquire(dir.path());
         ASSERT_TRUE(first);
-        Result<DirectoryLock> second = DirectoryLock::acquire(dir.path());
+        engine::Result<DirectoryLock> second = DirectoryLock::acquire(dir.path());
         ASSERT_FALSE(second);
         expectInUse(second.error(), dir.path());
 
@@ -52,7 +52,7 @@ TEST_F(DirectoryLockTest, StoresOpenedByAnotherProcessKeepThisOneOut) {
     ASSERT_EQ(::read(ready[0], &ok, 1), 1);
     ASSERT_EQ(ok, 'y');
 
-    Result<std::unique_ptr<Stores>> second = Stores::open(StoresSettings{dir.path(), newKey()});
+    engine::Result<std::unique_ptr<Stores>> second = Stores::open(StoresSettings{dir.path(), newKey()});
     ASSERT_FALSE(second);
     expectInUse(second.error(), dir.path());
 
@@ -70,7 +70,7 @@ TEST_F(DirectoryLockTest, ALockHeldByAKilledProcessIsFree) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::close(ready[0]);
-        Result<DirectoryLock> lock = DirectoryLock::acquire(dir.path());
+        engine::Result<DirectoryLock> lock = DirectoryLock::acquire(dir.path());
         const char ok = lock ? 'y' : 'n';
         (void)!::write(ready[1], &ok, 1);
         for (;;) ::pause();

@@ -257,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PrefsTest, AnUnreadableFileIsAnErrorAndLeftUntouched) {
     std::filesystem::create_directory(prefsFile());  // reading a directory fails, even as root
-    Result<std::unique_ptr<Stores>> stores = Stores::open(StoresSettings{dir.path(), newKey()});
+    engine::Result<std::unique_ptr<Stores>> stores = Stores::open(StoresSettings{dir.path(), newKey()});
     ASSERT_FALSE(stores);
     EXPECT_NE(stores.error().message.find(prefsFile().string()), std::string::npos) << stores.error().message;
     EXPECT_TRUE(std::filesystem::is_directory(prefsFile()));
@@ -280,7 +280,7 @@ TEST_F(PrefsTest, AFileThatIsNotAStoreIsRefusedWithoutReadingItAndLeftUntouched)
     for (std::size_t i = 0; i < std::size(make); ++i) {
         make[i]();
         const auto before = std::filesystem::symlink_status(prefs).type();
-        Result<std::unique_ptr<Stores>> stores = Stores::open(StoresSettings{dir.path(), newKey()});
+        engine::Result<std::unique_ptr<Stores>> stores = Stores::open(StoresSettings{dir.path(), newKey()});
         ASSERT_FALSE(stores) << reasons[i];
         const std::string& message = stores.error().message;
         EXPECT_NE(message.find("cannot read the preferences: cannot read " + prefs.string() + ": " + reasons[i]), std::string::npos)

@@ -83,7 +83,7 @@ protected:
     }
 
     std::unique_ptr<Stores> open(std::optional<StoreKey> key = std::nullopt) {
-        Result<std::unique_ptr<Stores>> stores = Stores::open(StoresSettings{dir.path(), std::move(key)});
+        engine::Result<std::unique_ptr<Stores>> stores = Stores::open(StoresSettings{dir.path(), std::move(key)});
         if (!stores) {
             ADD_FAILURE() << stores.error().message;
             return nullptr;

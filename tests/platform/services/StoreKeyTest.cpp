@@ -60,12 +60,12 @@ TEST_F(StoreKeyTest, KeyFilesLeftUnlinkedByAKillAreRemovedAtTheNextStart) {
 
 TEST_F(StoreKeyTest, AKeyFileThatIsAFifoOrHugeIsRefusedWithoutReadingIt) {
     ASSERT_EQ(::mkfifo(keyFileOf(dir).c_str(), 0600), 0);
-    Result<std::unique_ptr<Stores>> fifo = Stores::open(StoresSettings{dir.path(), std::nullopt});
+    engine::Result<std::unique_ptr<Stores>> fifo = Stores::open(StoresSettings{dir.path(), std::nullopt});
     ASSERT_FALSE(fifo);
     EXPECT_NE(fifo.error().message.find("is not a regular file"), std::string::npos) << fifo.error().message;
     std::filesystem::remove(keyFileOf(dir));
     writeFile(keyFileOf(dir), std::string(8192, 'a'));
-    Result<std::unique_ptr<Stores>> huge = Stores::open(StoresSettings{dir.path(), std::nullopt});
+    engine::Result<std::unique_ptr<Stores>> huge = Stores::open(StoresSettings{dir.path(), std::nullopt});
     ASSERT_FALSE(huge);
     EXPECT_NE(huge.error().message.find("larger than 4096 bytes"), std::string::npos) << huge.error().message;
 }
@@ -132,7 +132,7 @@ TEST_P(BadKeySetting, IsAClearErrorThatShowsNoKeyMaterial) {
                                    ? readFile(keyFileOf(dir))
                                    : std::string();
 
-    Result<std::unique_ptr<Stores>> stores = Stores::open(StoresSettings{dir.path(), std::nullopt});
+    engine::Result<std::unique_ptr<Stores>> stores = Stores::open(StoresSettings{dir.path(), std::nullopt});
     ASSERT_FALSE(stores);
     const std::string& message = stores.error().message;
     EXPECT_NE(message.find(c.expected), std::string::npos) << message;
@@ -176,7 +176,7 @@ TEST(StoreKey, HexRoundTripAndComparison) {
     const StoreKey a = newKey();
     const StoreKey b = newKey();
     EXPECT_FALSE(a == b);
-    Result<StoreKey> again = StoreKey::fromHex(a.toHex());
+    engine::Result<StoreKey> again = StoreKey::fromHex(a.toHex());
     ASSERT_TRUE(again);
     EXPECT_TRUE(*again == a);
     EXPECT_FALSE(StoreKey::fromHex(a.toHex() + "0"));

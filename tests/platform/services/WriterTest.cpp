@@ -46,7 +46,7 @@ TEST_F(WriterTest, AFailedWriteIsReportedOnceAndRetriedByFlush) {
     const std::filesystem::path missing = dir.path() / "gone";
     SnapshotWriter writer(missing / "prefs.json");
     writer.submit("one");
-    Status first = writer.flush();
+    engine::Result<void> first = writer.flush();
     ASSERT_FALSE(first);
     EXPECT_NE(first.error().message.find(missing.string()), std::string::npos) << first.error().message;
     EXPECT_NE(first.error().message.find("No such file or directory"), std::string::npos) << first.error().message;
@@ -126,7 +126,7 @@ TEST(AtomicFile, ReplacesTheFileAndReportsErrorsWithThePath) {
     EXPECT_EQ(readFile(file), "new");
     EXPECT_EQ(fileNames(dir.path()), std::vector<std::string>{"f"});
 
-    Status failed = writeFileAtomically(dir.path() / "none" / "f", "x");
+    engine::Result<void> failed = writeFileAtomically(dir.path() / "none" / "f", "x");
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().code, ENOENT);
     EXPECT_NE(failed.error().message.find((dir.path() / "none" / "f").string()), std::string::npos);
@@ -143,7 +143,7 @@ TEST(AtomicFile, SetAsideNeverReusesAName) {
     std::set<std::string> asides;
     for (int i = 0; i < 3; ++i) {
         writeFile(file, std::to_string(i));
-        Result<std::filesystem::path> aside = setAside(file, "damaged");
+        engine::Result<std::filesystem::path> aside = setAside(file, "damaged");
         ASSERT_TRUE(aside);
         EXPECT_EQ(readFile(*aside), std::to_string(i));
         asides.insert(aside->filename().string());

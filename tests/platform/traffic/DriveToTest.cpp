@@ -77,7 +77,7 @@ TEST_P(BadDriveToLine, IsRefusedBeforeTheRun) {
     registerDriveToCommand(commands);
     auto script = Script::parse(std::string(GetParam().line) + "\n", "s.txt", commands);
     ASSERT_FALSE(script);
-    EXPECT_NE(script.error().find("s.txt:1: expected drive-to X Z [timeout Ss]"), std::string::npos) << script.error();
+    EXPECT_NE(script.error().message.find("s.txt:1: expected drive-to X Z [timeout Ss]"), std::string::npos) << script.error();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadDriveToLine,

@@ -45,7 +45,7 @@ TEST(RoadData, DefaultsFillWhatTheDataLeavesOut) {
 TEST_P(MalformedRoadData, IsRefusedNamingThePlace) {
     auto parsed = traffic::parseRoadData(nlohmann::json::parse(GetParam().json));
     ASSERT_FALSE(parsed);
-    EXPECT_NE(parsed.error().find(GetParam().message), std::string::npos) << parsed.error();
+    EXPECT_NE(parsed.error().message.find(GetParam().message), std::string::npos) << parsed.error();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -125,8 +125,8 @@ TEST(RoadData, WrongTypedAndMutatedCopiesOfTheShippedRoadsFailCleanly) {
             std::string error;
             ASSERT_NO_THROW({
                 auto parsed = traffic::parseRoadData(doc);
-                ok = parsed.ok();
-                if (!ok) error = parsed.error();
+                ok = parsed.has_value();
+                if (!ok) error = parsed.error().message;
             }) << zone << ": " << what;
             ++variants;
             if (!ok) {

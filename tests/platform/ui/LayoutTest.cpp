@@ -180,7 +180,7 @@ TEST_F(Layout, RootsListAndChildrenFromTemplates) {
     ASSERT_EQ(ui::UiRoot::activeRoots(engine()).size(), 1u);
     EXPECT_EQ(ui::UiRoot::activeRoots(engine()).front(), &root());
     auto created = root().addChild(popup);
-    ASSERT_TRUE(created.ok()) << created.error();
+    ASSERT_TRUE(created.has_value()) << created.error();
     EXPECT_EQ((*created)->transform().parent(), &root().transform());
     frame();
     auto* title = engine().find("Canvas/Popup/Title")->getComponent<ui::Label>();

@@ -119,8 +119,8 @@ TEST_F(LocalizationTest, UnknownLanguageIsAnErrorNamingItAndTheLanguageStays) {
     loc_.addListener([&](std::string_view) { ++notices; });
     const auto result = loc_.setLanguage("Klingon");
     ASSERT_FALSE(result);
-    EXPECT_NE(result.error().find("\"Klingon\""), std::string::npos);
-    EXPECT_NE(result.error().find("English, Portuguese, Spanish"), std::string::npos);
+    EXPECT_NE(result.error().message.find("\"Klingon\""), std::string::npos);
+    EXPECT_NE(result.error().message.find("English, Portuguese, Spanish"), std::string::npos);
     EXPECT_EQ(loc_.current(), "Portuguese");
     EXPECT_EQ(loc_.get("yes"), "Sim");
     EXPECT_EQ(notices, 0);
@@ -232,7 +232,7 @@ TEST_F(LocalizationTest, ReloadingReplacesTablesAndAFailedTableKeepsThePreviousO
 
     const auto failed = loc_.loadTable("Spanish", R"({"yes": 1})", "patch");
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error().rfind("patch: key \"yes\"", 0), 0u) << failed.error();
+    EXPECT_EQ(failed.error().message.rfind("patch: key \"yes\"", 0), 0u) << failed.error();
     EXPECT_EQ(loc_.get("yes"), "Vale");
 
     // A full load starts over from the files; the current language is kept by name.

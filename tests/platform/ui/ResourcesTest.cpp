@@ -22,7 +22,7 @@ TEST(Atlases, TheShippedAtlasesHoldWhatTheScreensUse) {
     };
     for (const auto& [name, sprites] : expected) {
         auto atlas = ui::Atlas::load(content, name);
-        ASSERT_TRUE(atlas.ok()) << atlas.error();
+        ASSERT_TRUE(atlas.has_value()) << atlas.error();
         EXPECT_EQ((*atlas)->texture(), std::string("ui/") + name + ".png");
         for (const std::string& sprite : sprites) EXPECT_NE((*atlas)->find(sprite), nullptr) << name << " lacks " << sprite;
     }
@@ -55,12 +55,12 @@ TEST(Atlases, BrokenFilesSayWhatToFix) {
     };
     for (const auto& [json, message] : cases) {
         auto atlas = ui::Atlas::parse(content, file, json);
-        ASSERT_FALSE(atlas.ok()) << json;
-        EXPECT_NE(atlas.error().find(message), std::string::npos) << atlas.error();
-        EXPECT_NE(atlas.error().find("Test.json"), std::string::npos) << "names the file: " << atlas.error();
+        ASSERT_FALSE(atlas.has_value()) << json;
+        EXPECT_NE(atlas.error().message.find(message), std::string::npos) << atlas.error();
+        EXPECT_NE(atlas.error().message.find("Test.json"), std::string::npos) << "names the file: " << atlas.error();
     }
     auto good = ui::Atlas::parse(content, file, "{" + image + R"("sprites": [{"name": "a", "rect": [0, 0, 256, 128]}]})");
-    ASSERT_TRUE(good.ok()) << good.error();
+    ASSERT_TRUE(good.has_value()) << good.error();
     EXPECT_EQ((*good)->find("a")->uvMin, glm::vec2(0.0f, 0.75f)) << "v counts from the image's bottom";
     EXPECT_EQ((*good)->find("a")->uvMax, glm::vec2(0.5f, 1.0f));
 }
@@ -88,7 +88,7 @@ TEST_F(SceneData, AScreenFromASceneFile) {
                                         {"type": "TweenColor", "fields": {"to": [1, 0, 0], "duration": 0.5, "enabled": false}}]}
       ]})");
     auto created = root().addChild(screen);
-    ASSERT_TRUE(created.ok()) << created.error();
+    ASSERT_TRUE(created.has_value()) << created.error();
     frame();
 
     auto* pause = engine().find("Canvas/HUD/Pause")->getComponent<ui::Sprite>();
@@ -119,8 +119,8 @@ TEST_F(SceneData, AScreenFromASceneFile) {
 TEST_F(SceneData, UnknownFieldsAreLoadErrors) {
     const engine::TemplateRef bad = withTemplate(R"({"name": "Bad", "components": [{"type": "Sprite", "fields": {"fillAmmount": 0.5}}]})");
     auto created = root().addChild(bad);
-    ASSERT_FALSE(created.ok());
-    EXPECT_NE(created.error().find("fillAmmount"), std::string::npos) << created.error();
+    ASSERT_FALSE(created.has_value());
+    EXPECT_NE(created.error().message.find("fillAmmount"), std::string::npos) << created.error();
 }
 
 }  // namespace
@@ -130,12 +130,12 @@ TEST(Atlases, WrongTypedAndMutatedCopiesOfAShippedAtlasFailCleanly) {
     const std::filesystem::path file = content / "ui" / "Menu.json";
     std::ifstream in(file, std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    ASSERT_TRUE(ui::Atlas::parse(content, file, text).ok());
+    ASSERT_TRUE(ui::Atlas::parse(content, file, text).has_value());
     const auto check = [&](const std::string& json, const std::string& what) {
         std::string error;
         ASSERT_NO_THROW({
             auto atlas = ui::Atlas::parse(content, file, json);
-            if (!atlas.ok()) error = atlas.error();
+            if (!atlas.has_value()) error = atlas.error().message;
         }) << what;
         if (!error.empty()) {
             EXPECT_NE(error.find("Menu.json"), std::string::npos) << what << " → " << error;

@@ -128,8 +128,8 @@ protected:
     void SetUp() override {
         UiFixture::SetUp();
         auto loc = std::make_shared<ui::Localization>();
-        ASSERT_TRUE(loc->loadTable("English", R"({"yes": "Yes", "pause": "Pause"})", "English.json").ok());
-        ASSERT_TRUE(loc->loadTable("Spanish", R"({"yes": "Sí", "pause": "Pausa"})", "Spanish.json").ok());
+        ASSERT_TRUE(loc->loadTable("English", R"({"yes": "Yes", "pause": "Pause"})", "English.json").has_value());
+        ASSERT_TRUE(loc->loadTable("Spanish", R"({"yes": "Sí", "pause": "Pausa"})", "Spanish.json").has_value());
         localization = loc.get();
         engine().provide<ui::Localization>(loc);
     }
@@ -154,7 +154,7 @@ TEST_F(Labels, KeyedLabelsRelabelOnALanguageSwitch) {
     hidden->entity().setActive(false);
     frame();
     EXPECT_EQ(yes->text(), "Yes");
-    ASSERT_TRUE(localization->setLanguage("Spanish").ok());
+    ASSERT_TRUE(localization->setLanguage("Spanish").has_value());
     EXPECT_EQ(yes->text(), "Sí");
     EXPECT_EQ(literal->text(), "120");
     frame();
@@ -163,7 +163,7 @@ TEST_F(Labels, KeyedLabelsRelabelOnALanguageSwitch) {
     hidden->entity().setActive(true);
     EXPECT_EQ(hidden->text(), "Pausa") << "a label shown later picks up the current language";
     yes->setText("Literal");
-    ASSERT_TRUE(localization->setLanguage("English").ok());
+    ASSERT_TRUE(localization->setLanguage("English").has_value());
     EXPECT_EQ(yes->text(), "Literal") << "a literal text stays";
 }
 

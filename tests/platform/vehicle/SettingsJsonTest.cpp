@@ -10,8 +10,8 @@ using nlohmann::json;
 
 TEST(SettingsJson, DefaultCarRoundTrips) {
     const json document = toJson(compactCar());
-    const Result<VehicleSettings> read = fromJson(document);
-    ASSERT_TRUE(read.ok()) << read.error();
+    const engine::Result<VehicleSettings> read = fromJson(document);
+    ASSERT_TRUE(read.has_value()) << read.error();
     EXPECT_EQ(toJson(read.value()), document);
     EXPECT_EQ(read->wheels.size(), 4u);
     EXPECT_TRUE(read->wheels[0].steered);
@@ -19,8 +19,8 @@ TEST(SettingsJson, DefaultCarRoundTrips) {
 }
 
 TEST(SettingsJson, ADocumentListsOnlyWhatDiffersFromItsBase) {
-    const Result<VehicleSettings> heavier = fromJson(json{{"mass", 1400}, {"engine", {{"idleRpm", 900}}}}, compactCar());
-    ASSERT_TRUE(heavier.ok()) << heavier.error();
+    const engine::Result<VehicleSettings> heavier = fromJson(json{{"mass", 1400}, {"engine", {{"idleRpm", 900}}}}, compactCar());
+    ASSERT_TRUE(heavier.has_value()) << heavier.error();
     EXPECT_FLOAT_EQ(heavier->mass, 1400.0f);
     EXPECT_FLOAT_EQ(heavier->engine.idleRpm, 900.0f);
     EXPECT_FLOAT_EQ(heavier->engine.maxRpm, compactCar().engine.maxRpm);
@@ -53,17 +53,17 @@ TEST(SettingsJson, ErrorsNameTheField) {
     for (const auto& c : cases) {
         json document = toJson(compactCar());
         document.merge_patch(c.patch);
-        const Result<VehicleSettings> read = fromJson(document);
-        ASSERT_FALSE(read.ok()) << c.patch.dump();
-        EXPECT_EQ(read.error().rfind(c.message, 0), 0u) << read.error();
+        const engine::Result<VehicleSettings> read = fromJson(document);
+        ASSERT_FALSE(read.has_value()) << c.patch.dump();
+        EXPECT_EQ(read.error().message.rfind(c.message, 0), 0u) << read.error();
     }
     // A wheel's own field carries its index.
     json document = toJson(compactCar());
     document["wheels"][2]["radius"] = 0;
-    const Result<VehicleSettings> read = fromJson(document);
-    ASSERT_FALSE(read.ok());
-    EXPECT_EQ(read.error().rfind("wheels[2].radius:", 0), 0u) << read.error();
-    EXPECT_FALSE(fromJson(json::array()).ok());
+    const engine::Result<VehicleSettings> read = fromJson(document);
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error().message.rfind("wheels[2].radius:", 0), 0u) << read.error();
+    EXPECT_FALSE(fromJson(json::array()).has_value());
 }
 
 }  // namespace

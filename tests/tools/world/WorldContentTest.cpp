@@ -124,8 +124,8 @@ protected:
         options.dataDir = dataDir;
         options.deterministicLoads = true;
         auto created = Game::create(options);
-        EXPECT_TRUE(created.ok()) << created.error();
-        return created.ok() ? std::move(*created) : nullptr;
+        EXPECT_TRUE(created.has_value()) << created.error();
+        return created.has_value() ? std::move(*created) : nullptr;
     }
     /// Log entries at warning level or above, as text. This engine has no stores (the game's
     /// start-up provides them), which the player settings of the start-up scene note.
@@ -263,7 +263,7 @@ TEST_F(WorldTest, ACompactCarPutDownAtEveryStartPointSettlesWithinTwoSeconds) {
         auto hit = roadBelow(p.position);
         ASSERT_TRUE(hit.has_value()) << p.name;
         auto made = engine().instantiate(car, p.position, engine::quatFromEuler({0.0f, p.heading, 0.0f}));
-        ASSERT_TRUE(made.ok()) << made.error();
+        ASSERT_TRUE(made.has_value()) << made.error();
         cars.push_back({&p, *made, hit->point.y});
     }
     frames(120);
@@ -817,7 +817,7 @@ TEST_F(WorldTest, TrafficCarsAreSpawnedInDifferentColoursOfTheSpawnersTable) {
 TEST_F(WorldTest, TheCarsBrakeLampsAreLampsOfTheirSizeAtTheRearWhenFullyLit) {
     loadWorld();
     auto made = engine().instantiate(engine::TemplateRef{"templates/CompactCar.json"}, {59.42f, 0.2f, 56.01f}, glm::quat(1, 0, 0, 0));
-    ASSERT_TRUE(made.ok()) << made.error();
+    ASSERT_TRUE(made.has_value()) << made.error();
     engine::Entity* car = *made;
     auto* input = car->getComponent<VehicleTarvekInput>();
     ASSERT_NE(input, nullptr);

@@ -148,18 +148,18 @@ template <class T> Failure read(const json& j, T& out, const std::string& path) 
 
 json toJson(const VehicleSettings& settings) { return write(settings); }
 
-Result<VehicleSettings> fromJson(const json& document, const VehicleSettings& base) {
+engine::Result<VehicleSettings> fromJson(const json& document, const VehicleSettings& base) {
     VehicleSettings settings = base;
-    if (auto failure = read(document, settings, "")) return Error{*failure};
-    if (auto valid = validate(settings); !valid) return Error{valid.error()};
+    if (auto failure = read(document, settings, "")) return engine::Error{*failure};
+    if (auto valid = validate(settings); !valid) return engine::Error{valid.error()};
     return settings;
 }
 
-Result<VehicleSettings> readSettingsFile(const std::filesystem::path& file, const VehicleSettings& base) {
+engine::Result<VehicleSettings> readSettingsFile(const std::filesystem::path& file, const VehicleSettings& base) {
     auto document = engine::readJsonFile(file, "vehicle settings");
-    if (!document) return Error{document.error()};
+    if (!document) return document.error();
     auto settings = fromJson(*document, base);
-    if (!settings) return Error{file.string() + ": " + settings.error()};
+    if (!settings) return engine::Error{file.string() + ": " + settings.error().message};
     return settings;
 }
 

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/vehicle/model/Result.h"
+#include "platform/engine/Result.h"
 #include "platform/vehicle/model/VehicleSettings.h"
 
 namespace vehicle {
@@ -18,8 +18,8 @@ namespace vehicle {
 /// Every field, defaults included.
 nlohmann::json toJson(const VehicleSettings& settings);
 /// Settings from a document as described above; the result passes validate().
-Result<VehicleSettings> fromJson(const nlohmann::json& document, const VehicleSettings& base = {});
+engine::Result<VehicleSettings> fromJson(const nlohmann::json& document, const VehicleSettings& base = {});
 /// Settings from a JSON file, read with the engine's bounded reader; every error names the file.
-Result<VehicleSettings> readSettingsFile(const std::filesystem::path& file, const VehicleSettings& base = {});
+engine::Result<VehicleSettings> readSettingsFile(const std::filesystem::path& file, const VehicleSettings& base = {});
 
 }  // namespace vehicle

@@ -35,7 +35,7 @@ VehicleModel::VehicleModel(btDynamicsWorld& world, btRigidBody& chassis, Vehicle
       abs_(settings_.aids.abs),
       tc_(settings_.aids.tc),
       esp_(settings_.aids.esp) {
-    assert(validate(settings_).ok());
+    assert(validate(settings_).has_value());
     if (caster_ == nullptr) {
         ownCaster_ = std::make_unique<WorldRayCaster>(*world_, chassis_);
         caster_ = ownCaster_.get();

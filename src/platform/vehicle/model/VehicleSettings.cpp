@@ -5,8 +5,8 @@
 
 namespace vehicle {
 
-Result<void> validate(const VehicleSettings& s) {
-    const auto fail = [](const std::string& field, const std::string& what) { return Error{field + ": " + what}; };
+engine::Result<void> validate(const VehicleSettings& s) {
+    const auto fail = [](const std::string& field, const std::string& what) { return engine::Error{field + ": " + what}; };
     if (!(s.mass > 0.0f)) return fail("mass", "must be > 0 kg");
     if (!(s.halfExtents.x > 0.0f && s.halfExtents.y > 0.0f && s.halfExtents.z > 0.0f))
         return fail("halfExtents", "each half size must be > 0 m");

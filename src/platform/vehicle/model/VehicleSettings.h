@@ -6,10 +6,10 @@
 
 #include <glm/vec3.hpp>
 
+#include "platform/engine/Result.h"
 #include "platform/vehicle/model/Aids.h"
 #include "platform/vehicle/model/Engine.h"
 #include "platform/vehicle/model/Gearbox.h"
-#include "platform/vehicle/model/Result.h"
 #include "platform/vehicle/model/Tyre.h"
 #include "platform/vehicle/model/Wheel.h"
 
@@ -34,7 +34,7 @@ struct VehicleSettings {
 };
 
 /// Checks ranges and consistency; the message names the first field to fix.
-Result<void> validate(const VehicleSettings& settings);
+engine::Result<void> validate(const VehicleSettings& settings);
 
 /// Height (m) of the chassis reference point above flat ground when the car rests on its wheels.
 float restHeight(const VehicleSettings& settings, float gravity = 9.81f);
