@@ -135,7 +135,7 @@ TEST(FontEstimate, MeasuresAFixedWidthAndDrawsNothing) {
     for (const auto& bad : {std::string("/nonexistent/Font.ttf"), std::string(DRIVESIM_CONTENT_DIR) + "/ui/fonts.json"}) {
         const auto loaded = ui::Font::load(bad);
         ASSERT_FALSE(loaded) << bad;
-        EXPECT_NE(loaded.error().find(bad), std::string::npos) << loaded.error();
+        EXPECT_NE(loaded.error().message.find(bad), std::string::npos) << loaded.error();
     }
 }
 
