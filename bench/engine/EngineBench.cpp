@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/SceneBuild.h"
 #include "platform/engine/Log.h"
 
 namespace {
@@ -91,11 +92,11 @@ void BM_SceneInstantiate(benchmark::State& state) {
     for (auto _ : state) {
         engine::SceneRecord record(99, "Bench", "bench.json");
         std::vector<engine::Entity*> created;
-        auto ok = e->prepareScene(*desc, record, created);
-        e->activateCreated(created);
+        auto ok = engine::SceneBuilder(*e).prepare(*desc, record, created);
+        engine::SceneBuilder(*e).activate(created);
         benchmark::DoNotOptimize(ok);
         state.PauseTiming();
-        e->destroyRecordEntities(record);
+        engine::SceneBuilder(*e).destroyRecord(record);
         e->frame(0.0);
         state.ResumeTiming();
     }

@@ -54,24 +54,8 @@ struct EngineOptions {
     double loadBudgetSeconds = 0.004;
 };
 
-class Engine;
-
-/// A scene's objects in the making: created and given their fields a piece at a time without any
-/// hook running, invisible to finds until activated.
-class SceneBuild {
-public:
-    ~SceneBuild();
-    SceneBuild(const SceneBuild&) = delete;
-    SceneBuild& operator=(const SceneBuild&) = delete;
-    /// The objects made so far, parents before children.
-    const std::vector<Entity*>& created() const;
-
-private:
-    friend class Engine;
-    struct State;
-    explicit SceneBuild(std::unique_ptr<State> state);
-    std::unique_ptr<State> state_;
-};
+class SceneBuild;
+class SceneBuilder;
 
 class Engine {
 public:
@@ -173,7 +157,14 @@ public:
     void shutdown();
     bool isShutDown() const { return shutDown_; }
 
-    // ----- building scenes (the scene manager's steps) -----
+private:
+    friend class Entity;
+    friend class Component;
+    friend class Transform;
+    friend class SceneBuild;
+    friend class SceneBuilder;
+    friend class SceneManager;  // raises scene-loaded
+    // ----- building scenes: SceneBuilder (SceneBuild.h) is their public face -----
     struct EntityBuild;
     /// Starts building a scene's objects into `scene`; nothing is made yet.
     std::unique_ptr<SceneBuild> beginSceneBuild(const SceneDesc& desc, SceneRecord& scene);
@@ -191,17 +182,13 @@ public:
     /// Disables and destroys every entity of a record (scene unload).
     void destroyRecordEntities(SceneRecord& record);
 
-    // ----- used by entities and components -----
+    // ----- used by entities, components and transforms -----
     void componentEnabledChanged(Component& component);
     void activateSubtree(Entity& root);
     /// Moves an entity and its descendants into another scene record.
     void moveToScene(Entity& entity, SceneRecord& scene);
     std::size_t liveComponentCount(Hook list) const;
 
-private:
-    friend class Entity;
-    friend class SceneManager;
-    friend class Component;
     struct HookList {
         std::vector<Component*> items;
         std::size_t holes = 0;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Engine.h"
+#include "SceneBuild.h"
 #include "JsonFile.h"
 #include "Log.h"
 
@@ -241,9 +242,9 @@ void SceneManager::completePendingLoads() {
 bool SceneManager::advance(LoadOperation& op, std::chrono::steady_clock::time_point deadline) {
     if (!op.build_) {
         op.record_ = std::make_shared<SceneRecord>(op.buildIndex_, op.name_, op.path_);
-        op.build_ = engine_.beginSceneBuild(*op.desc_, *op.record_);
+        op.build_ = SceneBuilder(engine_).begin(*op.desc_, *op.record_);
     }
-    auto done = engine_.continueSceneBuild(*op.build_, deadline);
+    auto done = SceneBuilder(engine_).advance(*op.build_, deadline);
     if (!done) {
         // The build has released its objects: the loaded scenes are as they were.
         op.build_.reset();
@@ -272,13 +273,13 @@ void SceneManager::finish(LoadOperation& op) {
         auto old = loaded_;
         for (auto it = old.rbegin(); it != old.rend(); ++it) unloadRecord(*it);
         if (scratch_) {
-            engine_.destroyRecordEntities(*scratch_);
+            SceneBuilder(engine_).destroyRecord(*scratch_);
             scratch_.reset();
         }
     }
     loaded_.push_back(record);
     if (op.mode_ == LoadMode::Single || active_.expired()) active_ = record;
-    engine_.activateCreated(created);
+    SceneBuilder(engine_).activate(created);
     op.desc_.reset();  // the objects keep nothing of it
     record->loaded_ = true;
     op.done_ = true;
@@ -307,7 +308,7 @@ bool SceneManager::unloadScene(int buildIndex) { return unloadScene(sceneByBuild
 void SceneManager::unloadRecord(const std::shared_ptr<SceneRecord>& record) {
     auto keep = record;  // the list entry goes away below
     keep->loaded_ = false;
-    engine_.destroyRecordEntities(*keep);
+    SceneBuilder(engine_).destroyRecord(*keep);
     std::erase(loaded_, keep);
     if (active_.lock() == keep) {
         if (!loaded_.empty()) {
@@ -328,11 +329,11 @@ void SceneManager::unloadRecord(const std::shared_ptr<SceneRecord>& record) {
 void SceneManager::unloadAll() {
     auto old = loaded_;
     for (auto it = old.rbegin(); it != old.rend(); ++it) unloadRecord(*it);
-    if (scratch_) engine_.destroyRecordEntities(*scratch_);
-    engine_.destroyRecordEntities(*kept_);
+    if (scratch_) SceneBuilder(engine_).destroyRecord(*scratch_);
+    SceneBuilder(engine_).destroyRecord(*kept_);
     for (auto& op : pending_) {
         if (op->parse_.valid()) op->parse_.wait();
-        if (op->build_) engine_.abandonSceneBuild(*op->build_);
+        if (op->build_) SceneBuilder(engine_).abandon(*op->build_);
     }
     pending_.clear();
 }
