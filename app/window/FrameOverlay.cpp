@@ -25,17 +25,23 @@ std::vector<std::string> overlayLines(const OverlayData& d) {
     return lines;
 }
 
-void buildOverlay(const OverlayData& data, const ui::Font& font, UiDrawList& out) {
+void buildOverlay(const OverlayData& data, const ui::Font& font, ui::DrawList& out) {
     constexpr float size = 15.0f, lineHeight = 19.0f, margin = 8.0f;
     const auto lines = overlayLines(data);
     float width = 0.0f;
     for (const auto& line : lines) width = std::max(width, font.textWidth(line, size));
     const float height = lineHeight * static_cast<float>(lines.size()) + margin;
     const float top = static_cast<float>(data.screen.y) - margin;
-    out.addRect({margin, top - height, width + 2 * margin, height}, {0.0f, 0.0f, 0.0f, 0.6f});
+    out.addQuad(ui::DrawQuad::rect({margin, top - height, width + 2 * margin, height}, {0.0f, 0.0f, 0.0f, 0.6f}));
     float baseline = top - margin * 0.5f - font.ascent(size);
+    ui::DrawText run;
+    run.font = font.path();
+    run.size = size;
+    run.color = {0.9f, 1.0f, 0.8f, 1.0f};
     for (const auto& line : lines) {
-        out.addText({line, {2 * margin, baseline}, size, {0.9f, 1.0f, 0.8f, 1.0f}, font.path()});
+        run.position = {2 * margin, baseline};
+        run.width = font.textWidth(line, size);
+        out.addText(run, line);
         baseline -= lineHeight;
     }
 }

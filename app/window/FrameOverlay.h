@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "DrawList.h"
 #include "FrameStats.h"
 #include "GlRenderer.h"
-#include "UiDrawList.h"
+#include "platform/render/WorldDrawList.h"
+#include "platform/ui/DrawList.h"
 #include "platform/ui/Font.h"
 
 namespace window {
@@ -16,7 +16,7 @@ struct OverlayData {
     FrameSummary recent;
     double drawListMs = 0.0;  ///< CPU time of culling and building the draw list
     double renderMs = 0.0;    ///< CPU time of issuing the GL calls
-    DrawListStats drawList;
+    render::DrawListStats drawList;
     RenderStats render;
     glm::ivec2 screen{0};
     bool vsync = true;
@@ -25,6 +25,6 @@ struct OverlayData {
 /// The overlay's lines of text.
 std::vector<std::string> overlayLines(const OverlayData& data);
 /// Appends the overlay (a dark panel with the lines, in `font`) to `out`.
-void buildOverlay(const OverlayData& data, const ui::Font& font, UiDrawList& out);
+void buildOverlay(const OverlayData& data, const ui::Font& font, ui::DrawList& out);
 
 }  // namespace window

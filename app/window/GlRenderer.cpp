@@ -305,7 +305,7 @@ void GlRenderer::setInstanced(GpuMesh& gpu, bool instanced) {
     gpu.instanced = instanced;
 }
 
-void GlRenderer::render(const FrameDrawList& frame, glm::ivec2 framebuffer) {
+void GlRenderer::render(const render::FrameDrawList& frame, glm::ivec2 framebuffer) {
     stats_ = {};
     occlusion_->beginFrame();
     gl::Disable(GL_SCISSOR_TEST);
@@ -315,7 +315,7 @@ void GlRenderer::render(const FrameDrawList& frame, glm::ivec2 framebuffer) {
         gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     for (std::size_t slot = 0; slot < frame.cameras.size(); ++slot) {
-        const CameraDraw& camera = frame.cameras[slot];
+        const render::CameraDraw& camera = frame.cameras[slot];
         const glm::ivec4& vp = camera.viewport;
         gl::Viewport(vp.x, vp.y, vp.z, vp.w);
         gl::Scissor(vp.x, vp.y, vp.z, vp.w);
@@ -365,7 +365,7 @@ void GlRenderer::render(const FrameDrawList& frame, glm::ivec2 framebuffer) {
     }
 }
 
-void GlRenderer::drawSky(const FrameDrawList& frame, const CameraDraw& camera) {
+void GlRenderer::drawSky(const render::FrameDrawList& frame, const render::CameraDraw& camera) {
     const auto& env = frame.environment;
     gl::Enable(GL_DEPTH_TEST);
     gl::DepthFunc(GL_LEQUAL);
@@ -391,7 +391,7 @@ void GlRenderer::drawSky(const FrameDrawList& frame, const CameraDraw& camera) {
     gl::Enable(GL_CULL_FACE);
 }
 
-unsigned GlRenderer::variantFor(const DrawItem& item, const CameraDraw& camera) {
+unsigned GlRenderer::variantFor(const render::DrawItem& item, const render::CameraDraw& camera) {
     const engine::Material& m = *item.material;
     unsigned variant = item.worldSpace ? kWorldSpace : 0u;
     if (!item.mesh->colors().empty()) variant |= kVertexColors;
@@ -403,7 +403,7 @@ unsigned GlRenderer::variantFor(const DrawItem& item, const CameraDraw& camera) 
     return variant;
 }
 
-GlRenderer::MeshProgram& GlRenderer::useProgram(unsigned variant, const FrameDrawList& frame, const CameraDraw& camera) {
+GlRenderer::MeshProgram& GlRenderer::useProgram(unsigned variant, const render::FrameDrawList& frame, const render::CameraDraw& camera) {
     MeshProgram& p = meshPrograms_[variant];
     gl::UseProgram(p.program);
     if (p.cameraSerial == cameraSerial_) return p;
@@ -425,15 +425,15 @@ GlRenderer::MeshProgram& GlRenderer::useProgram(unsigned variant, const FrameDra
     const float fogSpan = env.fogEnd - env.fogStart;
     gl::Uniform2f(p.u.fog, env.fogStart, env.fog && fogSpan > 0.0f ? 1.0f / fogSpan : 0.0f);
     if (variant & kPointLights) {
-        glm::vec4 pointPositions[kMaxPointLights]{};
-        glm::vec3 pointColors[kMaxPointLights]{};
+        glm::vec4 pointPositions[render::kMaxPointLights]{};
+        glm::vec3 pointColors[render::kMaxPointLights]{};
         for (std::size_t i = 0; i < static_cast<std::size_t>(camera.pointLightCount); ++i) {
             pointPositions[i] = glm::vec4(camera.pointLights[i].position, camera.pointLights[i].range);
             pointColors[i] = camera.pointLights[i].color;
         }
         gl::Uniform1i(p.u.pointCount, camera.pointLightCount);
-        gl::Uniform4fv(p.u.pointPosition, kMaxPointLights, glm::value_ptr(pointPositions[0]));
-        gl::Uniform3fv(p.u.pointColor, kMaxPointLights, glm::value_ptr(pointColors[0]));
+        gl::Uniform4fv(p.u.pointPosition, render::kMaxPointLights, glm::value_ptr(pointPositions[0]));
+        gl::Uniform3fv(p.u.pointColor, render::kMaxPointLights, glm::value_ptr(pointColors[0]));
     }
     return p;
 }
@@ -452,7 +452,7 @@ void GlRenderer::setMaterial(const MeshProgram& p, const engine::Material& m) {
     }
 }
 
-void GlRenderer::drawItems(const FrameDrawList& frame, const CameraDraw& camera, std::size_t slot) {
+void GlRenderer::drawItems(const render::FrameDrawList& frame, const render::CameraDraw& camera, std::size_t slot) {
     ++cameraSerial_;
     const std::size_t count = camera.order.size();
     // The static chunks in view, and those of them that were hidden last frame.
@@ -460,7 +460,7 @@ void GlRenderer::drawItems(const FrameDrawList& frame, const CameraDraw& camera,
     chunks_.clear();
     hiddenChunks_.clear();
     for (std::size_t i = 0; i < camera.opaqueCount; ++i) {
-        const DrawItem& item = camera.items[camera.order[i]];
+        const render::DrawItem& item = camera.items[camera.order[i]];
         if (!item.worldSpace || std::find(chunks_.begin(), chunks_.end(), item.mesh) != chunks_.end()) continue;
         chunks_.push_back(item.mesh);
         if (occlusion_->hidden(*item.mesh, slot, camera.position, camera.nearClip)) hiddenChunks_.push_back(item.mesh);
@@ -470,7 +470,7 @@ void GlRenderer::drawItems(const FrameDrawList& frame, const CameraDraw& camera,
     // instance buffer; static chunks need none.
     instances_.clear();
     for (std::size_t i = 0; i < count; ++i) {
-        const DrawItem& item = camera.items[camera.order[i]];
+        const render::DrawItem& item = camera.items[camera.order[i]];
         if (!item.worldSpace) instances_.push_back(item.model);
     }
     if (!instances_.empty()) {
@@ -516,7 +516,7 @@ void GlRenderer::drawItems(const FrameDrawList& frame, const CameraDraw& camera,
             }
         }
         if (start == count) break;
-        const DrawItem& first = camera.items[camera.order[start]];
+        const render::DrawItem& first = camera.items[camera.order[start]];
         const bool transparent = start >= camera.opaqueCount;
         if (first.worldSpace && std::find(hiddenChunks_.begin(), hiddenChunks_.end(), first.mesh) != hiddenChunks_.end()) {
             ++start;
@@ -526,7 +526,7 @@ void GlRenderer::drawItems(const FrameDrawList& frame, const CameraDraw& camera,
         // Transparent items keep their far-to-near order; runs only join equal neighbours, and
         // never across the opaque/transparent boundary.
         while (!first.worldSpace && end < count && (end < camera.opaqueCount) == !transparent) {
-            const DrawItem& next = camera.items[camera.order[end]];
+            const render::DrawItem& next = camera.items[camera.order[end]];
             if (next.mesh != first.mesh || next.submesh != first.submesh || next.material != first.material || next.worldSpace) break;
             ++end;
         }

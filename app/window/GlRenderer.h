@@ -16,11 +16,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "DrawList.h"
 #include "GlApi.h"
 #include "OcclusionQueries.h"
 #include "TextureCache.h"
 #include "platform/engine/Result.h"
+#include "platform/render/WorldDrawList.h"
 
 namespace window {
 
@@ -44,7 +44,7 @@ public:
 
     /// Draws the frame into the current framebuffer of `framebuffer` pixels. With no camera the
     /// screen is cleared to a dark grey.
-    void render(const FrameDrawList& frame, glm::ivec2 framebuffer);
+    void render(const render::FrameDrawList& frame, glm::ivec2 framebuffer);
     const RenderStats& stats() const { return stats_; }
 
 private:
@@ -74,10 +74,10 @@ private:
     GpuMesh* prepare(const engine::Mesh& mesh, bool instanced);
     static void setInstanced(GpuMesh& gpu, bool instanced);
     void release(GpuMesh& mesh);
-    void drawSky(const FrameDrawList& frame, const CameraDraw& camera);
-    void drawItems(const FrameDrawList& frame, const CameraDraw& camera, std::size_t slot);
-    static unsigned variantFor(const DrawItem& item, const CameraDraw& camera);
-    MeshProgram& useProgram(unsigned variant, const FrameDrawList& frame, const CameraDraw& camera);
+    void drawSky(const render::FrameDrawList& frame, const render::CameraDraw& camera);
+    void drawItems(const render::FrameDrawList& frame, const render::CameraDraw& camera, std::size_t slot);
+    static unsigned variantFor(const render::DrawItem& item, const render::CameraDraw& camera);
+    MeshProgram& useProgram(unsigned variant, const render::FrameDrawList& frame, const render::CameraDraw& camera);
     void setMaterial(const MeshProgram& program, const engine::Material& material);
 
     TextureCache& textures_;

@@ -25,11 +25,12 @@ TextureCache::~TextureCache() {
     gl::DeleteTextures(1, &white_);
 }
 
-GLuint TextureCache::get(const std::string& path) {
+GLuint TextureCache::get(std::string_view path) {
     if (path.empty()) return white_;
     if (auto it = textures_.find(path); it != textures_.end()) return it->second;
-    const GLuint texture = load(path);
-    textures_.emplace(path, texture);
+    std::string key(path);
+    const GLuint texture = load(key);
+    textures_.emplace(std::move(key), texture);
     return texture;
 }
 

@@ -40,10 +40,9 @@ void main() {
 
 std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
-glm::ivec4 intersect(const glm::ivec4& a, const glm::ivec4& b) {
-    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-    const int x1 = std::min(a.x + a.z, b.x + b.z), y1 = std::min(a.y + a.w, b.y + b.w);
-    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+/// A clip rectangle in whole pixels (the scissor box).
+glm::ivec4 scissorOf(const ui::Rect& r) {
+    return {static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width), static_cast<int>(r.height)};
 }
 
 }  // namespace
@@ -107,35 +106,32 @@ void UiRenderer::addQuad(const glm::vec2 (&c)[4], const glm::vec2 (&uvs)[4], con
     batches_.back().count += 6;
 }
 
-void UiRenderer::render(const UiDrawList& list, glm::ivec2 framebuffer) {
+void UiRenderer::render(std::span<const ui::DrawList* const> lists, glm::ivec2 framebuffer) {
     drawCalls_ = 0;
-    if (list.empty()) return;
+    if (std::all_of(lists.begin(), lists.end(), [](const ui::DrawList* list) { return list->empty(); })) return;
     vertices_.clear();
     batches_.clear();
     ui::UiResources& fonts = ui::UiResources::of(engine_);
-    std::vector<glm::ivec4> clips;
-    for (const UiItem& item : list.items()) {
-        const bool clipped = !clips.empty();
-        const glm::ivec4 clip = clipped ? clips.back() : glm::ivec4(0);
-        if (const auto* q = std::get_if<UiQuad>(&item)) {
-            addQuad(q->corners, q->uvs, q->color, textures_.get(q->texture), false, clipped, clip);
-        } else if (const auto* t = std::get_if<UiTextRun>(&item)) {
-            const ui::Font& font = fonts.fontFile(t->font);
+    for (const ui::DrawList* list : lists) {
+        for (const ui::DrawItem& item : list->items()) {
+            if (item.kind == ui::DrawItem::Kind::Quad) {
+                const ui::DrawQuad& q = list->quad(item);
+                const glm::ivec4 clip = q.clipped ? scissorOf(q.clip) : glm::ivec4(0);
+                addQuad(q.corners, q.uvs, q.color, textures_.get(q.texture), false, q.clipped, clip);
+                continue;
+            }
+            const ui::DrawText& t = list->text(item);
+            const ui::Font& font = fonts.fontFile(t.font);
             glyphs_.clear();
-            font.layout(t->text, t->size, t->position, glyphs_);
+            font.layout(t.text, t.size, t.position, glyphs_);
             if (glyphs_.empty()) continue;
-            const GLuint atlas = atlasTexture(font.atlas(t->size));
+            const GLuint atlas = atlasTexture(font.atlas(t.size));
+            const glm::ivec4 clip = t.clipped ? scissorOf(t.clip) : glm::ivec4(0);
             for (const ui::PlacedGlyph& g : glyphs_) {
                 const glm::vec2 corners[4] = {g.min, {g.min.x, g.max.y}, g.max, {g.max.x, g.min.y}};
                 const glm::vec2 uvs[4] = {{g.uv.x, g.uv.y}, {g.uv.x, g.uv.w}, {g.uv.z, g.uv.w}, {g.uv.z, g.uv.y}};
-                addQuad(corners, uvs, t->color, atlas, true, clipped, clip);
+                addQuad(corners, uvs, t.color, atlas, true, t.clipped, clip);
             }
-        } else if (const auto* push = std::get_if<UiPushClip>(&item)) {
-            glm::ivec4 r(static_cast<int>(push->rect.x), static_cast<int>(push->rect.y), static_cast<int>(push->rect.width),
-                         static_cast<int>(push->rect.height));
-            clips.push_back(clipped ? intersect(clip, r) : r);
-        } else if (!clips.empty()) {
-            clips.pop_back();
         }
     }
     if (vertices_.empty()) return;

@@ -1,19 +1,20 @@
 #pragma once
-// Draws a UI draw list over the frame: quads and text in list order, batched while the
+// Draws the UI's draw lists (ui::DrawList, as the toolkit builds them; platform/render/UiLayer.h
+// says which lists a frame has) over the frame: quads and text in list order, batched while the
 // texture and clip rectangle stay the same. Text is drawn with the UI toolkit's fonts (the
 // engine's ui::UiResources, by the file each run names): the font places the glyphs, and the
 // renderer uploads each of its glyph atlases once.
 
 #include <cstdint>
 #include <memory>
-#include <string>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
 #include "GlApi.h"
 #include "TextureCache.h"
-#include "UiDrawList.h"
 #include "platform/engine/Result.h"
+#include "platform/ui/DrawList.h"
 #include "platform/ui/Font.h"
 
 namespace engine {
@@ -30,7 +31,8 @@ public:
     UiRenderer(const UiRenderer&) = delete;
     UiRenderer& operator=(const UiRenderer&) = delete;
 
-    void render(const UiDrawList& list, glm::ivec2 framebuffer);
+    /// Draws the lists one after the other, each in its painting order.
+    void render(std::span<const ui::DrawList* const> lists, glm::ivec2 framebuffer);
     std::uint32_t drawCalls() const { return drawCalls_; }
 
 private:

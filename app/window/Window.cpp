@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 #include <SDL.h>
 
 #include "CliChecks.h"
-#include "DrawList.h"
 #include "FrameOverlay.h"
 #include "FrameStats.h"
 #include "GlApi.h"
@@ -21,9 +21,11 @@
 #include "Screenshot.h"
 #include "TextureCache.h"
 #include "UiRenderer.h"
-#include "UiToolkit.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/RenderWorld.h"
+#include "platform/render/UiLayer.h"
+#include "platform/render/UiToolkit.h"
+#include "platform/render/WorldDrawList.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/UiResources.h"
 
@@ -327,18 +329,21 @@ private:
         renderers_.scene->render(frame_, drawable_);
         overlay_.renderMs = millisecondsSince(started);
 
-        ui_.clear();
-        appendUiRoots(engine_, ui_);
+        // The UI roots' own lists, then the UI layer's and the overlay's in one list of ours.
+        uiLists_.clear();
+        render::appendUiRoots(engine_, uiLists_);
+        overUi_.clear();
         const ui::Font& font = ui::UiResources::of(engine_).font("");
-        if (auto* layer = engine_.service<UiLayer>()) layer->buildUi(ui_, {drawable_, &font});
+        if (auto* layer = engine_.service<render::UiLayer>()) layer->buildUi(overUi_, {drawable_, &font});
         if (showOverlay_) {
             overlay_.recent = stats_.recent();
             overlay_.drawList = frame_.stats;
             overlay_.render = renderers_.scene->stats();
             overlay_.screen = drawable_;
-            buildOverlay(overlay_, font, ui_);
+            buildOverlay(overlay_, font, overUi_);
         }
-        renderers_.ui->render(ui_, drawable_);
+        uiLists_.push_back(&overUi_);
+        renderers_.ui->render(uiLists_, drawable_);
     }
 
     /// A script's `screenshot FILE`: the frame just drawn.
@@ -384,9 +389,10 @@ private:
     ScreenshotRequests& shots_;
     InputMapper input_;
     AudioOutput audio_;
-    DrawListBuilder builder_;
-    FrameDrawList frame_;
-    UiDrawList ui_;
+    render::DrawListBuilder builder_;
+    render::FrameDrawList frame_;
+    std::vector<const ui::DrawList*> uiLists_;
+    ui::DrawList overUi_;
     FrameStats stats_;
     OverlayData overlay_;
     glm::ivec2 drawable_{0};

@@ -9,7 +9,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/MeshRenderer.h"
 #include "platform/engine/RenderWorld.h"
-#include "window/DrawList.h"
+#include "platform/render/WorldDrawList.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ struct City {
     engine::RenderWorld* world() { return engine.service<engine::RenderWorld>(); }
 };
 
-void report(benchmark::State& state, const City& city, const window::FrameDrawList& list) {
+void report(benchmark::State& state, const City& city, const render::FrameDrawList& list) {
     state.counters["renderers"] = static_cast<double>(city.stats.renderers);
     state.counters["visible"] = static_cast<double>(list.stats.renderers - list.stats.culled);
     state.counters["items"] = static_cast<double>(list.stats.items);
@@ -36,8 +36,8 @@ void report(benchmark::State& state, const City& city, const window::FrameDrawLi
 /// A still camera over a still city: cached placements, the common case.
 void BM_DrawList_StreetView(benchmark::State& state) {
     City city;
-    window::DrawListBuilder builder;
-    window::FrameDrawList list;
+    render::DrawListBuilder builder;
+    render::FrameDrawList list;
     for (auto _ : state) {
         builder.build(city.world(), {1280, 720}, list);
         benchmark::DoNotOptimize(list.cameras.data());
@@ -49,8 +49,8 @@ BENCHMARK(BM_DrawList_StreetView)->Unit(benchmark::kMicrosecond);
 /// The camera drives down the street: the view changes every frame.
 void BM_DrawList_DrivingCamera(benchmark::State& state) {
     City city;
-    window::DrawListBuilder builder;
-    window::FrameDrawList list;
+    render::DrawListBuilder builder;
+    render::FrameDrawList list;
     float metres = 0.0f;
     for (auto _ : state) {
         metres += 0.5f;
@@ -65,8 +65,8 @@ BENCHMARK(BM_DrawList_DrivingCamera)->Unit(benchmark::kMicrosecond);
 /// Every car moves every frame: their renderers recompute placement and bounds.
 void BM_DrawList_MovingCars(benchmark::State& state) {
     City city;
-    window::DrawListBuilder builder;
-    window::FrameDrawList list;
+    render::DrawListBuilder builder;
+    render::FrameDrawList list;
     std::vector<engine::Entity*> cars = city.engine.findAllWithTag("Untagged");
     std::erase_if(cars, [](engine::Entity* e) { return e->name() != "Car"; });
     float step = 0.0f;
@@ -90,7 +90,7 @@ BENCHMARK(BM_DrawList_MovingCars)->Unit(benchmark::kMicrosecond);
 void BM_StaticBatches_BatchTheCity(benchmark::State& state) {
     City city;
     for (auto _ : state) {
-        window::StaticBatches batches({.cellSize = 128.0f, .settleFrames = 1});
+        render::StaticBatches batches({.cellSize = 128.0f, .settleFrames = 1});
         batches.update(city.world());
         batches.update(city.world());
         benchmark::DoNotOptimize(batches.chunks().data());

@@ -41,6 +41,20 @@ struct DrawQuad {
     bool clipped = false;  ///< draw only inside `clip`
     std::int32_t depth = 0;              ///< the widget's depth among its siblings
     engine::InstanceId widget = 0;       ///< the widget component that made it
+
+    /// An upright rectangle in one plain colour, unclipped.
+    static DrawQuad rect(const Rect& r, engine::Color color) {
+        DrawQuad q;
+        q.corners[0] = {r.x, r.y};
+        q.corners[1] = {r.x, r.y + r.height};
+        q.corners[2] = {r.x + r.width, r.y + r.height};
+        q.corners[3] = {r.x + r.width, r.y};
+        q.uvs[1] = {0, 1};
+        q.uvs[2] = {1, 1};
+        q.uvs[3] = {1, 0};
+        q.color = color;
+        return q;
+    }
 };
 
 struct DrawText {

@@ -48,7 +48,7 @@ protected:
         ASSERT_TRUE(made) << made.error();
         renderer_ = std::move(*made);
 
-        window::CameraDraw& camera = frame_.cameras.emplace_back();
+        render::CameraDraw& camera = frame_.cameras.emplace_back();
         camera.viewport = {0, 0, kWidth, kHeight};
         camera.projection = glm::perspectiveLH_NO(glm::radians(60.0f), static_cast<float>(kWidth) / kHeight, 0.3f, 500.0f);
         camera.viewProjection = camera.projection;  // at the origin, looking along +z
@@ -68,7 +68,7 @@ protected:
 
     /// Draws the chunks (opaque, in this order) and returns the centre pixel's colour.
     glm::ivec3 draw(const std::vector<std::pair<engine::MeshPtr, const engine::Material*>>& chunks) {
-        window::CameraDraw& camera = frame_.cameras[0];
+        render::CameraDraw& camera = frame_.cameras[0];
         camera.items.clear();
         camera.order.clear();
         for (const auto& [mesh, material] : chunks) {
@@ -88,7 +88,7 @@ protected:
     SDL_GLContext context_ = nullptr;
     std::unique_ptr<window::TextureCache> textures_;
     std::unique_ptr<window::GlRenderer> renderer_;
-    window::FrameDrawList frame_;
+    render::FrameDrawList frame_;
     engine::Material wallMaterial_{engine::Color{0.8f, 0.8f, 0.8f, 1.0f}, "wall"};
     engine::Material red_;
 };
@@ -112,7 +112,7 @@ TEST_F(GlRendererRun, AChunkHiddenBehindAWallIsSkippedUntilTheWallGoes) {
     EXPECT_EQ(renderer_->stats().triangles, 12u);
 
     // A camera that jumps does not go by the answers for its old view, for one frame.
-    window::CameraDraw& camera = frame_.cameras[0];
+    render::CameraDraw& camera = frame_.cameras[0];
     camera.position = {0, 0, -5};
     camera.view = glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, 5));
     camera.viewProjection = camera.projection * camera.view;

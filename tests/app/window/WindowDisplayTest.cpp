@@ -22,7 +22,7 @@
 #include "RunProgram.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/RenderComponents.h"
-#include "window/UiDrawList.h"
+#include "platform/render/UiLayer.h"
 #include "window/Window.h"
 
 namespace {
@@ -140,13 +140,14 @@ protected:
     std::shared_ptr<engine::CaptureSink> log_ = std::make_shared<engine::CaptureSink>();
 };
 
-class ColourSquare final : public window::UiLayer {
+class ColourSquare final : public render::UiLayer {
 public:
-    void buildUi(window::UiDrawList& out, const window::UiFrame& frame) override {
-        out.addRect({static_cast<float>(frame.screenSize.x) - 40.0f, 0.0f, 40.0f, 40.0f}, {1.0f, 0.0f, 1.0f, 1.0f});
-        out.pushClip({0.0f, 0.0f, 20.0f, 20.0f});
-        out.addRect({0.0f, 0.0f, 100.0f, 100.0f}, {0.0f, 1.0f, 1.0f, 1.0f});  // clipped to 20 × 20
-        out.popClip();
+    void buildUi(ui::DrawList& out, const render::UiFrame& frame) override {
+        out.addQuad(ui::DrawQuad::rect({static_cast<float>(frame.screenSize.x) - 40.0f, 0.0f, 40.0f, 40.0f}, {1.0f, 0.0f, 1.0f, 1.0f}));
+        ui::DrawQuad clipped = ui::DrawQuad::rect({0.0f, 0.0f, 100.0f, 100.0f}, {0.0f, 1.0f, 1.0f, 1.0f});
+        clipped.clipped = true;
+        clipped.clip = {0.0f, 0.0f, 20.0f, 20.0f};  // drawn 20 × 20
+        out.addQuad(clipped);
     }
 };
 
@@ -171,7 +172,7 @@ TEST_F(WindowRun, DrawsTheMainCamerasViewOfTheScene) {
 
 TEST_F(WindowRun, TheUiLayerAndTheOverlayAreDrawnOnTop) {
     options.overlay = true;
-    beforeStart = [](Game& g) { g.engine().provide<window::UiLayer>(std::make_shared<ColourSquare>()); };
+    beforeStart = [](Game& g) { g.engine().provide<render::UiLayer>(std::make_shared<ColourSquare>()); };
     const Picture shot = run();
     ASSERT_EQ(status, 0);
     EXPECT_TRUE(isMagenta(shot.at(0.97f, 0.97f)));

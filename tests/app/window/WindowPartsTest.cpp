@@ -11,10 +11,9 @@
 
 #include "window/FrameOverlay.h"
 #include "FrameStats.h"
+#include "platform/ui/DrawList.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/UiResources.h"
-#include "platform/ui/DrawList.h"
-#include "window/UiToolkit.h"
 #include "window/Window.h"
 
 TEST(FrameStats, MedianAndOnePercentLow) {
@@ -95,17 +94,18 @@ TEST(FrameOverlay, ItsLinesSitInADarkPanelInTheDefaultFont) {
     data.screen = {1280, 720};
     const auto lines = window::overlayLines(data);
     EXPECT_EQ(lines.front(), "58.8 fps   frame 17.00 ms median, 20.00 ms worst");
-    window::UiDrawList ui;
+    ui::DrawList ui;
     window::buildOverlay(data, **font, ui);
     ASSERT_EQ(ui.items().size(), lines.size() + 1);
-    const auto* panel = std::get_if<window::UiQuad>(&ui.items().front());
-    ASSERT_TRUE(panel);
-    const auto* first = std::get_if<window::UiTextRun>(&ui.items()[1]);
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->font, (*font)->path());  // drawn in the font that measured it
+    ASSERT_EQ(ui.items().front().kind, ui::DrawItem::Kind::Quad);
+    const ui::DrawQuad& panel = ui.quad(ui.items().front());
+    ASSERT_EQ(ui.items()[1].kind, ui::DrawItem::Kind::Text);
+    const ui::DrawText& first = ui.text(ui.items()[1]);
+    EXPECT_EQ(first.text, lines.front());
+    EXPECT_EQ(first.font, (*font)->path());  // drawn in the font that measured it
     float widest = 0.0f;
-    for (const auto& line : lines) widest = std::max(widest, (*font)->textWidth(line, first->size));
-    EXPECT_NEAR(panel->corners[2].x - panel->corners[0].x, widest + 16.0f, 1e-3f);  // the widest line and its margins
+    for (const auto& line : lines) widest = std::max(widest, (*font)->textWidth(line, first.size));
+    EXPECT_NEAR(panel.corners[2].x - panel.corners[0].x, widest + 16.0f, 1e-3f);  // the widest line and its margins
 }
 
 TEST(Window, WithoutADisplayItSaysSoAndLeavesTheGameUnstarted) {
@@ -129,51 +129,4 @@ TEST(Window, WithoutADisplayItSaysSoAndLeavesTheGameUnstarted) {
     for (std::size_t at = said.find("drivesim:"); at != std::string::npos; at = said.find("drivesim:", at + 1)) ++ours;
     EXPECT_EQ(ours, 1u) << said;
     EXPECT_FALSE(std::filesystem::exists(data));  // the stores were never opened
-}
-
-TEST(UiToolkit, ItsListArrivesInOrderWithClipRunsAsPushPopPairs) {
-    ui::DrawList list;
-    const auto quad = [](float x, bool clipped, ui::Rect clip = {}) {
-        ui::DrawQuad q;
-        q.corners[0] = {x, 0};
-        q.uvs[2] = {0.5f, 0.25f};
-        q.texture = "ui/Hud.png";
-        q.clipped = clipped;
-        q.clip = clip;
-        return q;
-    };
-    list.addQuad(quad(1, false));
-    list.addQuad(quad(2, true, {0, 0, 50, 50}));
-    ui::DrawText text;
-    text.font = "/fonts/Bold.ttf";
-    text.size = 22;
-    text.clipped = true;
-    text.clip = {0, 0, 50, 50};
-    list.addText(text, "Velocidade");
-    list.addQuad(quad(3, true, {10, 10, 5, 5}));
-    list.addQuad(quad(4, false));
-
-    window::UiDrawList out;
-    window::appendToolkitList(list, out);
-    std::vector<std::string> kinds;
-    for (const auto& item : out.items()) {
-        if (const auto* q = std::get_if<window::UiQuad>(&item)) kinds.push_back("quad " + std::to_string(static_cast<int>(q->corners[0].x)));
-        if (const auto* t = std::get_if<window::UiTextRun>(&item)) kinds.push_back("text " + t->text);
-        if (const auto* c = std::get_if<window::UiPushClip>(&item)) kinds.push_back("clip " + std::to_string(static_cast<int>(c->rect.x)));
-        if (std::holds_alternative<window::UiPopClip>(item)) kinds.push_back("pop");
-    }
-    EXPECT_EQ(kinds, (std::vector<std::string>{"quad 1", "clip 0", "quad 2", "text Velocidade", "pop", "clip 10", "quad 3", "pop",
-                                               "quad 4"}));
-    const auto& first = std::get<window::UiQuad>(out.items()[0]);
-    EXPECT_EQ(first.texture, "ui/Hud.png");
-    EXPECT_EQ(first.uvs[2], glm::vec2(0.5f, 0.25f));
-    const auto& run = std::get<window::UiTextRun>(out.items()[3]);
-    EXPECT_EQ(run.font, "/fonts/Bold.ttf");
-    EXPECT_FLOAT_EQ(run.size, 22.0f);
-
-    window::UiDrawList open;
-    list.clear();
-    list.addQuad(quad(5, true, {1, 1, 1, 1}));
-    window::appendToolkitList(list, open);
-    EXPECT_TRUE(std::holds_alternative<window::UiPopClip>(open.items().back()));  // a clip left open is closed
 }

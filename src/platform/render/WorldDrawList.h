@@ -24,13 +24,13 @@
 #include "platform/engine/Light.h"
 #include "platform/engine/Material.h"
 #include "platform/engine/Mesh.h"
-#include "StaticBatches.h"
+#include "platform/render/StaticBatches.h"
 
 namespace engine {
 class RenderWorld;
 }
 
-namespace window {
+namespace render {
 
 struct DrawItem {
     const engine::Mesh* mesh = nullptr;
@@ -105,4 +105,4 @@ private:
     std::vector<const engine::Camera*> cameras_;
 };
 
-}  // namespace window
+}  // namespace render

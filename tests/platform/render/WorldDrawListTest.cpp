@@ -10,8 +10,8 @@
 #include "platform/engine/MeshRenderer.h"
 #include "platform/engine/Primitives.h"
 #include "platform/engine/RenderWorld.h"
+#include "platform/render/WorldDrawList.h"
 #include "support/EngineFixture.h"
-#include "window/DrawList.h"
 
 using engine::Color;
 
@@ -42,7 +42,7 @@ protected:
         if (material) r->setSharedMaterial(std::move(material));
         return r;
     }
-    const window::FrameDrawList& build(glm::ivec2 screen = {800, 600}) {
+    const render::FrameDrawList& build(glm::ivec2 screen = {800, 600}) {
         builder_.build(engine::RenderWorld::of(engine()), screen, list_);
         return list_;
     }
@@ -61,9 +61,9 @@ protected:
     }
 
     engine::Camera* camera_ = nullptr;
-    window::DrawListBuilder builder_;
-    window::FrameDrawList list_;
-    std::map<const engine::Material*, std::string> names_{{&window::defaultMaterial(), "default"}};
+    render::DrawListBuilder builder_;
+    render::FrameDrawList list_;
+    std::map<const engine::Material*, std::string> names_{{&render::defaultMaterial(), "default"}};
 };
 
 }  // namespace
@@ -183,14 +183,14 @@ TEST_F(DrawList, TheBrightestDirectionalLightIsTheSunAndTheNearestPointLightsAre
     EXPECT_NEAR(list.sunDirection.y, -1.0f, 1e-5f);
     EXPECT_EQ(list.sunColor, glm::vec3(1.0f));
     const auto& c = list.cameras[0];
-    ASSERT_EQ(c.pointLightCount, window::kMaxPointLights);
+    ASSERT_EQ(c.pointLightCount, render::kMaxPointLights);
     for (int i = 0; i < c.pointLightCount; ++i) EXPECT_FLOAT_EQ(c.pointLights[static_cast<std::size_t>(i)].position.z, 10.0f + 10.0f * static_cast<float>(i));
     sun->setEnabled(false);
     EXPECT_NEAR(build().sunColor.x, 0.2f, 1e-6f);
 }
 
 TEST_F(DrawList, NoWorldOrNoCameraDrawsNothing) {
-    window::FrameDrawList list;
+    render::FrameDrawList list;
     list.cameras.resize(2);
     builder_.build(nullptr, {640, 480}, list);
     EXPECT_TRUE(list.cameras.empty());

@@ -1,4 +1,4 @@
-#include "DrawList.h"
+#include "platform/render/WorldDrawList.h"
 
 #include <algorithm>
 #include <bit>
@@ -10,7 +10,7 @@
 #include "platform/engine/RenderWorld.h"
 #include "platform/engine/Transform.h"
 
-namespace window {
+namespace render {
 
 namespace {
 
@@ -202,4 +202,4 @@ void DrawListBuilder::build(const engine::RenderWorld* world, glm::ivec2 screen,
     }
 }
 
-}  // namespace window
+}  // namespace render

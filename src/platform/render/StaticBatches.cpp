@@ -1,16 +1,16 @@
-#include "StaticBatches.h"
+#include "platform/render/StaticBatches.h"
 
 #include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
 
-#include "DrawList.h"
 #include "platform/engine/MeshRenderer.h"
 #include "platform/engine/RenderWorld.h"
 #include "platform/engine/Transform.h"
+#include "platform/render/WorldDrawList.h"
 
-namespace window {
+namespace render {
 
 namespace {
 
@@ -288,4 +288,4 @@ void StaticBatches::rebuildDirty() {
     }
 }
 
-}  // namespace window
+}  // namespace render

@@ -12,9 +12,9 @@
 #include "platform/engine/Primitives.h"
 #include "platform/engine/RenderWorld.h"
 #include "platform/engine/Scene.h"
+#include "platform/render/StaticBatches.h"
+#include "platform/render/WorldDrawList.h"
 #include "support/EngineFixture.h"
-#include "window/DrawList.h"
-#include "window/StaticBatches.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ protected:
         for (int i = 0; i < count; ++i) batches_.update(world());
     }
     /// The chunk of the cell holding `point`, or null.
-    const window::StaticChunk* chunkAt(glm::vec3 point) const {
+    const render::StaticChunk* chunkAt(glm::vec3 point) const {
         for (const auto* c : batches_.chunks()) {
             if (c->cellX == static_cast<int>(std::floor(point.x / kCell)) && c->cellZ == static_cast<int>(std::floor(point.z / kCell))) return c;
         }
@@ -48,7 +48,7 @@ protected:
         return std::find(list.begin(), list.end(), r) != list.end();
     }
 
-    window::StaticBatches batches_{{kCell, kSettle}};
+    render::StaticBatches batches_{{kCell, kSettle}};
 };
 
 }  // namespace
@@ -68,7 +68,7 @@ TEST_F(StaticBatching, StillRenderersJoinTheChunkOfTheirCellOnceSettled) {
     EXPECT_TRUE(batches_.unbatched().empty());
     EXPECT_EQ(batches_.stats().batchedRenderers, 4u);
     ASSERT_EQ(batches_.chunks().size(), 2u);
-    const window::StaticChunk* near = chunkAt({0, 0, 0});
+    const render::StaticChunk* near = chunkAt({0, 0, 0});
     ASSERT_NE(near, nullptr);
     // One submesh per material, the geometry in world space.
     ASSERT_EQ(near->materials.size(), 2u);
@@ -79,7 +79,7 @@ TEST_F(StaticBatching, StillRenderersJoinTheChunkOfTheirCellOnceSettled) {
     EXPECT_EQ(subs[brickSub].indexCount, 2u * 36u);
     EXPECT_EQ(subs[1 - brickSub].indexCount, 36u);
     EXPECT_EQ(near->mesh->bounds(), engine::Bounds::fromMinMax({1.5f, -0.5f, 1.5f}, {6.5f, 1.5f, 5.5f}));
-    const window::StaticChunk* other = chunkAt({25, 0, 0});
+    const render::StaticChunk* other = chunkAt({25, 0, 0});
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->mesh->bounds(), far->worldBounds());
     EXPECT_EQ(a->worldBounds().center, glm::vec3(2, 0, 2));  // the renderers themselves are untouched
@@ -139,7 +139,7 @@ TEST_F(StaticBatching, ARendererThatLeavesOrChangesLeavesItsChunk) {
         update();
         ASSERT_EQ(batches_.chunks().size(), c.what == std::string("its scene unloaded") ? 0u : 1u);
         if (!batches_.chunks().empty()) {
-            const window::StaticChunk& chunk = *batches_.chunks()[0];
+            const render::StaticChunk& chunk = *batches_.chunks()[0];
             EXPECT_EQ(chunk.mesh->triangleCount(), 12u);
             EXPECT_EQ(chunk.mesh->bounds(), stays->worldBounds());
         }
@@ -155,7 +155,7 @@ TEST_F(StaticBatching, ARendererThatLeavesOrChangesLeavesItsChunk) {
 }
 
 TEST_F(StaticBatching, AZoneThatHasJustLoadedJoinsAFewRenderersAFrame) {
-    window::StaticBatches batches({.cellSize = kCell, .settleFrames = kSettle, .joinTrianglesPerFrame = 20});
+    render::StaticBatches batches({.cellSize = kCell, .settleFrames = kSettle, .joinTrianglesPerFrame = 20});
     const auto m = material("m");
     for (int i = 0; i < 5; ++i) add("Cube" + std::to_string(i), {1.0f + 2.0f * static_cast<float>(i), 0, 2}, m);  // 12 triangles each
     for (int i = 0; i < kSettle; ++i) batches.update(world());
@@ -216,13 +216,13 @@ protected:
         camera_->farClip = 1000.0f;
         e->setTag("MainCamera");
     }
-    const window::FrameDrawList& build(int count = 1) {
+    const render::FrameDrawList& build(int count = 1) {
         for (int i = 0; i < count; ++i) builder_.build(world(), {800, 600}, list_);
         return list_;
     }
     engine::Camera* camera_ = nullptr;
-    window::DrawListBuilder builder_{window::StaticBatches::Settings{kCell, kSettle}};
-    window::FrameDrawList list_;
+    render::DrawListBuilder builder_{render::StaticBatches::Settings{kCell, kSettle}};
+    render::FrameDrawList list_;
 };
 
 }  // namespace

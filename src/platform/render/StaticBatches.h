@@ -32,7 +32,7 @@ class MeshRenderer;
 class RenderWorld;
 }  // namespace engine
 
-namespace window {
+namespace render {
 
 struct StaticChunk {
     engine::MeshPtr mesh;                           ///< world-space geometry; submesh i is drawn with materials[i]
@@ -117,4 +117,4 @@ private:
     StaticBatchStats stats_;
 };
 
-}  // namespace window
+}  // namespace render
