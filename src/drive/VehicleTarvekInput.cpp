@@ -13,7 +13,7 @@ void VehicleTarvekInput::onEnable() {
 }
 
 void VehicleTarvekInput::onFrame() {
-    if (target && engine().input().keyDown(resetVehicleKey)) m_doReset = true;
+    if (target && engine().input().keyPressed(resetVehicleKey)) m_doReset = true;
 }
 
 void VehicleTarvekInput::onStep() {
