@@ -4,7 +4,7 @@
 #include <cassert>
 #include <cmath>
 
-#include "platform/vehicle/model/BulletMath.h"
+#include "platform/vehicle/model/BulletVectors.h"
 #include "platform/vehicle/model/ContactSolver.h"
 
 namespace vehicle {
