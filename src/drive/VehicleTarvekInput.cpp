@@ -73,7 +73,7 @@ void VehicleTarvekInput::onStep() {
     // The player's values count while the player drives the car (see VehicleController).
     controller->write(vehicle::Driver::Player, {steerInput, throttle, brake, handbrakeInput});
     if (m_doReset) {
-        controller->ResetVehicle();
+        controller->resetVehicle();
         m_doReset = false;
     }
 }
