@@ -96,7 +96,7 @@ void BM_TrafficGame(benchmark::State& state) {
     engine::Entity* spawnerEntity = e->createEntity("TrafficSpawner", &(*player)->transform());
     auto* spawner = spawnerEntity->addComponent<traffic::TrafficSpawner>();
     spawner->settings.carCount = kCars;
-    spawner->Initialize();
+    spawner->initialize();
     runSeconds(*e, 10.0);  // every car out and driving
     for (auto _ : state) runSeconds(*e, 1.0);
     state.counters["sim_s_per_wall_s"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);

@@ -3,8 +3,8 @@
 // checkpoint info box), a finger holding the gas pedal, and the speed and gauge changing every
 // frame as the HUD does.
 //
-//   HudPass     the event pass (layout, hit test, press tracking) and the draw-list build
-//   HudFrame    a whole engine frame with the same UI (what the game pays per frame)
+//   BM_HudPass     the event pass (layout, hit test, press tracking) and the draw-list build
+//   BM_HudFrame    a whole engine frame with the same UI (what the game pays per frame)
 
 #include <benchmark/benchmark.h>
 
@@ -139,7 +139,7 @@ struct Hud {
     }
 };
 
-void HudPass(benchmark::State& state) {
+void BM_HudPass(benchmark::State& state) {
     engine::Log::get().setMinimumLevel(engine::LogLevel::Error);
     Hud hud;
     ui::EventSystem* events = ui::EventSystem::current(*hud.engine);
@@ -153,9 +153,9 @@ void HudPass(benchmark::State& state) {
     state.counters["widgets"] = hud.widgets;
     state.counters["items"] = static_cast<double>(hud.root->drawList().items().size());
 }
-BENCHMARK(HudPass)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HudPass)->Unit(benchmark::kMicrosecond);
 
-void HudFrame(benchmark::State& state) {
+void BM_HudFrame(benchmark::State& state) {
     engine::Log::get().setMinimumLevel(engine::LogLevel::Error);
     Hud hud;
     int frame = 0;
@@ -166,7 +166,7 @@ void HudFrame(benchmark::State& state) {
     }
     state.counters["widgets"] = hud.widgets;
 }
-BENCHMARK(HudFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HudFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

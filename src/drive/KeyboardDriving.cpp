@@ -24,9 +24,9 @@ void KeyboardDriving::onFrame() {
     follow(held(Key::Up, Key::W), gas_, [&](bool p) { hud->Gas(p); });
     follow(held(Key::Down, Key::S), brake_, [&](bool p) { hud->Brake(p); });
     follow(in.keyHeld(Key::Space), handbrake_, [&](bool p) { hud->Handbrake(p); });
-    if (in.keyDown(Key::C)) hud->NextCamera();
-    if (in.keyDown(Key::R)) hud->ResetCar();
-    if (in.keyDown(Key::P)) hud->Pause();
+    if (in.keyPressed(Key::C)) hud->NextCamera();
+    if (in.keyPressed(Key::R)) hud->ResetCar();
+    if (in.keyPressed(Key::P)) hud->Pause();
 
     const bool left = held(Key::Left, Key::A);
     const bool right = held(Key::Right, Key::D);

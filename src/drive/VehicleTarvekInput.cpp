@@ -13,7 +13,7 @@ void VehicleTarvekInput::onEnable() {
 }
 
 void VehicleTarvekInput::onFrame() {
-    if (target && engine().input().keyDown(resetVehicleKey)) m_doReset = true;
+    if (target && engine().input().keyPressed(resetVehicleKey)) m_doReset = true;
 }
 
 void VehicleTarvekInput::onStep() {
@@ -73,7 +73,7 @@ void VehicleTarvekInput::onStep() {
     // The player's values count while the player drives the car (see VehicleController).
     controller->write(vehicle::Driver::Player, {steerInput, throttle, brake, handbrakeInput});
     if (m_doReset) {
-        controller->ResetVehicle();
+        controller->resetVehicle();
         m_doReset = false;
     }
 }

@@ -143,7 +143,7 @@ engine::FrameTask Manager_ScenarioLoader::LoadGameElements() {
                 engine::Entity* spawnerEntity = *spawner;
                 if (car) spawnerEntity->transform().setParent(&car->transform());
                 spawnerEntity->transform().setLocalPosition(glm::vec3(0.0f));
-                if (auto* component = spawnerEntity->getComponent<traffic::TrafficSpawner>()) component->Initialize();
+                if (auto* component = spawnerEntity->getComponent<traffic::TrafficSpawner>()) component->initialize();
             }
         }
         co_await engine::nextFrame();

@@ -10,7 +10,7 @@ void VehicleNitro::onEnable() { rigidBody = getComponent<physics::RigidBody>(); 
 
 void VehicleNitro::onFrame() {
     physics::RigidBody* body = rigidBody.get();
-    if (mode != Mode::Impulse || !body || !engine().input().keyDown(key)) return;
+    if (mode != Mode::Impulse || !body || !engine().input().keyPressed(key)) return;
     if (glm::length(body->velocity()) < maxVelocity) {
         body->addForce(transform().forward() * value, physics::ForceMode::VelocityChange);
     }

@@ -43,7 +43,7 @@ void Input::queuePointerDown(int id, glm::vec2 position) { queue_.push_back({Eve
 void Input::queuePointerMove(int id, glm::vec2 position) { queue_.push_back({Event::PointerMove, Key::None, true, id, position}); }
 void Input::queuePointerUp(int id, glm::vec2 position) { queue_.push_back({Event::PointerUp, Key::None, false, id, position}); }
 
-bool Input::anyKeyDown() const { return std::any_of(pressed_.begin(), pressed_.end(), [](bool b) { return b; }); }
+bool Input::anyKeyPressed() const { return std::any_of(pressed_.begin(), pressed_.end(), [](bool b) { return b; }); }
 
 const Pointer* Input::pointer(int id) const {
     for (const auto& p : pointers_) {

@@ -52,10 +52,10 @@ public:
     void beginFrame();
 
     // ----- game side -----
-    bool keyDown(Key key) const { return pressed_[index(key)]; }  ///< went down this frame
-    bool keyHeld(Key key) const { return held_[index(key)]; }
-    bool keyUp(Key key) const { return released_[index(key)]; }   ///< went up this frame
-    bool anyKeyDown() const;
+    bool keyPressed(Key key) const { return pressed_[index(key)]; }    ///< went down this frame
+    bool keyHeld(Key key) const { return held_[index(key)]; }          ///< down now
+    bool keyReleased(Key key) const { return released_[index(key)]; }  ///< went up this frame
+    bool anyKeyPressed() const;                                         ///< any key went down this frame
     /// Pointers touching or (mouse) present this frame, including those that ended this frame.
     const std::vector<Pointer>& pointers() const { return pointers_; }
     const Pointer* pointer(int id) const;

@@ -59,7 +59,7 @@ void setLayerBelow(engine::Entity& entity, int layer) {
 
 // ----- settings and queries -----
 
-void TrafficSpawner::Initialize() {
+void TrafficSpawner::initialize() {
     initialized_ = true;
     if (!seeded_) {
         random_.seed(static_cast<std::mt19937::result_type>(seed));

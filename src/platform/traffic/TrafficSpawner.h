@@ -1,7 +1,7 @@
 #pragma once
 // The traffic spawner: keeps AI cars around the player car (its parent) and drives them.
 //
-// After Initialize() it adds up to `carCount` cars, one a frame at most, at lane points between
+// After initialize() it adds up to `carCount` cars, one a frame at most, at lane points between
 // `spawnDistanceMin` and `spawnDistanceMax` from the player car (never in the last 25 m before a
 // lane's end, where junction queues form) and outside the main camera's view (the entity tagged
 // MainCamera: a cone around its forward axis, from its Camera's field of view at a 2:1 screen
@@ -54,7 +54,7 @@ public:
     TrafficSettings settings;
 
     /// Starts spawning around the spawner's parent (the player car).
-    void Initialize();
+    void initialize();
     bool isInitialized() const { return initialized_; }
 
     /// The settings in force: the loaded TrafficManager's, else `settings`.

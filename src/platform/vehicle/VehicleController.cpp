@@ -106,7 +106,7 @@ bool VehicleController::write(Driver driver, const VehicleControl& control) {
     return true;
 }
 
-void VehicleController::ResetVehicle() { resetPending_ = true; }
+void VehicleController::resetVehicle() { resetPending_ = true; }
 
 void VehicleController::setSteerListener(std::function<void(std::size_t, float)> listener) {
     steerListener_ = std::move(listener);

@@ -84,7 +84,7 @@ public:
     const VehicleSettings& settings() const { return settings_; }
 
     /// Puts the car upright where it stands (with a small lift) and stops it.
-    void ResetVehicle();
+    void resetVehicle();
     /// Told each step about each steered wheel: its index and steer angle (degrees).
     void setSteerListener(std::function<void(std::size_t wheel, float degrees)> listener);
 

@@ -86,12 +86,12 @@ TEST(InputMapper, MapsTheKeysTheEngineKnows) {
 
 TEST_F(Mapping, KeysGoDownOnceAndRepeatsAreDropped) {
     feed({keyEvent(SDLK_w, true)});
-    EXPECT_TRUE(input.keyDown(Key::W));
+    EXPECT_TRUE(input.keyPressed(Key::W));
     feed({keyEvent(SDLK_w, true, true), keyEvent(SDLK_w, true, true)});
-    EXPECT_FALSE(input.keyDown(Key::W));
+    EXPECT_FALSE(input.keyPressed(Key::W));
     EXPECT_TRUE(input.keyHeld(Key::W));
     feed({keyEvent(SDLK_w, false)});
-    EXPECT_TRUE(input.keyUp(Key::W));
+    EXPECT_TRUE(input.keyReleased(Key::W));
     EXPECT_FALSE(input.keyHeld(Key::W));
 }
 
@@ -175,23 +175,23 @@ TEST_F(Mapping, AControllerDrivesArrowsAndTilt) {
     feed({axis(SDL_CONTROLLER_AXIS_LEFTX, -0.6f)});
     mapper.update(0.016);
     EXPECT_NEAR(mapper.tiltDegrees(), -0.6f * 45.0f, 1e-3f);
-    EXPECT_TRUE(input.keyDown(Key::Left));
+    EXPECT_TRUE(input.keyPressed(Key::Left));
 
     // The right trigger and the keyboard both hold Up: it stays down until both let go.
     feed({axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0.9f), keyEvent(SDLK_UP, true)});
-    EXPECT_TRUE(input.keyDown(Key::Up));
+    EXPECT_TRUE(input.keyPressed(Key::Up));
     feed({keyEvent(SDLK_UP, false)});
     EXPECT_TRUE(input.keyHeld(Key::Up));
     feed({axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0.0f)});
-    EXPECT_TRUE(input.keyUp(Key::Up));
+    EXPECT_TRUE(input.keyReleased(Key::Up));
 
     feed({button(SDL_CONTROLLER_BUTTON_B, true), button(SDL_CONTROLLER_BUTTON_START, true)});
-    EXPECT_TRUE(input.keyDown(engine::kBackKey));
+    EXPECT_TRUE(input.keyPressed(engine::kBackKey));
     feed({button(SDL_CONTROLLER_BUTTON_B, false)});
     EXPECT_TRUE(input.keyHeld(engine::kBackKey));
     feed({button(SDL_CONTROLLER_BUTTON_START, false), button(SDL_CONTROLLER_BUTTON_A, true)});
     EXPECT_FALSE(input.keyHeld(engine::kBackKey));
-    EXPECT_TRUE(input.keyDown(Key::Return));
+    EXPECT_TRUE(input.keyPressed(Key::Return));
 }
 
 TEST_F(Mapping, LosingFocusLetsGoOfEverything) {
@@ -201,10 +201,10 @@ TEST_F(Mapping, LosingFocusLetsGoOfEverything) {
     ASSERT_TRUE(input.keyHeld(Key::Down));
     mapper.releaseAll();
     input.beginFrame();
-    EXPECT_TRUE(input.keyUp(Key::Left));
-    EXPECT_TRUE(input.keyUp(Key::Down));
+    EXPECT_TRUE(input.keyReleased(Key::Left));
+    EXPECT_TRUE(input.keyReleased(Key::Down));
     for (const auto& p : input.pointers()) EXPECT_EQ(p.phase, engine::PointerPhase::Ended) << p.id;
     EXPECT_EQ(input.pointer(0)->position, glm::vec2(10, 710));
     feed({keyEvent(SDLK_LEFT, false)});
-    EXPECT_FALSE(input.keyUp(Key::Left));  // already released: no second up
+    EXPECT_FALSE(input.keyReleased(Key::Left));  // already released: no second up
 }

@@ -226,7 +226,7 @@ TEST_F(WindowRun, FeedsInputKeepsTheScreenAwakeAndClosesOnRequest) {
             e.application().setScreenSleepTimeout(engine::Application::kNeverSleep);
         }
         if (frame == 3) {
-            if (e.input().keyDown(engine::Key::Return)) seen.push_back("return down");
+            if (e.input().keyPressed(engine::Key::Return)) seen.push_back("return down");
             if (!SDL_IsScreenSaverEnabled()) seen.push_back("screen kept awake");
             e.application().setScreenSleepTimeout(60);
         }

@@ -27,21 +27,21 @@ TEST(InputState, KeysGoDownHoldAndComeUp) {
     engine::Input input;
     input.queueKey(engine::Key::Space, true);
     input.beginFrame();
-    EXPECT_TRUE(input.keyDown(engine::Key::Space));
+    EXPECT_TRUE(input.keyPressed(engine::Key::Space));
     EXPECT_TRUE(input.keyHeld(engine::Key::Space));
     input.beginFrame();
-    EXPECT_FALSE(input.keyDown(engine::Key::Space));
+    EXPECT_FALSE(input.keyPressed(engine::Key::Space));
     EXPECT_TRUE(input.keyHeld(engine::Key::Space));
     input.queueKey(engine::Key::Space, false);
     input.beginFrame();
-    EXPECT_TRUE(input.keyUp(engine::Key::Space));
+    EXPECT_TRUE(input.keyReleased(engine::Key::Space));
     EXPECT_FALSE(input.keyHeld(engine::Key::Space));
     // A press and release within one frame still shows the press.
     input.queueKey(engine::Key::Escape, true);
     input.queueKey(engine::Key::Escape, false);
     input.beginFrame();
-    EXPECT_TRUE(input.keyDown(engine::Key::Escape));
-    EXPECT_TRUE(input.keyUp(engine::Key::Escape));
+    EXPECT_TRUE(input.keyPressed(engine::Key::Escape));
+    EXPECT_TRUE(input.keyReleased(engine::Key::Escape));
 }
 
 TEST(InputState, PointersBeginMoveAndEnd) {

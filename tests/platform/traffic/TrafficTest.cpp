@@ -143,7 +143,7 @@ TEST_F(TrafficTest, KeepsItsCarsAroundThePlayerOutOfSightAndRemovesThemFarAway) 
     const float halfAngle = glm::degrees(std::atan(std::tan(glm::radians(30.0f)) * 2.0f)) + 10.0f;
     EXPECT_NEAR(spawner_->viewHalfAngle(), halfAngle, 1e-3f);
     spawner_->settings.carCount = 12;
-    spawner_->Initialize();
+    spawner_->initialize();
 
     auto checkNewCars = [&](std::size_t from) {
         for (std::size_t i = from; i < painter_->calls.size(); ++i) {
@@ -208,7 +208,7 @@ TEST_F(TrafficTest, TheManagersSettingsAndTemplateApplyAndABadTemplateStopsSpawn
     manager->carTemplate = {kTestCar};
     makePlayer({40, 0, 40});
     spawner_->carTemplate = {};
-    spawner_->Initialize();
+    spawner_->initialize();
     for (int i = 0; i < 30; ++i) engine().frame(0.02);
     EXPECT_EQ(spawner_->carCount(), 3u);
 

@@ -5,18 +5,18 @@
 #include <cmath>
 
 #include "platform/vehicle/model/ContactSolver.h"
-#include "platform/vehicle/model/Engine.h"
 #include "platform/vehicle/model/Gearbox.h"
+#include "platform/vehicle/model/Motor.h"
 #include "platform/vehicle/model/Tyre.h"
 
 namespace vehicle {
 namespace {
 
-TEST(Engine, InterpolatesItsCurveAndStopsDrivingAtTheLimiter) {
-    EngineSettings s;
+TEST(Motor, InterpolatesItsCurveAndStopsDrivingAtTheLimiter) {
+    MotorSettings s;
     s.torqueCurve = {{1000, 100}, {3000, 200}};
     s.maxRpm = 6000;
-    const Engine engine(s);
+    const Motor engine(s);
     EXPECT_FLOAT_EQ(engine.fullTorque(500), 100);   // flat before the first point
     EXPECT_FLOAT_EQ(engine.fullTorque(2000), 150);
     EXPECT_FLOAT_EQ(engine.fullTorque(5000), 200);  // flat after the last
@@ -36,7 +36,7 @@ protected:
         while (box.shifting()) update(1.0f, speed, 3000.0f);
     }
     static constexpr float kRadius = 0.31f;
-    EngineSettings engine;
+    MotorSettings engine;
     GearboxSettings settings;
     Gearbox box{settings};
 };

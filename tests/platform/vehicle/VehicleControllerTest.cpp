@@ -90,7 +90,7 @@ TEST_F(VehicleControllerTest, ResetPutsACarOnItsRoofBackOnItsWheels) {
     car_->transform().setRotation(engine::quatFromEuler({0, 0, 180}));
     car_->transform().setPosition({0, 2, 0});
     seconds(2);
-    controller_->ResetVehicle();
+    controller_->resetVehicle();
     seconds(2);
     EXPECT_GT(glm::dot(car_->transform().up(), glm::vec3(0, 1, 0)), 0.95f);
 }

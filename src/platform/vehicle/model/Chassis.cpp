@@ -1,6 +1,6 @@
 #include "platform/vehicle/model/Chassis.h"
 
-#include "platform/vehicle/model/BulletMath.h"
+#include "platform/vehicle/model/BulletVectors.h"
 
 namespace vehicle {
 

@@ -20,7 +20,7 @@ void Gearbox::reset() {
 }
 
 void Gearbox::update(float dt, float throttle, float forwardSpeed, float rollingSpeed, float engineRpm,
-                     const EngineSettings& engine) {
+                     const MotorSettings& engine) {
     if (shiftTimer_ > 0.0f) {
         shiftTimer_ -= dt;
         if (shiftTimer_ > 0.0f) return;

@@ -3,14 +3,14 @@
 //
 // Shifts are decided on the road speed, not on how fast the driven wheels spin, so a launch with
 // spinning wheels does not shift up into a gear the car is too slow for (and straight back down).
-// An up-shift needs the engine at EngineSettings::gearUpRpm and the road speed to turn the engine
+// An up-shift needs the engine at MotorSettings::gearUpRpm and the road speed to turn the engine
 // at least `downshiftRpm + shiftHysteresisRpm` in the next gear; a down-shift needs the road speed
 // to turn the engine below `downshiftRpm` in this gear and below `gearUpRpm - shiftHysteresisRpm`
 // in the next lower one. While a shift runs the clutch is open and no torque reaches the wheels.
 
 #include <vector>
 
-#include "platform/vehicle/model/Engine.h"
+#include "platform/vehicle/model/Motor.h"
 
 namespace vehicle {
 
@@ -49,7 +49,7 @@ public:
     /// and the forward speed (m/s), and shifts by the road speed. `rollingSpeed` is the driven
     /// wheels' angular velocity (rad/s) were they rolling at the road speed; `engineRpm` the
     /// engine's speed.
-    void update(float dt, float throttle, float forwardSpeed, float rollingSpeed, float engineRpm, const EngineSettings& engine);
+    void update(float dt, float throttle, float forwardSpeed, float rollingSpeed, float engineRpm, const MotorSettings& engine);
     /// Neutral, no shift running.
     void reset();
 

@@ -20,7 +20,7 @@ using nlohmann::json;
 template <class S, class V> void fields(S& s, V& v) requires std::is_same_v<std::remove_const_t<S>, TorquePoint> {
     v("rpm", s.rpm); v("torque", s.torque);
 }
-template <class S, class V> void fields(S& s, V& v) requires std::is_same_v<std::remove_const_t<S>, EngineSettings> {
+template <class S, class V> void fields(S& s, V& v) requires std::is_same_v<std::remove_const_t<S>, MotorSettings> {
     v("torqueCurve", s.torqueCurve); v("idleRpm", s.idleRpm); v("maxRpm", s.maxRpm); v("gearUpRpm", s.gearUpRpm);
     v("inertia", s.inertia); v("brakingTorque", s.brakingTorque);
 }

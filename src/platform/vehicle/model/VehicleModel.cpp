@@ -4,7 +4,7 @@
 #include <cassert>
 #include <cmath>
 
-#include "platform/vehicle/model/BulletMath.h"
+#include "platform/vehicle/model/BulletVectors.h"
 #include "platform/vehicle/model/ContactSolver.h"
 
 namespace vehicle {
@@ -30,7 +30,7 @@ VehicleModel::VehicleModel(btDynamicsWorld& world, btRigidBody& chassis, Vehicle
       chassis_(&chassis),
       settings_(std::move(settings)),
       caster_(caster),
-      engine_(settings_.engine),
+      motor_(settings_.engine),
       gearbox_(settings_.gearbox),
       abs_(settings_.aids.abs),
       tc_(settings_.aids.tc),
@@ -119,8 +119,8 @@ void VehicleModel::step(float dt) {
 
     if (sleeping_) {
         if (!wantsToWake()) {
-            engine_.revTowards(settings_.engine.idleRpm, dt);
-            engine_.setLoad(0.0f);
+            motor_.revTowards(settings_.engine.idleRpm, dt);
+            motor_.setLoad(0.0f);
             notifySteering();
             return;
         }
@@ -222,7 +222,7 @@ void VehicleModel::computeEsp(float* extraBrake) const {
 }
 
 void VehicleModel::driveline(float dt, float* pedal) {
-    const EngineSettings& es = settings_.engine;
+    const MotorSettings& es = settings_.engine;
     const GearboxSettings& gs = settings_.gearbox;
     const float throttle = control_.throttle;
     const int gear = gearbox_.gear();
@@ -248,9 +248,9 @@ void VehicleModel::driveline(float dt, float* pedal) {
     if (gearbox_.shifting()) {
         // The clutch is open; the engine falls (or rises) to the speed of the gear coming in.
         const float next = drivenWheelSpeed() * gearbox_.ratioOf(gearbox_.targetGear()) * kRadPerSecToRpm;
-        engine_.revTowards(std::max(next, es.idleRpm), dt);
+        motor_.revTowards(std::max(next, es.idleRpm), dt);
     } else if (gear == 0 || drivenCount_ == 0) {
-        engine_.revTowards(es.idleRpm + drive * (es.maxRpm - es.idleRpm) * 0.9f, dt);
+        motor_.revTowards(es.idleRpm + drive * (es.maxRpm - es.idleRpm) * 0.9f, dt);
     } else {
         const float coupled = std::max(drivenWheelSpeed() * ratio * kRadPerSecToRpm, 0.0f);
         const float slipping = es.idleRpm + drive * (gs.launchRpm - es.idleRpm);
@@ -260,19 +260,19 @@ void VehicleModel::driveline(float dt, float* pedal) {
         const float share = std::clamp(rolling / gs.clutchEngageSpeed, 0.0f, 1.0f);
         const float engaged = share * share;
         if (coupled >= slipping || (engaged >= 1.0f && coupled >= es.idleRpm)) {
-            engine_.setRpm(coupled);
-            crank = engine_.torque(coupled, drive);
+            motor_.setRpm(coupled);
+            crank = motor_.torque(coupled, drive);
         } else if (drive > kPressed) {
             // The clutch slips: the engine's speed moves from the launch speed towards the
             // wheels' as the clutch closes, and it passes the engine's torque on.
-            engine_.revTowards(std::max(slipping + (coupled - slipping) * engaged, es.idleRpm), dt);
-            crank = engine_.torque(engine_.rpm(), drive);
+            motor_.revTowards(std::max(slipping + (coupled - slipping) * engaged, es.idleRpm), dt);
+            crank = motor_.torque(motor_.rpm(), drive);
         } else {
             // With the throttle closed below idle the clutch is open (no creeping).
-            engine_.revTowards(es.idleRpm, dt);
+            motor_.revTowards(es.idleRpm, dt);
         }
     }
-    engine_.setLoad(std::clamp(crank / std::max(engine_.peakTorque(), 1.0f), 0.0f, 1.0f));
+    motor_.setLoad(std::clamp(crank / std::max(motor_.peakTorque(), 1.0f), 0.0f, 1.0f));
     const float total = crank * ratio * gs.efficiency;
     for (std::size_t i = 0; i < wheels_.size(); ++i) {
         wheelTorque_[i] = settings_.wheels[i].driven && drivenCount_ > 0 ? total / static_cast<float>(drivenCount_) : 0.0f;
@@ -381,7 +381,7 @@ void VehicleModel::stepAwake(float dt) {
         if (st.rotation < 0.0f) st.rotation += 2.0f * kPi;
     }
     const float speed = forwardSpeed();
-    gearbox_.update(dt, control_.throttle, speed, speed / drivenRadius_, engine_.rpm(), settings_.engine);
+    gearbox_.update(dt, control_.throttle, speed, speed / drivenRadius_, motor_.rpm(), settings_.engine);
 }
 
 void VehicleModel::holdStatic() {

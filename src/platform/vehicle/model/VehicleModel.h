@@ -15,8 +15,8 @@
 
 #include <btBulletDynamicsCommon.h>
 
-#include "platform/vehicle/model/Engine.h"
 #include "platform/vehicle/model/Gearbox.h"
+#include "platform/vehicle/model/Motor.h"
 #include "platform/vehicle/model/RayCaster.h"
 #include "platform/vehicle/model/VehicleControl.h"
 #include "platform/vehicle/model/VehicleSettings.h"
@@ -61,9 +61,9 @@ public:
 
     /// Chassis velocity along its forward axis (m/s), positive forwards.
     float forwardSpeed() const;
-    float engineRpm() const { return engine_.rpm(); }
+    float engineRpm() const { return motor_.rpm(); }
     /// 0 … 1, share of the engine's peak torque it delivers.
-    float engineLoad() const { return engine_.load(); }
+    float engineLoad() const { return motor_.load(); }
     /// -1 reverse, 0 neutral, 1 … n.
     int gear() const { return gearbox_.gear(); }
     bool shifting() const { return gearbox_.shifting(); }
@@ -121,7 +121,7 @@ private:
     VehicleSettings settings_;
     std::unique_ptr<RayCaster> ownCaster_;
     RayCaster* caster_;
-    Engine engine_;
+    Motor motor_;
     Gearbox gearbox_;
     VehicleControl control_;
     std::vector<WheelState> wheels_;

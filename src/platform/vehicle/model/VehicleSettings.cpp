@@ -17,7 +17,7 @@ engine::Result<void> validate(const VehicleSettings& s) {
     if (!(s.sleepSpeed >= 0.0f)) return fail("sleepSpeed", "must be >= 0 m/s");
     if (!(s.sleepTime >= 0.0f)) return fail("sleepTime", "must be >= 0 s");
 
-    const EngineSettings& e = s.engine;
+    const MotorSettings& e = s.engine;
     if (e.torqueCurve.empty()) return fail("engine.torqueCurve", "needs at least one point");
     for (std::size_t i = 0; i < e.torqueCurve.size(); ++i) {
         const std::string at = "engine.torqueCurve[" + std::to_string(i) + "]";

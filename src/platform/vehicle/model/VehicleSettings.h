@@ -8,7 +8,7 @@
 
 #include "platform/engine/Result.h"
 #include "platform/vehicle/model/Aids.h"
-#include "platform/vehicle/model/Engine.h"
+#include "platform/vehicle/model/Motor.h"
 #include "platform/vehicle/model/Gearbox.h"
 #include "platform/vehicle/model/Tyre.h"
 #include "platform/vehicle/model/Wheel.h"
@@ -25,7 +25,7 @@ struct VehicleSettings {
     int substeps = 4;                           ///< tyre and wheel substeps per physics step, >= 1
     float sleepSpeed = 0.05f;                   ///< a car slower than this (m/s, and rad/s turning) may sleep
     float sleepTime = 0.5f;                     ///< … once it has stayed that slow for this long (s)
-    EngineSettings engine;
+    MotorSettings engine;
     GearboxSettings gearbox;
     BrakeSettings brakes;
     TyreSettings tyre;

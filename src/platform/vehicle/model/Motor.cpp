@@ -1,11 +1,11 @@
-#include "platform/vehicle/model/Engine.h"
+#include "platform/vehicle/model/Motor.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace vehicle {
 
-float Engine::fullTorque(float rpm) const {
+float Motor::fullTorque(float rpm) const {
     const auto& curve = settings_->torqueCurve;
     if (curve.empty()) return 0.0f;
     if (rpm <= curve.front().rpm) return curve.front().torque;
@@ -17,13 +17,13 @@ float Engine::fullTorque(float rpm) const {
     return lower->torque + t * (upper->torque - lower->torque);
 }
 
-float Engine::peakTorque() const {
+float Motor::peakTorque() const {
     float peak = 0.0f;
     for (const auto& p : settings_->torqueCurve) peak = std::max(peak, p.torque);
     return peak;
 }
 
-float Engine::torque(float rpm, float throttle) const {
+float Motor::torque(float rpm, float throttle) const {
     const auto& s = *settings_;
     const float drive = rpm >= s.maxRpm ? 0.0f : throttle * fullTorque(rpm);
     const float spread = std::max(s.maxRpm - s.idleRpm, 1.0f);
@@ -31,7 +31,7 @@ float Engine::torque(float rpm, float throttle) const {
     return drive - (1.0f - throttle) * braking;
 }
 
-void Engine::revTowards(float targetRpm, float dt) {
+void Motor::revTowards(float targetRpm, float dt) {
     const auto& s = *settings_;
     // Free revving: peak torque against the inertia, converted from rad/s^2 to rpm/s.
     constexpr float kRadPerSecToRpm = 60.0f / (2.0f * 3.14159265f);
@@ -41,6 +41,6 @@ void Engine::revTowards(float targetRpm, float dt) {
     rpm_ = std::clamp(rpm_, s.idleRpm, s.maxRpm + 200.0f);
 }
 
-void Engine::setRpm(float rpm) { rpm_ = std::clamp(rpm, settings_->idleRpm, settings_->maxRpm + 200.0f); }
+void Motor::setRpm(float rpm) { rpm_ = std::clamp(rpm, settings_->idleRpm, settings_->maxRpm + 200.0f); }
 
 }  // namespace vehicle

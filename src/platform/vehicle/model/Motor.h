@@ -1,6 +1,6 @@
 #pragma once
-// The engine: a full-throttle torque curve over rpm, an idle speed, a rev limiter and engine
-// braking. `Engine` adds the running state (rpm, load) to its settings.
+// The car's combustion engine: a full-throttle torque curve over rpm, an idle speed, a rev limiter
+// and engine braking. `Motor` adds the running state (rpm, load) to its settings.
 
 #include <vector>
 
@@ -11,7 +11,7 @@ struct TorquePoint {
     float torque = 0.0f;  ///< full-throttle torque at that speed (N m)
 };
 
-struct EngineSettings {
+struct MotorSettings {
     /// Full-throttle torque over rpm, rpm strictly increasing; linear between points, flat beyond the ends.
     std::vector<TorquePoint> torqueCurve = {{1000, 100}, {2000, 128}, {3000, 143}, {4000, 150},
                                             {5000, 146}, {6000, 133}, {6500, 120}};
@@ -22,9 +22,9 @@ struct EngineSettings {
     float brakingTorque = 45.0f;  ///< engine braking at max rpm with the throttle closed (N m), linear from idle
 };
 
-class Engine {
+class Motor {
 public:
-    explicit Engine(const EngineSettings& settings) : settings_(&settings), rpm_(settings.idleRpm) {}
+    explicit Motor(const MotorSettings& settings) : settings_(&settings), rpm_(settings.idleRpm) {}
 
     /// Full-throttle torque (N m) at `rpm`.
     float fullTorque(float rpm) const;
@@ -42,10 +42,10 @@ public:
     /// Drive load 0 … 1: share of the full torque asked for in the last step.
     float load() const { return load_; }
     void setLoad(float load) { load_ = load; }
-    const EngineSettings& settings() const { return *settings_; }
+    const MotorSettings& settings() const { return *settings_; }
 
 private:
-    const EngineSettings* settings_;
+    const MotorSettings* settings_;
     float rpm_;
     float load_ = 0.0f;
 };

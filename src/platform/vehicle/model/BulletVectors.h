@@ -1,5 +1,6 @@
 #pragma once
-// Conversions between glm (settings, reports) and Bullet (simulation). Internal to the package.
+// glm <-> Bullet vectors (settings and reports are glm, the simulation is Bullet). Internal to the
+// package; the physics package has its own, fuller set, which this library does not depend on.
 
 #include <LinearMath/btTransform.h>
 #include <LinearMath/btVector3.h>
