@@ -1,5 +1,6 @@
 #include "drive/UISlideButton.h"
 
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/ui/EventSystem.h"
 
 void UISlideButton::onDragOver() {
@@ -16,4 +17,19 @@ void UISlideButton::onDragOver() {
     pointer->pressed = under;
     if (ui::Button* button = under->getComponent<ui::Button>()) button->setState(ui::SelectionState::Pressed);
     ui::EventSystem::sendPress(under, true);
+}
+
+void UISlideButton::describe(engine::ComponentType<UISlideButton>& type) {
+    // The button's fields, listed here because a slide button has never taken "enabled".
+    type.field("target", &UISlideButton::target)
+        .field("normalColor", &UISlideButton::normalColor)
+        .field("hoverColor", &UISlideButton::hoverColor)
+        .field("pressedColor", &UISlideButton::pressedColor)
+        .field("disabledColor", &UISlideButton::disabledColor)
+        .field("normalSprite", &UISlideButton::normalSprite)
+        .field("hoverSprite", &UISlideButton::hoverSprite)
+        .field("pressedSprite", &UISlideButton::pressedSprite)
+        .field("disabledSprite", &UISlideButton::disabledSprite)
+        .field("fadeDuration", &UISlideButton::fadeDuration)
+        .property<bool>("interactable", [](UISlideButton& b, const bool& on) { b.setInteractable(on); });
 }

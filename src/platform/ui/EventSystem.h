@@ -49,6 +49,7 @@ struct PointerState {
 
 class EventSystem final : public engine::Component {
 public:
+    static void describe(engine::ComponentType<EventSystem>& type);  ///< the fields scene files may set
     float dragThreshold = 5.0f;  ///< screen pixels a held pointer moves before its drag starts
 
     /// The event system driving the pass (the first enabled one), or null.
