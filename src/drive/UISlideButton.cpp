@@ -20,16 +20,6 @@ void UISlideButton::onDragOver() {
 }
 
 void UISlideButton::describe(engine::ComponentType<UISlideButton>& type) {
-    // The button's fields, listed here because a slide button has never taken "enabled".
-    type.field("target", &UISlideButton::target)
-        .field("normalColor", &UISlideButton::normalColor)
-        .field("hoverColor", &UISlideButton::hoverColor)
-        .field("pressedColor", &UISlideButton::pressedColor)
-        .field("disabledColor", &UISlideButton::disabledColor)
-        .field("normalSprite", &UISlideButton::normalSprite)
-        .field("hoverSprite", &UISlideButton::hoverSprite)
-        .field("pressedSprite", &UISlideButton::pressedSprite)
-        .field("disabledSprite", &UISlideButton::disabledSprite)
-        .field("fadeDuration", &UISlideButton::fadeDuration)
-        .property<bool>("interactable", [](UISlideButton& b, const bool& on) { b.setInteractable(on); });
+    // The button's fields but "enabled", which a slide button has never taken from its file.
+    type.inherit<ui::Selectable>();
 }

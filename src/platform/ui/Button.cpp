@@ -8,7 +8,7 @@ void Button::onClick() {
 }
 
 void Button::describe(engine::ComponentType<Button>& type) {
-    type.inherit<Selectable>();
+    type.inherit<Selectable>().enabledProperty();
 }
 
 }  // namespace ui

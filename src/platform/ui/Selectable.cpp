@@ -130,8 +130,7 @@ void Selectable::describe(engine::ComponentType<Selectable>& type) {
         .field("pressedSprite", &Selectable::pressedSprite)
         .field("disabledSprite", &Selectable::disabledSprite)
         .field("fadeDuration", &Selectable::fadeDuration)
-        .property<bool>("interactable", [](Selectable& s, const bool& on) { s.setInteractable(on); })
-        .enabledProperty();
+        .property<bool>("interactable", [](Selectable& s, const bool& on) { s.setInteractable(on); });
 }
 
 }  // namespace ui

@@ -25,7 +25,8 @@ class Selectable : public engine::Component,
                    public HoverHandler,
                    public DragOverHandler {
 public:
-    /// The fields every selectable type takes (its describe inherits them).
+    /// The fields every selectable type takes (its describe inherits them; "enabled" is the
+    /// type's own choice).
     static void describe(engine::ComponentType<Selectable>& type);
     engine::Ref<Widget> target;  ///< the widget whose look changes; the entity's own widget when absent
     engine::Color normalColor = engine::Color::white();

@@ -65,6 +65,7 @@ void Slider::onEnable() {
 
 void Slider::describe(engine::ComponentType<Slider>& type) {
     type.inherit<Selectable>()
+        .enabledProperty()
         .field("fill", &Slider::fill)
         .field("handle", &Slider::handle)
         .field("direction", &Slider::direction)

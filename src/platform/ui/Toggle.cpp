@@ -81,6 +81,7 @@ void ToggleGroup::turnedOn(Toggle& toggle) {
 
 void Toggle::describe(engine::ComponentType<Toggle>& type) {
     type.inherit<Selectable>()
+        .enabledProperty()
         .field("checkmark", &Toggle::checkmark)
         .field("group", &Toggle::group)
         .property<bool>("value", [](Toggle& t, const bool& on) { t.setValueWithoutNotify(on); });
