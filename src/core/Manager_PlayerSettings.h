@@ -45,26 +45,6 @@ private:
     void ApplyLanguage();
 };
 
-template <>
-struct engine::EnumNames<Manager_PlayerSettings::TypeControl> {
-    static constexpr std::pair<const char*, Manager_PlayerSettings::TypeControl> values[] = {
-        {"ARROWS", Manager_PlayerSettings::TypeControl::ARROWS},
-        {"STEER", Manager_PlayerSettings::TypeControl::STEER},
-        {"ACCEL", Manager_PlayerSettings::TypeControl::ACCEL},
-    };
-};
-template <>
-struct engine::EnumNames<Manager_PlayerSettings::Units> {
-    static constexpr std::pair<const char*, Manager_PlayerSettings::Units> values[] = {
-        {"MPH", Manager_PlayerSettings::Units::MPH},
-        {"KMH", Manager_PlayerSettings::Units::KMH},
-    };
-};
-template <>
-struct engine::EnumNames<Manager_PlayerSettings::Language> {
-    static constexpr std::pair<const char*, Manager_PlayerSettings::Language> values[] = {
-        {"English", Manager_PlayerSettings::Language::English},
-        {"Spanish", Manager_PlayerSettings::Language::Spanish},
-        {"Portuguese", Manager_PlayerSettings::Language::Portuguese},
-    };
-};
+DRIVESIM_ENUM_NAMES(Manager_PlayerSettings::TypeControl, ARROWS, STEER, ACCEL);
+DRIVESIM_ENUM_NAMES(Manager_PlayerSettings::Units, MPH, KMH);
+DRIVESIM_ENUM_NAMES(Manager_PlayerSettings::Language, English, Spanish, Portuguese);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Transform.h"
 #include "platform/ui/EventSystem.h"
@@ -92,4 +93,9 @@ void CarSteeringWheel::turnBy(float degrees) {
 void CarSteeringWheel::UpdateWidget() {
     if (ui::Widget* widget = uiWidget.get()) widget->transform().setEulerAngles({0.0f, 0.0f, wheelAngle});
     wheelAngleScaledToOne = wheelAngle == 0.0f ? 0.0f : -wheelAngle / wheelAngleMax;
+}
+
+void CarSteeringWheel::describe(engine::ComponentType<CarSteeringWheel>& type) {
+    type.field("wheelAngleMax", &CarSteeringWheel::wheelAngleMax)
+        .field("speedRotateBack", &CarSteeringWheel::speedRotateBack);
 }

@@ -18,6 +18,7 @@ class Widget;
 
 class CarSteeringWheel : public engine::Component, public ui::PressHandler, public ui::DragHandler {
 public:
+    static void describe(engine::ComponentType<CarSteeringWheel>& type);  ///< the fields scene files may set
     static constexpr float kDeadZonePixels = 10.0f;  ///< pointer moves this close to the centre do not turn the wheel
     static constexpr float kRestTolerance = 1e-5f;   ///< degrees; an angle this small counts as centred
 

@@ -7,6 +7,7 @@
 #include "drive/VehicleTarvekInput.h"
 #include "menus/Manager_GameMenu.h"
 #include "platform/engine/Camera.h"
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
@@ -196,4 +197,19 @@ void GUI_Drive::OnAdEnded() {
         resetButtonOn(pointer.pressed);
         resetButtonOn(pointer.dragged);
     }
+}
+
+void GUI_Drive::describe(engine::ComponentType<GUI_Drive>& type) {
+    type.field("tgABS", &GUI_Drive::tgABS)
+        .field("tgTC", &GUI_Drive::tgTC)
+        .field("tgESP", &GUI_Drive::tgESP)
+        .field("lbSpeed", &GUI_Drive::lbSpeed)
+        .field("lbSpeedUnit", &GUI_Drive::lbSpeedUnit)
+        .field("lbOdometerUnit", &GUI_Drive::lbOdometerUnit)
+        .field("lbGear", &GUI_Drive::lbGear)
+        .field("spRevs", &GUI_Drive::spRevs)
+        .field("pnHUD", &GUI_Drive::pnHUD)
+        .field("steer", &GUI_Drive::steer)
+        .field("arrows", &GUI_Drive::arrows)
+        .field("carSteeringWheel", &GUI_Drive::carSteeringWheel);
 }

@@ -27,6 +27,7 @@ class VehicleTarvekInput;
 
 class GUI_Drive : public engine::Component {
 public:
+    static void describe(engine::ComponentType<GUI_Drive>& type);  ///< the fields scene files may set
     // ----- set in the scene -----
     engine::Ref<ui::Toggle> tgABS, tgTC, tgESP;  ///< the driving-aid switches
     engine::Ref<ui::Label> lbSpeed;              ///< speed, whole number in the stored unit

@@ -2,6 +2,7 @@
 
 #include "drive/GUI_Drive.h"
 #include "drive/Manager_Drive.h"
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Log.h"
 #include "publisher/MyADManager.h"
 
@@ -50,4 +51,8 @@ void GUI_DriveButtons::onClick() {
         case CarFeature::REPAIR: gui->Repair(); break;
         default: break;
     }
+}
+
+void GUI_DriveButtons::describe(engine::ComponentType<GUI_DriveButtons>& type) {
+    type.field("carFeature", &GUI_DriveButtons::carFeature);
 }

@@ -10,6 +10,7 @@ class GUI_Drive;
 
 class GUI_DriveButtons : public engine::Component, public ui::PressHandler, public ui::ClickHandler {
 public:
+    static void describe(engine::ComponentType<GUI_DriveButtons>& type);  ///< the fields scene files may set
     enum class CarFeature {
         GAS = 0,
         BRAKES = 1,
@@ -33,12 +34,5 @@ public:
     void onClick() override;
 };
 
-template <>
-struct engine::EnumNames<GUI_DriveButtons::CarFeature> {
-    using F = GUI_DriveButtons::CarFeature;
-    static constexpr std::pair<const char*, F> values[] = {
-        {"GAS", F::GAS},           {"BRAKES", F::BRAKES}, {"DIR_LEFT", F::DIR_LEFT},       {"DIR_RIGHT", F::DIR_RIGHT},
-        {"HANDBRAKE", F::HANDBRAKE}, {"NEXT_CAMERA", F::NEXT_CAMERA}, {"RESET_CAR", F::RESET_CAR}, {"ABS", F::ABS},
-        {"TC", F::TC},             {"ESP", F::ESP},       {"PAUSE", F::PAUSE},             {"REPAIR", F::REPAIR},
-    };
-};
+DRIVESIM_ENUM_NAMES(GUI_DriveButtons::CarFeature, GAS, BRAKES, DIR_LEFT, DIR_RIGHT, HANDBRAKE, NEXT_CAMERA, RESET_CAR, ABS, TC,
+                    ESP, PAUSE, REPAIR);

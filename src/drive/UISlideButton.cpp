@@ -1,5 +1,6 @@
 #include "drive/UISlideButton.h"
 
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/ui/EventSystem.h"
 
 void UISlideButton::onDragOver() {
@@ -16,4 +17,9 @@ void UISlideButton::onDragOver() {
     pointer->pressed = under;
     if (ui::Button* button = under->getComponent<ui::Button>()) button->setState(ui::SelectionState::Pressed);
     ui::EventSystem::sendPress(under, true);
+}
+
+void UISlideButton::describe(engine::ComponentType<UISlideButton>& type) {
+    // The button's fields but "enabled", which a slide button has never taken from its file.
+    type.inherit<ui::Selectable>();
 }

@@ -7,6 +7,7 @@
 
 class UISlideButton : public ui::Button {
 public:
+    static void describe(engine::ComponentType<UISlideButton>& type);  ///< the fields scene files may set
     void onDragOver() override;
     void onDragOut() override {}
 };

@@ -5,6 +5,7 @@
 
 #include "core/Manager_PlayerSettings.h"
 #include "drive/Manager_Drive.h"
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/vehicle/VehicleController.h"
 
@@ -112,4 +113,13 @@ engine::FrameTask VehicleTarvekInput::BrakeLights(bool increment) {
         }
         co_await engine::nextFrame();
     }
+}
+
+void VehicleTarvekInput::describe(engine::ComponentType<VehicleTarvekInput>& type) {
+    type.field("target", &VehicleTarvekInput::target)
+        .field("continuousForwardAndReverse", &VehicleTarvekInput::continuousForwardAndReverse)
+        .field("resetVehicleKey", &VehicleTarvekInput::resetVehicleKey)
+        .field("currentCar", &VehicleTarvekInput::currentCar)
+        .field("brakeLights", &VehicleTarvekInput::brakeLights)
+        .field("timeBreaking", &VehicleTarvekInput::timeBreaking);
 }

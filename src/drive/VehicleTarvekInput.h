@@ -18,6 +18,7 @@ class VehicleController;
 
 class VehicleTarvekInput : public engine::Component {
 public:
+    static void describe(engine::ComponentType<VehicleTarvekInput>& type);  ///< the fields scene files may set
     static constexpr float STEP_INCREMENT = 0.0375f;  ///< ramp of throttle, brake and steering per step
     static constexpr float STEP_DECREMENT = 0.0375f;  ///< fall-back of the same per step
     static constexpr float STEP_HANDBRAKE = 0.0425f;  ///< ramp of the handbrake, both ways

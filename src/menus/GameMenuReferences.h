@@ -12,6 +12,7 @@ class Entity;
 
 class GameMenuReferences : public engine::Component {
 public:
+    static void describe(engine::ComponentType<GameMenuReferences>& type);  ///< the fields scene files may set
     engine::Ref<engine::Entity> itsManager;               ///< the traffic manager object; destroyed in modes without traffic
     engine::TemplateRef trafficSpawner;                   ///< instantiated under the player car in modes with traffic
     engine::Ref<engine::AudioReverbFilter> reverbFilter;  ///< enabled while the player is in a tunnel

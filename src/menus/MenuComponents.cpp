@@ -8,10 +8,7 @@
 
 void registerMenuComponents(engine::ComponentRegistry& registry) {
     registry.add<Manager_GameMenu>("Manager_GameMenu");
-    registry.add<GameMenuReferences>("GameMenuReferences")
-        .field("itsManager", &GameMenuReferences::itsManager)
-        .field("trafficSpawner", &GameMenuReferences::trafficSpawner)
-        .field("reverbFilter", &GameMenuReferences::reverbFilter);
+    registry.add<GameMenuReferences>("GameMenuReferences");
     registry.add<Manager_Workshop>("Manager_Workshop");
     // The ads facade's place until the advertising package registers its own components.
     registry.add<Manager_Ads>("Manager_Ads");

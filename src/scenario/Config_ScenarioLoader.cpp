@@ -1,4 +1,5 @@
 #include "scenario/Config_ScenarioLoader.h"
+#include "platform/engine/ComponentRegistry.h"
 
 int Config_ScenarioLoader::ZoneToSceneIndex(Zones zone) const {
     switch (zone) {
@@ -14,4 +15,16 @@ Config_ScenarioLoader::Zones Config_ScenarioLoader::SceneIndexToZone(int index) 
     if (index == cityBSceneIndex) return Zones::City_B;
     if (index == forestSceneIndex) return Zones::Forest;
     return Zones::None;
+}
+
+void Config_ScenarioLoader::describe(engine::ComponentType<Config_ScenarioLoader>& type) {
+    type.field("menuSceneIndex", &Config_ScenarioLoader::menuSceneIndex)
+        .field("gameSceneIndex", &Config_ScenarioLoader::gameSceneIndex)
+        .field("workshopSceneIndex", &Config_ScenarioLoader::workshopSceneIndex)
+        .field("persistentSceneIndex", &Config_ScenarioLoader::persistentSceneIndex)
+        .field("cityASceneIndex", &Config_ScenarioLoader::cityASceneIndex)
+        .field("cityBSceneIndex", &Config_ScenarioLoader::cityBSceneIndex)
+        .field("forestSceneIndex", &Config_ScenarioLoader::forestSceneIndex)
+        .field("checkpointModeSceneIndex", &Config_ScenarioLoader::checkpointModeSceneIndex)
+        .field("spawnZone", &Config_ScenarioLoader::spawnZone);
 }

@@ -5,6 +5,7 @@
 
 class Config_ScenarioLoader : public engine::Component {
 public:
+    static void describe(engine::ComponentType<Config_ScenarioLoader>& type);  ///< the fields scene files may set
     enum class Zones { None = 0, City_A = 1, City_B = 2, Forest = 3 };
 
     int menuSceneIndex = 1;
@@ -25,12 +26,4 @@ public:
     Zones SceneIndexToZone(int index) const;
 };
 
-template <>
-struct engine::EnumNames<Config_ScenarioLoader::Zones> {
-    static constexpr std::pair<const char*, Config_ScenarioLoader::Zones> values[] = {
-        {"None", Config_ScenarioLoader::Zones::None},
-        {"City_A", Config_ScenarioLoader::Zones::City_A},
-        {"City_B", Config_ScenarioLoader::Zones::City_B},
-        {"Forest", Config_ScenarioLoader::Zones::Forest},
-    };
-};
+DRIVESIM_ENUM_NAMES(Config_ScenarioLoader::Zones, None, City_A, City_B, Forest);

@@ -1,5 +1,6 @@
 #include "scenario/GUI_ScenarioLoader.h"
 
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "scenario/Manager_ScenarioLoader.h"
 
@@ -10,4 +11,8 @@ void GUI_ScenarioLoader::onCreate() {
 void GUI_ScenarioLoader::SetActiveWaitPanel(bool active) {
     if (engine::Entity* panel = pnWaitZoneLoad.get()) panel->setActive(active);
     engine().time().timeScale = active ? 0.0 : 1.0;
+}
+
+void GUI_ScenarioLoader::describe(engine::ComponentType<GUI_ScenarioLoader>& type) {
+    type.field("pnWaitZoneLoad", &GUI_ScenarioLoader::pnWaitZoneLoad);
 }

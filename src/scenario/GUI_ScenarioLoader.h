@@ -9,6 +9,7 @@ class Entity;
 /// The screen with the wait panel shown when the player outruns a zone load.
 class GUI_ScenarioLoader : public engine::Component {
 public:
+    static void describe(engine::ComponentType<GUI_ScenarioLoader>& type);  ///< the fields scene files may set
     engine::Ref<engine::Entity> pnWaitZoneLoad;  ///< the wait panel
 
     /// Registers with the scenario loader.

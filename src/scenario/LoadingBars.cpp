@@ -1,5 +1,6 @@
 #include "scenario/LoadingBars.h"
 
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/ui/Sprite.h"
@@ -102,4 +103,10 @@ void Load2GameProgressBar::OnLoadFinished() { engine().destroy(&entity()); }
 void loading::Back() {
     engine().scenes().loadScene("Menu", engine::LoadMode::Single);
     MyADManager::Instance()->ShowAd108();
+}
+
+void AsyncLoadSceneProgressBar::describe(engine::ComponentType<AsyncLoadSceneProgressBar>& type) {
+    type.field("scene", &AsyncLoadSceneProgressBar::scene)
+        .field("sceneIndex", &AsyncLoadSceneProgressBar::sceneIndex)
+        .field("autoDestroyOnLoad", &AsyncLoadSceneProgressBar::autoDestroyOnLoad);
 }

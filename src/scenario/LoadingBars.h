@@ -14,6 +14,7 @@ class Sprite;
 
 class AsyncLoadSceneProgressBar : public engine::Component {
 public:
+    static void describe(engine::ComponentType<AsyncLoadSceneProgressBar>& type);  ///< the fields scene files may set
     std::string scene;        ///< the scene's name, for people reading the file; not read at run time
     int sceneIndex = -1;      ///< build index whose tracked load this bar shows; −1: none assigned
     bool autoDestroyOnLoad = false;  ///< destroy the bar's object when its load has ended

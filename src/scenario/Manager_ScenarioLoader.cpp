@@ -2,6 +2,7 @@
 
 #include "menus/GameMenuReferences.h"
 #include "menus/Manager_GameMenu.h"
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Log.h"
 #include "platform/traffic/TrafficSpawner.h"
 #include "scenario/GUI_ScenarioLoader.h"
@@ -247,4 +248,8 @@ engine::FrameTask Manager_ScenarioLoader::CheckWhenPanelWaitMustBeDisabled() {
             co_return;
         }
     }
+}
+
+void Manager_ScenarioLoader::describe(engine::ComponentType<Manager_ScenarioLoader>& type) {
+    type.field("lastZoneLoaded", &Manager_ScenarioLoader::lastZoneLoaded);
 }

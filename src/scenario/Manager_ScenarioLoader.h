@@ -14,6 +14,7 @@ class ZoneLODsLoader;
 
 class Manager_ScenarioLoader : public Singleton<Manager_ScenarioLoader> {
 public:
+    static void describe(engine::ComponentType<Manager_ScenarioLoader>& type);  ///< the fields scene files may set
     enum class GameMode { None = 0, Free = 1, Traffic = 2, Checkpoint = 3 };
     using Zones = Config_ScenarioLoader::Zones;
 
@@ -76,12 +77,4 @@ private:
     engine::LoadOperationPtr loadingOperation;
 };
 
-template <>
-struct engine::EnumNames<Manager_ScenarioLoader::GameMode> {
-    static constexpr std::pair<const char*, Manager_ScenarioLoader::GameMode> values[] = {
-        {"None", Manager_ScenarioLoader::GameMode::None},
-        {"Free", Manager_ScenarioLoader::GameMode::Free},
-        {"Traffic", Manager_ScenarioLoader::GameMode::Traffic},
-        {"Checkpoint", Manager_ScenarioLoader::GameMode::Checkpoint},
-    };
-};
+DRIVESIM_ENUM_NAMES(Manager_ScenarioLoader::GameMode, None, Free, Traffic, Checkpoint);

@@ -1,5 +1,6 @@
 #include "scenario/ZoneLODsLoader.h"
 
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Entity.h"
 #include "scenario/Manager_ScenarioLoader.h"
 
@@ -29,4 +30,12 @@ void ZoneLODsLoader::ShowLODsOfUnloadedZones() {
         const bool loaded = loader ? loader->GetSceneFromIndex(info->sceneIndex).isLoaded() : false;
         info->entity().setActive(!loaded);
     }
+}
+
+void ZoneLODsLoader::describe(engine::ComponentType<ZoneLODsLoader>& type) {
+    type.field("zoneLODs", &ZoneLODsLoader::zoneLODs);
+}
+
+void ZoneLODInfo::describe(engine::ComponentType<ZoneLODInfo>& type) {
+    type.field("scene", &ZoneLODInfo::scene).field("sceneIndex", &ZoneLODInfo::sceneIndex);
 }

@@ -14,12 +14,14 @@
 /// One level-of-detail object and the zone it stands for.
 class ZoneLODInfo : public engine::Component {
 public:
+    static void describe(engine::ComponentType<ZoneLODInfo>& type);  ///< the fields scene files may set
     std::string scene;    ///< the scene's name, for people reading the file; not read at run time
     int sceneIndex = -1;  ///< build index of the zone this object stands for
 };
 
 class ZoneLODsLoader : public engine::Component {
 public:
+    static void describe(engine::ComponentType<ZoneLODsLoader>& type);  ///< the fields scene files may set
     std::vector<engine::Ref<ZoneLODInfo>> zoneLODs;
 
     /// Registers with the scenario loader.

@@ -1,5 +1,6 @@
 #include "scenario/ZoneTrigger.h"
 
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "scenario/Manager_ScenarioLoader.h"
@@ -43,4 +44,11 @@ void ZoneTrigger::onTriggerEnter(engine::Component&) {
 void ZoneTrigger::onTriggerExit(engine::Component&) {
     if (triggerMode != ZoneTriggerMode::Unload || !isSubzone) return;
     if (Manager_ScenarioLoader* loader = Manager_ScenarioLoader::instance()) loader->UnloadSubzone(sceneIndex);
+}
+
+void ZoneTrigger::describe(engine::ComponentType<ZoneTrigger>& type) {
+    type.field("scene", &ZoneTrigger::scene)
+        .field("sceneIndex", &ZoneTrigger::sceneIndex)
+        .field("isSubzone", &ZoneTrigger::isSubzone)
+        .field("triggerMode", &ZoneTrigger::triggerMode);
 }

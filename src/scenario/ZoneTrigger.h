@@ -8,6 +8,7 @@
 
 class ZoneTrigger : public engine::Component {
 public:
+    static void describe(engine::ComponentType<ZoneTrigger>& type);  ///< the fields scene files may set
     enum class ZoneTriggerMode { None = 0, Load = 1, Unload = 2, LoadingWait = 3 };
 
     std::string scene;          ///< the scene's name, for people reading the file; not read at run time
@@ -20,12 +21,4 @@ public:
     void onTriggerExit(engine::Component& other) override;
 };
 
-template <>
-struct engine::EnumNames<ZoneTrigger::ZoneTriggerMode> {
-    static constexpr std::pair<const char*, ZoneTrigger::ZoneTriggerMode> values[] = {
-        {"None", ZoneTrigger::ZoneTriggerMode::None},
-        {"Load", ZoneTrigger::ZoneTriggerMode::Load},
-        {"Unload", ZoneTrigger::ZoneTriggerMode::Unload},
-        {"LoadingWait", ZoneTrigger::ZoneTriggerMode::LoadingWait},
-    };
-};
+DRIVESIM_ENUM_NAMES(ZoneTrigger::ZoneTriggerMode, None, Load, Unload, LoadingWait);

@@ -1,6 +1,7 @@
 #include "vehicle/CarCameraPosition.h"
 
 #include "platform/engine/Camera.h"
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Transform.h"
@@ -60,4 +61,14 @@ void CarCameraPosition::SetCameraInThisPosition(engine::Camera& camera) {
 
 void CarCameraPosition::UndoCameraSettings(engine::Camera& camera) {
     if (overrideCullingMask) camera.cullingMask = static_cast<std::uint32_t>(originalCameraCullingMask);
+}
+
+void CarCameraPosition::describe(engine::ComponentType<CarCameraPosition>& type) {
+    type.field("overrideCullingMask", &CarCameraPosition::overrideCullingMask)
+        .field("cullingMaskOverrider", &CarCameraPosition::cullingMaskOverrider)
+        .field("cullingMaskOverrideSettings", &CarCameraPosition::cullingMaskOverrideSettings)
+        .field("position", &CarCameraPosition::position)
+        .field("cameraMode", &CarCameraPosition::cameraMode)
+        .field("smoothTarget", &CarCameraPosition::smoothTarget)
+        .field("jointTransform", &CarCameraPosition::jointTransform);
 }

@@ -16,6 +16,7 @@ class Camera;
 
 class CarCameraPosition : public engine::Component {
 public:
+    static void describe(engine::ComponentType<CarCameraPosition>& type);  ///< the fields scene files may set
     enum class Positions { None = 0, DriverSeat = 1, Bonnet = 2, LeftFrontWheel = 3, ThirdPerson = 4 };
 
     bool overrideCullingMask = false;           ///< this position forces some layers on or off
@@ -39,13 +40,4 @@ public:
     std::uint32_t OverriddenMask(std::uint32_t mask) const;
 };
 
-template <>
-struct engine::EnumNames<CarCameraPosition::Positions> {
-    static constexpr std::pair<const char*, CarCameraPosition::Positions> values[] = {
-        {"None", CarCameraPosition::Positions::None},
-        {"DriverSeat", CarCameraPosition::Positions::DriverSeat},
-        {"Bonnet", CarCameraPosition::Positions::Bonnet},
-        {"LeftFrontWheel", CarCameraPosition::Positions::LeftFrontWheel},
-        {"ThirdPerson", CarCameraPosition::Positions::ThirdPerson},
-    };
-};
+DRIVESIM_ENUM_NAMES(CarCameraPosition::Positions, None, DriverSeat, Bonnet, LeftFrontWheel, ThirdPerson);

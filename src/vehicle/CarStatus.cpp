@@ -2,6 +2,7 @@
 
 #include "core/Converter.h"
 #include "platform/engine/Camera.h"
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/MeshRenderer.h"
 #include "platform/engine/Transform.h"
@@ -139,4 +140,18 @@ void CarStatus::TurnSteeringWheel(float angle, float steerMax) {
         const glm::vec3 euler = wheel->localEulerAngles();
         wheel->setLocalEulerAngles({euler.x, euler.y, z});
     }
+}
+
+void CarStatus::describe(engine::ComponentType<CarStatus>& type) {
+    type.field("CoM", &CarStatus::CoM)
+        .field("currentCameraPosition", &CarStatus::currentCameraPosition)
+        .field("rendererBody", &CarStatus::rendererBody)
+        .field("defaultCarColor", &CarStatus::defaultCarColor)
+        .field("steeringWheelMax", &CarStatus::steeringWheelMax)
+        .field("SteeringWheels", &CarStatus::SteeringWheels)
+        .field("speedMaxFOV", &CarStatus::speedMaxFOV)
+        .field("fovAnimationCurve", &CarStatus::fovAnimationCurve)
+        .field("multiplier", &CarStatus::multiplier)
+        .field("thirdPersionCameraDistance", &CarStatus::thirdPersionCameraDistance)
+        .field("thirdPersonCameraHeight", &CarStatus::thirdPersonCameraHeight);
 }

@@ -26,6 +26,7 @@ class CarCameraPosition;
 
 class CarStatus : public engine::Component {
 public:
+    static void describe(engine::ComponentType<CarStatus>& type);  ///< the fields scene files may set
     /// Keys of the stored body colour (protected store, floats 0…1; alpha is never stored).
     static constexpr const char* KEY_CAR_CURRENT_COLOR_R = "CarColorR";
     static constexpr const char* KEY_CAR_CURRENT_COLOR_G = "CarColorG";

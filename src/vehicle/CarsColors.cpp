@@ -1,5 +1,6 @@
 #include "vehicle/CarsColors.h"
 
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Entity.h"
 #include "vehicle/PaintCar.h"
 
@@ -15,4 +16,11 @@ engine::Color CarsColors::GetColorGroup(engine::Entity& car) {
 void CarsColors::paint(engine::Entity& car) {
     const engine::Color color = GetColorGroup(car);
     if (PaintCar* paintCar = car.getComponent<PaintCar>()) paintCar->IniPaintMaterials(color);
+}
+
+void CarsColors::describe(engine::ComponentType<CarsColors>& type) {
+    type.field("colorGroup0", &CarsColors::colorGroup0)
+        .field("colorGroup1", &CarsColors::colorGroup1)
+        .field("colorGroup2", &CarsColors::colorGroup2)
+        .field("colorGroups", &CarsColors::colorGroups);
 }

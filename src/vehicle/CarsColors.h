@@ -14,6 +14,7 @@ class PaintCar;
 
 class CarsColors : public engine::Component, public traffic::CarPainter {
 public:
+    static void describe(engine::ComponentType<CarsColors>& type);  ///< the fields scene files may set
     enum class ColorGroups { colorGroup0 = 0, colorGroup1 = 1, colorGroup2 = 2 };
 
     std::vector<engine::Color> colorGroup0;
@@ -35,11 +36,4 @@ private:
     std::mt19937 random_;
 };
 
-template <>
-struct engine::EnumNames<CarsColors::ColorGroups> {
-    static constexpr std::pair<const char*, CarsColors::ColorGroups> values[] = {
-        {"colorGroup0", CarsColors::ColorGroups::colorGroup0},
-        {"colorGroup1", CarsColors::ColorGroups::colorGroup1},
-        {"colorGroup2", CarsColors::ColorGroups::colorGroup2},
-    };
-};
+DRIVESIM_ENUM_NAMES(CarsColors::ColorGroups, colorGroup0, colorGroup1, colorGroup2);

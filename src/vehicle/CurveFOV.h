@@ -12,6 +12,7 @@ class CarStatus;
 
 class CurveFOV : public engine::Component {
 public:
+    static void describe(engine::ComponentType<CurveFOV>& type);  ///< the fields scene files may set
     LinearCurve fovAnimationCurve = LinearCurve::line(60.0f, 80.0f);  ///< degrees over speed ÷ speedMaxFOV
     float speedMaxFOV = 22.3f;               ///< m/s at the curve's end
     engine::Ref<CarStatus> carStatus;        ///< the car being driven; absent: the view stays as it is

@@ -15,6 +15,7 @@ class MeshRenderer;
 
 class PaintCar : public engine::Component {
 public:
+    static void describe(engine::ComponentType<PaintCar>& type);  ///< the fields scene files may set
     enum class PaintGroup { paintGroup0 = 0, paintGroup1 = 1, paintGroup2 = 2 };
 
     std::vector<engine::MaterialPtr> carMaterial;             ///< one per renderer, same order
@@ -25,11 +26,4 @@ public:
     void IniPaintMaterials(const engine::Color& color);
 };
 
-template <>
-struct engine::EnumNames<PaintCar::PaintGroup> {
-    static constexpr std::pair<const char*, PaintCar::PaintGroup> values[] = {
-        {"paintGroup0", PaintCar::PaintGroup::paintGroup0},
-        {"paintGroup1", PaintCar::PaintGroup::paintGroup1},
-        {"paintGroup2", PaintCar::PaintGroup::paintGroup2},
-    };
-};
+DRIVESIM_ENUM_NAMES(PaintCar::PaintGroup, paintGroup0, paintGroup1, paintGroup2);

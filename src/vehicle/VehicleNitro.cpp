@@ -2,6 +2,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Transform.h"
 #include "platform/physics/RigidBody.h"
@@ -22,4 +23,11 @@ void VehicleNitro::onStep() {
     if (glm::length(body->velocity()) < maxVelocity) {
         body->addForce(transform().forward() * value, physics::ForceMode::Acceleration);
     }
+}
+
+void VehicleNitro::describe(engine::ComponentType<VehicleNitro>& type) {
+    type.field("mode", &VehicleNitro::mode)
+        .field("value", &VehicleNitro::value)
+        .field("maxVelocity", &VehicleNitro::maxVelocity)
+        .field("key", &VehicleNitro::key);
 }

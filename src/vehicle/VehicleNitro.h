@@ -13,6 +13,7 @@ class RigidBody;
 
 class VehicleNitro : public engine::Component {
 public:
+    static void describe(engine::ComponentType<VehicleNitro>& type);  ///< the fields scene files may set
     enum class Mode { Acceleration = 0, Impulse = 1 };
 
     Mode mode = Mode::Acceleration;
@@ -26,10 +27,4 @@ public:
     void onStep() override;
 };
 
-template <>
-struct engine::EnumNames<VehicleNitro::Mode> {
-    static constexpr std::pair<const char*, VehicleNitro::Mode> values[] = {
-        {"Acceleration", VehicleNitro::Mode::Acceleration},
-        {"Impulse", VehicleNitro::Mode::Impulse},
-    };
-};
+DRIVESIM_ENUM_NAMES(VehicleNitro::Mode, Acceleration, Impulse);

@@ -14,10 +14,12 @@ void Probe::note(const std::string& event) {
     journal().push_back(std::to_string(e ? e->frameCount() : -1) + ":" + label + ":" + event);
 }
 
-namespace {
-void registerTestComponents(engine::ComponentRegistry& registry) {
-    registry.add<Probe>("Probe").field("label", &Probe::label).field("value", &Probe::value).field("other", &Probe::other);
+void Probe::describe(engine::ComponentType<Probe>& type) {
+    type.field("label", &Probe::label).field("value", &Probe::value).field("other", &Probe::other);
 }
+
+namespace {
+void registerTestComponents(engine::ComponentRegistry& registry) { registry.add<Probe>("Probe"); }
 }  // namespace
 
 void EngineFixture::SetUp() {

@@ -20,6 +20,7 @@ public:
     std::string label = "probe";
     int value = 0;
     engine::Ref<engine::Entity> other;
+    static void describe(engine::ComponentType<Probe>& type);  ///< label, value and other
 
     void onCreate() override { note("create"); }
     void onEnable() override { note("enable"); }

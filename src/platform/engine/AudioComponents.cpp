@@ -19,7 +19,9 @@ std::string number(float value) {
     return text;
 }
 
-Result<void> checkRange(const Json& fields, const char* name, float low, float high) {
+}  // namespace
+
+Result<void> checkFieldRange(const Json& fields, const char* name, float low, float high) {
     const auto it = fields.find(name);
     if (it == fields.end() || !it->is_number()) return {};
     const float value = it->get<float>();
@@ -29,8 +31,6 @@ Result<void> checkRange(const Json& fields, const char* name, float low, float h
     }
     return {};
 }
-
-}  // namespace
 
 Result<void> FieldCodec<AudioClipPtr>::validate(const Json& j, ValidateContext& ctx) {
     if (j.is_null()) return {};
@@ -61,37 +61,23 @@ Result<void> FieldCodec<AudioClipPtr>::decode(const Json& j, AudioClipPtr& out, 
 }
 
 void registerAudioComponents(ComponentRegistry& registry) {
-    registry.add<AudioSource>("AudioSource")
-        .property<AudioClipPtr>("clip", [](AudioSource& s, const AudioClipPtr& clip) { s.setClip(clip); })
-        .field("volume", &AudioEmitterSettings::volume)
-        .field("pitch", &AudioEmitterSettings::pitch)
-        .field("loop", &AudioEmitterSettings::loop)
-        .field("playOnAwake", &AudioSource::playOnAwake)
-        .field("spatialBlend", &AudioEmitterSettings::spatialBlend)
-        .field("minDistance", &AudioEmitterSettings::minDistance)
-        .field("maxDistance", &AudioEmitterSettings::maxDistance)
-        .property<bool>("enabled", [](AudioSource& s, const bool& on) { s.setEnabled(on); })
-        .check([](const Json& fields, ValidateContext&) -> Result<void> {
-            for (auto r : {checkRange(fields, "volume", 0.0f, 1.0f), checkRange(fields, "pitch", 0.05f, 4.0f),
-                           checkRange(fields, "spatialBlend", 0.0f, 1.0f), checkRange(fields, "minDistance", 0.01f, 1e6f),
-                           checkRange(fields, "maxDistance", 0.01f, 1e6f)}) {
-                if (!r) return r;
-            }
-            return {};
-        });
+    registry.add<AudioSource>("AudioSource");
+    registry.add<AudioListener>("AudioListener");
+    registry.add<AudioReverbFilter>("AudioReverbFilter");
+}
 
-    registry.add<AudioListener>("AudioListener").property<bool>("enabled", [](AudioListener& l, const bool& on) {
-        l.setEnabled(on);
-    });
+// The listener and the reverb filter have no source files of their own.
 
-    registry.add<AudioReverbFilter>("AudioReverbFilter")
-        .field("roomSize", &ReverbSettings::roomSize)
+void AudioListener::describe(ComponentType<AudioListener>& type) { type.enabledProperty(); }
+
+void AudioReverbFilter::describe(ComponentType<AudioReverbFilter>& type) {
+    type.field("roomSize", &ReverbSettings::roomSize)
         .field("damping", &ReverbSettings::damping)
         .field("wetLevel", &ReverbSettings::wetLevel)
-        .property<bool>("enabled", [](AudioReverbFilter& f, const bool& on) { f.setEnabled(on); })
+        .enabledProperty()
         .check([](const Json& fields, ValidateContext&) -> Result<void> {
-            for (auto r : {checkRange(fields, "roomSize", 0.0f, 1.0f), checkRange(fields, "damping", 0.0f, 1.0f),
-                           checkRange(fields, "wetLevel", 0.0f, 1.0f)}) {
+            for (auto r : {checkFieldRange(fields, "roomSize", 0.0f, 1.0f), checkFieldRange(fields, "damping", 0.0f, 1.0f),
+                           checkFieldRange(fields, "wetLevel", 0.0f, 1.0f)}) {
                 if (!r) return r;
             }
             return {};

@@ -15,6 +15,10 @@ namespace engine {
 /// Registers AudioSource, AudioListener and AudioReverbFilter for scene files.
 void registerAudioComponents(ComponentRegistry& registry);
 
+/// For a component type's check: an error naming the field when `fields` gives it a number
+/// outside low…high.
+Result<void> checkFieldRange(const Json& fields, const char* name, float low, float high);
+
 /// Clips by file path, read through the engine's ContentCache while the scene file is checked.
 template <>
 struct FieldCodec<AudioClipPtr> {

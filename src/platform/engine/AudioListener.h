@@ -9,6 +9,7 @@ namespace engine {
 
 class AudioListener final : public Component {
 public:
+    static void describe(ComponentType<AudioListener>& type);  ///< the fields scene files may set
     void onEnable() override;
     void onDisable() override;
 };

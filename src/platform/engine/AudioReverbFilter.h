@@ -12,6 +12,7 @@ namespace engine {
 
 class AudioReverbFilter final : public Component, public ReverbSettings {
 public:
+    static void describe(ComponentType<AudioReverbFilter>& type);  ///< the fields scene files may set
     void onEnable() override;
     void onDisable() override;
 };

@@ -15,6 +15,7 @@ namespace engine {
 /// it or unloading its scene stops it.
 class AudioSource final : public Component, public AudioEmitterSettings {
 public:
+    static void describe(ComponentType<AudioSource>& type);  ///< the fields scene files may set
     bool playOnAwake = true;  ///< plays its clip each time it is enabled
 
     const AudioClipPtr& clip() const { return clip_; }

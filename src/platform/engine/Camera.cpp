@@ -6,6 +6,7 @@
 
 #include "Engine.h"
 #include "Entity.h"
+#include "RenderComponents.h"
 #include "RenderWorld.h"
 #include "Transform.h"
 
@@ -83,6 +84,18 @@ void Camera::onEnable() {
 
 void Camera::onDisable() {
     if (auto* world = engine().service<RenderWorld>()) world->remove(*this);
+}
+
+void Camera::describe(ComponentType<Camera>& type) {
+    type.field("fieldOfView", &Camera::fieldOfView)
+        .field("nearClip", &Camera::nearClip)
+        .field("farClip", &Camera::farClip)
+        .property<LayerMask>("cullingMask", [](Camera& c, const LayerMask& m) { c.cullingMask = m.bits; })
+        .field("clearFlags", &Camera::clearFlags)
+        .field("backgroundColor", &Camera::backgroundColor)
+        .field("depth", &Camera::depth)
+        .field("viewport", &Camera::viewport)
+        .enabledProperty();
 }
 
 }  // namespace engine

@@ -12,6 +12,7 @@
 #include "Color.h"
 #include "Component.h"
 #include "Entity.h"  // defines Component::getComponent, so getComponent<Camera>() links
+#include "EnumNames.h"
 #include "Mesh.h"
 
 namespace engine {
@@ -44,6 +45,7 @@ struct Frustum {
 
 class Camera final : public Component {
 public:
+    static void describe(ComponentType<Camera>& type);  ///< the fields scene files may set
     float fieldOfView = 60.0f;               ///< vertical, degrees, 1…179
     float nearClip = 0.3f;                   ///< metres, > 0
     float farClip = 1000.0f;                 ///< metres, > nearClip
@@ -74,3 +76,5 @@ public:
 };
 
 }  // namespace engine
+
+DRIVESIM_ENUM_NAMES(engine::CameraClear, Sky, SolidColor, DepthOnly, Nothing);

@@ -31,6 +31,8 @@ namespace engine {
 
 class Engine;
 class Entity;
+template <class T>
+class ComponentType;  // ComponentRegistry.h: what a component type's describe function fills in
 class Transform;
 
 struct ContactPoint {

@@ -1,12 +1,25 @@
 #pragma once
 // The registry of component types that scene and template files may name, with their fields.
 //
-//   registry.add<CameraRig>("CameraRig")
-//       .field("distance", &CameraRig::distance)
-//       .field("target", &CameraRig::target);
+// Each component type lists its fields beside its own definition, in a static describe function:
 //
-// Types register once at start-up (each package has a register function); afterwards the
-// registry is only read, also by loader threads.
+//   class CameraRig : public engine::Behaviour {
+//   public:
+//       float distance = 6.0f;
+//       engine::Ref<engine::Transform> target;
+//       static void describe(engine::ComponentType<CameraRig>& type) {
+//           type.field("distance", &CameraRig::distance).field("target", &CameraRig::target);
+//       }
+//   };
+//
+// and each package registers its types by name only (a register function of add lines):
+//
+//   registry.add<CameraRig>("CameraRig");   // calls CameraRig::describe
+//
+// A type without describe has no fields. A derived type takes its base's fields with
+// type.inherit<Base>() (a base's describe is never called for a derived type on its own: its
+// parameter names the base). Types register once at start-up; afterwards the registry is only
+// read, also by loader threads. docs/scene-files.md describes the files.
 
 #include <functional>
 #include <map>
@@ -42,58 +55,74 @@ struct ComponentTypeInfo {
     }
 };
 
+/// The description of component type T that its describe function fills in.
+template <class T>
+class ComponentType {
+public:
+    explicit ComponentType(ComponentTypeInfo& info) : info_(&info) {}
+    /// A field set from the value of the same name in scene files. The member may belong to
+    /// a base class of T.
+    template <class F, class C>
+    ComponentType& field(std::string name, F C::*member) {
+        static_assert(std::is_base_of_v<C, T>, "the member must belong to the component type or a base");
+        info_->fields.push_back(FieldInfo{
+            std::move(name),
+            [](const Json& j, ValidateContext& ctx) { return FieldCodec<F>::validate(j, ctx); },
+            [member](Component& c, const Json& j, DecodeContext& ctx) {
+                return FieldCodec<F>::decode(j, static_cast<T&>(c).*member, ctx);
+            }});
+        return *this;
+    }
+    /// A field with its own setter, for values that need more than a plain assignment.
+    template <class F>
+    ComponentType& property(std::string name, std::function<void(T&, const F&)> setter) {
+        info_->fields.push_back(FieldInfo{
+            std::move(name),
+            [](const Json& j, ValidateContext& ctx) { return FieldCodec<F>::validate(j, ctx); },
+            [setter = std::move(setter)](Component& c, const Json& j, DecodeContext& ctx) -> Result<void> {
+                F value{};
+                if (auto r = FieldCodec<F>::decode(j, value, ctx); !r) return r;
+                setter(static_cast<T&>(c), value);
+                return {};
+            }});
+        return *this;
+    }
+    /// The field "enabled", which switches the component on and off.
+    ComponentType& enabledProperty() {
+        return property<bool>("enabled", [](T& c, const bool& on) { c.setEnabled(on); });
+    }
+    /// The fields that Base::describe declares, here in their place in the list.
+    template <class Base>
+    ComponentType& inherit() {
+        static_assert(std::is_base_of_v<Base, T> && !std::is_same_v<Base, T>, "inherit names a base class of the component type");
+        ComponentType<Base> base(*info_);
+        Base::describe(base);
+        return *this;
+    }
+
+    /// See ComponentTypeInfo::check.
+    ComponentType& check(std::function<Result<void>(const Json& fields, ValidateContext&)> check) {
+        info_->check = std::move(check);
+        return *this;
+    }
+
+private:
+    ComponentTypeInfo* info_;
+};
+
 class ComponentRegistry {
 public:
+    /// Registers T under `name`, with the fields of T::describe when T has one.
     template <class T>
-    class Builder {
-    public:
-        explicit Builder(ComponentTypeInfo& info) : info_(&info) {}
-        /// A field set from the value of the same name in scene files. The member may belong to
-        /// a base class of T.
-        template <class F, class C>
-        Builder& field(std::string name, F C::*member) {
-            static_assert(std::is_base_of_v<C, T>, "the member must belong to the component type or a base");
-            info_->fields.push_back(FieldInfo{
-                std::move(name),
-                [](const Json& j, ValidateContext& ctx) { return FieldCodec<F>::validate(j, ctx); },
-                [member](Component& c, const Json& j, DecodeContext& ctx) {
-                    return FieldCodec<F>::decode(j, static_cast<T&>(c).*member, ctx);
-                }});
-            return *this;
-        }
-        /// A field with its own setter, for values that need more than a plain assignment.
-        template <class F>
-        Builder& property(std::string name, std::function<void(T&, const F&)> setter) {
-            info_->fields.push_back(FieldInfo{
-                std::move(name),
-                [](const Json& j, ValidateContext& ctx) { return FieldCodec<F>::validate(j, ctx); },
-                [setter = std::move(setter)](Component& c, const Json& j, DecodeContext& ctx) -> Result<void> {
-                    F value{};
-                    if (auto r = FieldCodec<F>::decode(j, value, ctx); !r) return r;
-                    setter(static_cast<T&>(c), value);
-                    return {};
-                }});
-            return *this;
-        }
-
-        /// See ComponentTypeInfo::check.
-        Builder& check(std::function<Result<void>(const Json& fields, ValidateContext&)> check) {
-            info_->check = std::move(check);
-            return *this;
-        }
-
-    private:
-        ComponentTypeInfo* info_;
-    };
-
-    template <class T>
-    Builder<T> add(std::string name) {
+    ComponentType<T> add(std::string name) {
         auto info = std::make_unique<ComponentTypeInfo>();
         info->name = name;
         info->create = [](Entity& e) -> Component* { return e.addComponent<T>(); };
         auto& ref = *info;
         types_[std::move(name)] = std::move(info);
-        return Builder<T>(ref);
+        ComponentType<T> type(ref);
+        if constexpr (requires { T::describe(type); }) T::describe(type);
+        return type;
     }
 
     const ComponentTypeInfo* find(std::string_view name) const {

@@ -28,6 +28,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Color.h"
+#include "EnumNames.h"
 #include "Input.h"
 #include "Object.h"
 #include "Result.h"
@@ -49,38 +50,6 @@ struct TemplateRef {
     bool empty() const { return path.empty(); }
     bool operator==(const TemplateRef&) const = default;
 };
-
-/// Names for the values of an enumeration used in scene files. Specialise with a static
-/// `values` array of {name, value} pairs; scene files may then give the name or the number.
-template <class E>
-struct EnumNames;
-
-template <class E, class = void>
-struct HasEnumNames : std::false_type {};
-template <class E>
-struct HasEnumNames<E, std::void_t<decltype(EnumNames<E>::values)>> : std::true_type {};
-
-/// The name of an enumeration value, or its number as text when it has none.
-template <class E>
-std::string enumName(E value) {
-    if constexpr (HasEnumNames<E>::value) {
-        for (const auto& [name, v] : EnumNames<E>::values) {
-            if (v == value) return std::string(name);
-        }
-    }
-    return std::to_string(static_cast<long long>(value));
-}
-
-/// Case-sensitive lookup of a value by name.
-template <class E>
-std::optional<E> enumFromName(std::string_view name) {
-    if constexpr (HasEnumNames<E>::value) {
-        for (const auto& [n, v] : EnumNames<E>::values) {
-            if (name == n) return v;
-        }
-    }
-    return std::nullopt;
-}
 
 /// Off-thread checks while a file is parsed.
 struct ValidateContext {

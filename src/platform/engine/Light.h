@@ -11,6 +11,7 @@
 #include "Color.h"
 #include "Component.h"
 #include "Entity.h"  // defines Component::getComponent, so getComponent<Light>() links
+#include "EnumNames.h"
 
 namespace engine {
 
@@ -18,6 +19,7 @@ enum class LightType : std::uint8_t { Directional, Point };
 
 class Light final : public Component {
 public:
+    static void describe(ComponentType<Light>& type);  ///< the fields scene files may set
     LightType type = LightType::Directional;
     Color color = Color::white();
     float intensity = 1.0f;  ///< multiplier of the colour, ≥ 0
@@ -43,8 +45,11 @@ struct EnvironmentSettings {
 /// A scene's environment; the most recently enabled one applies.
 class RenderEnvironment final : public Component, public EnvironmentSettings {
 public:
+    static void describe(ComponentType<RenderEnvironment>& type);  ///< the fields scene files may set
     void onEnable() override;
     void onDisable() override;
 };
 
 }  // namespace engine
+
+DRIVESIM_ENUM_NAMES(engine::LightType, Directional, Point);

@@ -2,6 +2,7 @@
 
 #include "Engine.h"
 #include "Entity.h"
+#include "RenderComponents.h"
 #include "RenderWorld.h"
 #include "Transform.h"
 
@@ -86,6 +87,14 @@ void MeshRenderer::onEnable() {
 
 void MeshRenderer::onDisable() {
     if (auto* world = engine().service<RenderWorld>()) world->remove(*this);
+}
+
+void MeshRenderer::describe(ComponentType<MeshRenderer>& type) {
+    type.property<MeshPtr>("mesh", [](MeshRenderer& r, const MeshPtr& m) { r.setSharedMesh(m); })
+        .property<std::vector<MaterialPtr>>("materials",
+                                            [](MeshRenderer& r, const std::vector<MaterialPtr>& m) { r.setSharedMaterials(m); })
+        .property<MaterialPtr>("material", [](MeshRenderer& r, const MaterialPtr& m) { r.setSharedMaterial(m); })
+        .enabledProperty();
 }
 
 }  // namespace engine

@@ -26,6 +26,7 @@ class RenderWorld;
 
 class MeshRenderer final : public Component {
 public:
+    static void describe(ComponentType<MeshRenderer>& type);  ///< the fields scene files may set
     const MeshPtr& sharedMesh() const { return sharedMesh_; }
     /// Assigns a mesh (and drops the renderer's own copy, if it had one).
     void setSharedMesh(MeshPtr mesh);

@@ -126,41 +126,10 @@ Result<void> FieldCodec<LayerMask>::decode(const Json& j, LayerMask& out, Decode
 }
 
 void registerRenderComponents(ComponentRegistry& registry) {
-    registry.add<MeshRenderer>("MeshRenderer")
-        .property<MeshPtr>("mesh", [](MeshRenderer& r, const MeshPtr& m) { r.setSharedMesh(m); })
-        .property<std::vector<MaterialPtr>>("materials",
-                                            [](MeshRenderer& r, const std::vector<MaterialPtr>& m) { r.setSharedMaterials(m); })
-        .property<MaterialPtr>("material", [](MeshRenderer& r, const MaterialPtr& m) { r.setSharedMaterial(m); })
-        .property<bool>("enabled", [](MeshRenderer& r, const bool& on) { r.setEnabled(on); });
-
-    registry.add<Camera>("Camera")
-        .field("fieldOfView", &Camera::fieldOfView)
-        .field("nearClip", &Camera::nearClip)
-        .field("farClip", &Camera::farClip)
-        .property<LayerMask>("cullingMask", [](Camera& c, const LayerMask& m) { c.cullingMask = m.bits; })
-        .field("clearFlags", &Camera::clearFlags)
-        .field("backgroundColor", &Camera::backgroundColor)
-        .field("depth", &Camera::depth)
-        .field("viewport", &Camera::viewport)
-        .property<bool>("enabled", [](Camera& c, const bool& on) { c.setEnabled(on); });
-
-    registry.add<Light>("Light")
-        .field("type", &Light::type)
-        .field("color", &Light::color)
-        .field("intensity", &Light::intensity)
-        .field("range", &Light::range)
-        .property<bool>("enabled", [](Light& l, const bool& on) { l.setEnabled(on); });
-
-    registry.add<RenderEnvironment>("RenderEnvironment")
-        .field("skyColor", &EnvironmentSettings::skyColor)
-        .field("horizonColor", &EnvironmentSettings::horizonColor)
-        .field("ambientSky", &EnvironmentSettings::ambientSky)
-        .field("ambientGround", &EnvironmentSettings::ambientGround)
-        .field("ambientIntensity", &EnvironmentSettings::ambientIntensity)
-        .field("fog", &EnvironmentSettings::fog)
-        .field("fogStart", &EnvironmentSettings::fogStart)
-        .field("fogEnd", &EnvironmentSettings::fogEnd)
-        .property<bool>("enabled", [](RenderEnvironment& e, const bool& on) { e.setEnabled(on); });
+    registry.add<MeshRenderer>("MeshRenderer");
+    registry.add<Camera>("Camera");
+    registry.add<Light>("Light");
+    registry.add<RenderEnvironment>("RenderEnvironment");
 }
 
 }  // namespace engine

@@ -37,24 +37,6 @@ struct LayerMask {
     bool operator==(const LayerMask&) const = default;
 };
 
-template <>
-struct EnumNames<CameraClear> {
-    static constexpr std::array<std::pair<std::string_view, CameraClear>, 4> values{{
-        {"Sky", CameraClear::Sky},
-        {"SolidColor", CameraClear::SolidColor},
-        {"DepthOnly", CameraClear::DepthOnly},
-        {"Nothing", CameraClear::Nothing},
-    }};
-};
-
-template <>
-struct EnumNames<LightType> {
-    static constexpr std::array<std::pair<std::string_view, LightType>, 2> values{{
-        {"Directional", LightType::Directional},
-        {"Point", LightType::Point},
-    }};
-};
-
 /// Meshes by primitive name or file path. Files are read when the scene is instantiated, through
 /// the current engine's render world.
 template <>

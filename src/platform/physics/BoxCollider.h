@@ -7,6 +7,7 @@ namespace physics {
 
 class BoxCollider final : public Collider {
 public:
+    static void describe(engine::ComponentType<BoxCollider>& type);  ///< the fields scene files may set
     glm::vec3 size{1.0f};    ///< edge lengths in local units (times the entity's scale), each >= 0
     glm::vec3 center{0.0f};  ///< centre of the box in local units
 

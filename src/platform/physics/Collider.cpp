@@ -1,5 +1,6 @@
 #include "platform/physics/Collider.h"
 
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/physics/WorldImpl.h"
 
 namespace physics {
@@ -36,5 +37,12 @@ void Collider::shapeChanged() {
 }
 
 RigidBody* Collider::attachedRigidBody() const { return entry_ && entry_->body ? entry_->body->component : nullptr; }
+
+void Collider::describe(engine::ComponentType<Collider>& type) {
+    type.field("isTrigger", &Collider::isTrigger)
+        .field("friction", &Collider::friction)
+        .field("bounciness", &Collider::bounciness)
+        .enabledProperty();
+}
 
 }  // namespace physics

@@ -26,6 +26,8 @@ class World;
 
 class Collider : public engine::Component {
 public:
+    /// The fields every collider type takes (its describe inherits them).
+    static void describe(engine::ComponentType<Collider>& type);
     ~Collider() override;
 
     // ----- settings (scene data) -----

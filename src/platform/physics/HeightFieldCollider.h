@@ -11,6 +11,7 @@ namespace physics {
 
 class HeightFieldCollider final : public Collider {
 public:
+    static void describe(engine::ComponentType<HeightFieldCollider>& type);  ///< the fields scene files may set
     int columns = 0;             ///< samples along local x, >= 2
     int rows = 0;                ///< samples along local z, >= 2
     glm::vec2 spacing{1.0f};     ///< local units between samples along x and z, > 0

@@ -20,6 +20,7 @@ namespace physics {
 
 class MeshCollider final : public Collider {
 public:
+    static void describe(engine::ComponentType<MeshCollider>& type);  ///< the fields scene files may set
     bool convex = false;              ///< collide with the convex hull of the vertices
     std::vector<glm::vec3> vertices;  ///< local positions; a hull needs at least 4 not in one plane
     std::vector<int> indices;         ///< three per triangle, each in [0, vertices.size())

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Entity.h"
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/WorldImpl.h"
@@ -197,5 +198,14 @@ void RigidBody::wakeUp() {
 }
 
 bool RigidBody::isSleeping() const { return body_ && !isKinematic && body_->getActivationState() == ISLAND_SLEEPING; }
+
+void RigidBody::describe(engine::ComponentType<RigidBody>& type) {
+    type.field("mass", &RigidBody::mass)
+        .field("drag", &RigidBody::drag)
+        .field("angularDrag", &RigidBody::angularDrag)
+        .field("useGravity", &RigidBody::useGravity)
+        .field("isKinematic", &RigidBody::isKinematic)
+        .property<glm::vec3>("centerOfMass", [](RigidBody& b, const glm::vec3& local) { b.setCenterOfMass(local); });
+}
 
 }  // namespace physics

@@ -42,6 +42,7 @@ enum class ForceMode : std::uint8_t {
 
 class RigidBody final : public engine::Component {
 public:
+    static void describe(engine::ComponentType<RigidBody>& type);  ///< the fields scene files may set
     static constexpr float kMinimumMass = 1e-6f;  ///< kg; smaller masses are raised to this
 
     RigidBody();
@@ -125,12 +126,4 @@ private:
 
 }  // namespace physics
 
-template <>
-struct engine::EnumNames<physics::ForceMode> {
-    static constexpr std::pair<const char*, physics::ForceMode> values[] = {
-        {"Force", physics::ForceMode::Force},
-        {"Acceleration", physics::ForceMode::Acceleration},
-        {"Impulse", physics::ForceMode::Impulse},
-        {"VelocityChange", physics::ForceMode::VelocityChange},
-    };
-};
+DRIVESIM_ENUM_NAMES(physics::ForceMode, Force, Acceleration, Impulse, VelocityChange);

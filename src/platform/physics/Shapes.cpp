@@ -8,6 +8,9 @@
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/ContentCache.h"
+#include "platform/engine/RenderComponents.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/HeightFieldCollider.h"
@@ -310,6 +313,41 @@ std::unique_ptr<detail::BuiltShape> HeightFieldCollider::buildShape(const glm::v
     built->shape = std::move(field);
     built->concave = true;
     return built;
+}
+
+void BoxCollider::describe(engine::ComponentType<BoxCollider>& type) {
+    type.inherit<Collider>().field("size", &BoxCollider::size).field("center", &BoxCollider::center);
+}
+
+void SphereCollider::describe(engine::ComponentType<SphereCollider>& type) {
+    type.inherit<Collider>().field("radius", &SphereCollider::radius).field("center", &SphereCollider::center);
+}
+
+void MeshCollider::describe(engine::ComponentType<MeshCollider>& type) {
+    type.inherit<Collider>()
+        .field("convex", &MeshCollider::convex)
+        .field("vertices", &MeshCollider::vertices)
+        .field("indices", &MeshCollider::indices)
+        .property<engine::MeshPtr>("mesh", [](MeshCollider& c, const engine::MeshPtr& m) { c.setSharedMesh(m); })
+        .check([](const engine::Json& fields, engine::ValidateContext& ctx) -> engine::Result<void> {
+            // A triangle mesh named by path: build its collision tree now, on the loading thread.
+            const auto path = fields.find("mesh");
+            if (!ctx.content || path == fields.end() || !path->is_string()) return {};
+            const auto convex = fields.find("convex");
+            if (convex != fields.end() && convex->is_boolean() && convex->get<bool>()) return {};
+            auto loaded = ctx.content->mesh(path->get<std::string>());
+            if (!loaded) return {};  // primitives and bad paths: the field's own check speaks
+            if (auto r = MeshCollider::prepareTree(**loaded); !r) return engine::makeError("field \"mesh\": " + r.error());
+            return {};
+        });
+}
+
+void HeightFieldCollider::describe(engine::ComponentType<HeightFieldCollider>& type) {
+    type.inherit<Collider>()
+        .field("columns", &HeightFieldCollider::columns)
+        .field("rows", &HeightFieldCollider::rows)
+        .field("spacing", &HeightFieldCollider::spacing)
+        .field("heights", &HeightFieldCollider::heights);
 }
 
 }  // namespace physics

@@ -7,6 +7,7 @@ namespace physics {
 
 class SphereCollider final : public Collider {
 public:
+    static void describe(engine::ComponentType<SphereCollider>& type);  ///< the fields scene files may set
     float radius = 0.5f;     ///< local units (times the largest scale factor), > 0
     glm::vec3 center{0.0f};  ///< centre of the sphere in local units
 

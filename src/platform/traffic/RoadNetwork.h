@@ -12,6 +12,7 @@ namespace traffic {
 
 class RoadNetwork : public engine::Component {
 public:
+    static void describe(engine::ComponentType<RoadNetwork>& type);  ///< the fields scene files may set
     std::string zone;  ///< the zone's name, for messages
     RoadData roads;
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/FieldCodec.h"
 
 namespace traffic {
@@ -22,6 +23,18 @@ struct TrafficSettings {
     engine::TemplateRef carTemplate;
 };
 
-class TrafficManager : public engine::Component, public TrafficSettings {};
+class TrafficManager : public engine::Component, public TrafficSettings {
+public:
+    /// The fields scene files may set.
+    static void describe(engine::ComponentType<TrafficManager>& type) {
+        type.field("carCount", &TrafficManager::carCount)
+            .field("spawnDistanceMin", &TrafficManager::spawnDistanceMin)
+            .field("spawnDistanceMax", &TrafficManager::spawnDistanceMax)
+            .field("despawnDistance", &TrafficManager::despawnDistance)
+            .field("viewHalfAngle", &TrafficManager::viewHalfAngle)
+            .field("speedFactor", &TrafficManager::speedFactor)
+            .field("carTemplate", &TrafficManager::carTemplate);
+    }
+};
 
 }  // namespace traffic

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/engine/Camera.h"
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -492,6 +493,10 @@ std::size_t trafficCarCount(const engine::Engine& engine) {
     std::size_t n = 0;
     for (const TrafficSpawner* spawner : engine.findComponents<TrafficSpawner>()) n += spawner->carCount();
     return n;
+}
+
+void TrafficSpawner::describe(engine::ComponentType<TrafficSpawner>& type) {
+    type.field("carTemplate", &TrafficSpawner::carTemplate).field("seed", &TrafficSpawner::seed);
 }
 
 }  // namespace traffic

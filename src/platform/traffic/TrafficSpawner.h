@@ -45,6 +45,7 @@ class CarPainter;
 
 class TrafficSpawner : public engine::Component {
 public:
+    static void describe(engine::ComponentType<TrafficSpawner>& type);  ///< the fields scene files may set
     static constexpr const char* kDefaultCarTemplate = "templates/CompactCar.json";
 
     // ----- settings (scene data) -----

@@ -10,6 +10,7 @@ namespace ui {
 
 class Button : public Selectable, public ClickHandler {
 public:
+    static void describe(engine::ComponentType<Button>& type);  ///< the fields scene files may set
     /// The click list: parameterless callbacks run on every click while interactable.
     Callbacks<> onClicked;
 

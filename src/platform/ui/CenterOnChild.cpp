@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Widget.h"
 
@@ -64,6 +65,10 @@ void CenterOnChild::centerOn(engine::Transform& child) {
     view->springTo(content->position + shift, springStrength);
     centered_ = &child.entity();
     onCentered.invoke(&child.entity());
+}
+
+void CenterOnChild::describe(engine::ComponentType<CenterOnChild>& type) {
+    type.enabledProperty().field("springStrength", &CenterOnChild::springStrength);
 }
 
 }  // namespace ui

@@ -14,6 +14,7 @@ class ScrollView;
 
 class CenterOnChild final : public engine::Component {
 public:
+    static void describe(engine::ComponentType<CenterOnChild>& type);  ///< the fields scene files may set
     float springStrength = 8.0f;  ///< 1/s
     /// Runs with the child being centred.
     Callbacks<engine::Entity*> onCentered;

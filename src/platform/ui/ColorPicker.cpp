@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/UiRoot.h"
 
@@ -121,5 +122,15 @@ void ColorPicker::onPress(bool pressed) {
 }
 
 void ColorPicker::onDrag(glm::vec2) { pick(); }
+
+void ColorPicker::describe(engine::ComponentType<ColorPicker>& type) {
+    type.enabledProperty()
+        .field("saturationValueArea", &ColorPicker::saturationValueArea)
+        .field("hueBar", &ColorPicker::hueBar)
+        .field("saturationValueMarker", &ColorPicker::saturationValueMarker)
+        .field("hueMarker", &ColorPicker::hueMarker)
+        .field("preview", &ColorPicker::preview)
+        .property<engine::Color>("value", [](ColorPicker& p, const engine::Color& c) { p.setValueWithoutNotify(c); });
+}
 
 }  // namespace ui

@@ -22,6 +22,7 @@ engine::Color hsvToRgb(const Hsv& hsv, float alpha = 1.0f);
 
 class ColorPicker final : public engine::Component, public Control, public PressHandler, public DragHandler {
 public:
+    static void describe(engine::ComponentType<ColorPicker>& type);  ///< the fields scene files may set
     engine::Ref<Widget> saturationValueArea;
     engine::Ref<Widget> hueBar;
     engine::Ref<Widget> saturationValueMarker;  ///< optional, a child of the area, moved to the pick

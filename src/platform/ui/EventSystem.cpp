@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/UiRegistry.h"
 #include "platform/ui/UiRoot.h"
@@ -245,6 +246,10 @@ void EventSystem::sendDragOut(engine::Entity* target) {
 }
 void EventSystem::sendHover(engine::Entity* target, bool over) {
     dispatch<HoverHandler>(target, [&](HoverHandler& h) { h.onHover(over); }, [&](WidgetEvents& e) { e.hover.invoke(over); });
+}
+
+void EventSystem::describe(engine::ComponentType<EventSystem>& type) {
+    type.field("dragThreshold", &EventSystem::dragThreshold);
 }
 
 }  // namespace ui

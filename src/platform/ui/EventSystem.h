@@ -51,6 +51,7 @@ struct PointerState {
 
 class EventSystem final : public engine::Component {
 public:
+    static void describe(engine::ComponentType<EventSystem>& type);  ///< the fields scene files may set
     float dragThreshold = 5.0f;  ///< screen pixels a held pointer moves before its drag starts
 
     /// The event system driving the engine's pass (its first enabled one), or null.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Entity.h"
 #include "platform/ui/Widget.h"
 
@@ -46,6 +47,15 @@ void Grid::reposition() {
         w->position = cellCentre + (w->pivot - glm::vec2(0.5f)) * w->size;
     }
     contentSize_ = {static_cast<float>(columns) * cellSize.x, static_cast<float>(rows) * cellSize.y};
+}
+
+void Grid::describe(engine::ComponentType<Grid>& type) {
+    type.enabledProperty()
+        .field("cellSize", &Grid::cellSize)
+        .field("perLine", &Grid::perLine)
+        .field("arrangement", &Grid::arrangement)
+        .field("sorting", &Grid::sorting)
+        .field("hideInactive", &Grid::hideInactive);
 }
 
 }  // namespace ui

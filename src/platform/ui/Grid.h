@@ -22,6 +22,7 @@ enum class GridSorting : std::uint8_t { None, Alphabetic, Custom };
 
 class Grid final : public engine::Component {
 public:
+    static void describe(engine::ComponentType<Grid>& type);  ///< the fields scene files may set
     glm::vec2 cellSize{100.0f, 100.0f};  ///< UI units
     /// Cells per line (a row when Horizontal, a column when Vertical); 0 puts all in one line.
     int perLine = 0;
@@ -46,13 +47,5 @@ private:
 
 }  // namespace ui
 
-template <>
-struct engine::EnumNames<ui::GridArrangement> {
-    static constexpr std::pair<const char*, ui::GridArrangement> values[] = {
-        {"Horizontal", ui::GridArrangement::Horizontal}, {"Vertical", ui::GridArrangement::Vertical}};
-};
-template <>
-struct engine::EnumNames<ui::GridSorting> {
-    static constexpr std::pair<const char*, ui::GridSorting> values[] = {
-        {"None", ui::GridSorting::None}, {"Alphabetic", ui::GridSorting::Alphabetic}, {"Custom", ui::GridSorting::Custom}};
-};
+DRIVESIM_ENUM_NAMES(ui::GridArrangement, Horizontal, Vertical);
+DRIVESIM_ENUM_NAMES(ui::GridSorting, None, Alphabetic, Custom);

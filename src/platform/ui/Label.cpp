@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/Localization.h"
 #include "platform/ui/UiResources.h"
@@ -148,6 +149,19 @@ void Label::draw(DrawContext& context) {
         if (line.length > 0) context.list.addText(run, all.substr(line.offset, line.length));
         baseline -= lineHeight;
     }
+}
+
+void Label::describe(engine::ComponentType<Label>& type) {
+    type.inherit<Widget>()
+        .property<std::string>("text", [](Label& l, const std::string& text) { l.setText(text); })
+        .property<std::string>("key", [](Label& l, const std::string& key) { l.setKey(key); })
+        .field("font", &Label::font)
+        .field("fontSize", &Label::fontSize)
+        .field("alignment", &Label::alignment)
+        .field("verticalAlignment", &Label::verticalAlignment)
+        .field("wrap", &Label::wrap)
+        .field("shrinkToFit", &Label::shrinkToFit)
+        .field("lineSpacing", &Label::lineSpacing);
 }
 
 }  // namespace ui

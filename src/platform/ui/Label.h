@@ -21,6 +21,7 @@ class Font;
 
 class Label : public Widget {
 public:
+    static void describe(engine::ComponentType<Label>& type);  ///< the fields scene files may set
     std::string font;         ///< font name in content/ui/fonts.json; empty is "Default"
     float fontSize = 24.0f;   ///< UI units, descender to ascender
     HAlign alignment = HAlign::Center;
@@ -73,13 +74,5 @@ private:
 
 }  // namespace ui
 
-template <>
-struct engine::EnumNames<ui::HAlign> {
-    static constexpr std::pair<const char*, ui::HAlign> values[] = {
-        {"Left", ui::HAlign::Left}, {"Center", ui::HAlign::Center}, {"Right", ui::HAlign::Right}};
-};
-template <>
-struct engine::EnumNames<ui::VAlign> {
-    static constexpr std::pair<const char*, ui::VAlign> values[] = {
-        {"Top", ui::VAlign::Top}, {"Middle", ui::VAlign::Middle}, {"Bottom", ui::VAlign::Bottom}};
-};
+DRIVESIM_ENUM_NAMES(ui::HAlign, Left, Center, Right);
+DRIVESIM_ENUM_NAMES(ui::VAlign, Top, Middle, Bottom);

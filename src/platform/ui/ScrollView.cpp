@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/UiRoot.h"
 
@@ -191,6 +192,20 @@ void DragScroll::onDrag(glm::vec2 delta) {
 }
 void DragScroll::onDragEnd() {
     if (ScrollView* v = view()) v->onDragEnd();
+}
+
+void ScrollView::describe(engine::ComponentType<ScrollView>& type) {
+    type.enabledProperty()
+        .field("content", &ScrollView::content)
+        .field("movement", &ScrollView::movement)
+        .field("dragEffect", &ScrollView::dragEffect)
+        .field("keepInBounds", &ScrollView::keepInBounds)
+        .field("momentumRetention", &ScrollView::momentumRetention)
+        .field("springStrength", &ScrollView::springStrength);
+}
+
+void DragScroll::describe(engine::ComponentType<DragScroll>& type) {
+    type.enabledProperty().field("scrollView", &DragScroll::scrollView);
 }
 
 }  // namespace ui

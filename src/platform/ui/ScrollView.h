@@ -26,6 +26,7 @@ enum class DragEffect : std::uint8_t { None, Momentum, MomentumAndSpring };
 
 class ScrollView final : public engine::Component, public Control, public PressHandler, public DragHandler {
 public:
+    static void describe(engine::ComponentType<ScrollView>& type);  ///< the fields scene files may set
     engine::Ref<Widget> content;
     ScrollMovement movement = ScrollMovement::Vertical;
     DragEffect dragEffect = DragEffect::MomentumAndSpring;
@@ -83,6 +84,7 @@ private:
 /// items that hear the drag themselves or live outside the view's tree.
 class DragScroll final : public engine::Component, public Control, public DragHandler {
 public:
+    static void describe(engine::ComponentType<DragScroll>& type);  ///< the fields scene files may set
     engine::Ref<ScrollView> scrollView;
 
     void onDragStart() override;
@@ -95,13 +97,5 @@ private:
 
 }  // namespace ui
 
-template <>
-struct engine::EnumNames<ui::ScrollMovement> {
-    static constexpr std::pair<const char*, ui::ScrollMovement> values[] = {
-        {"Horizontal", ui::ScrollMovement::Horizontal}, {"Vertical", ui::ScrollMovement::Vertical}, {"Unrestricted", ui::ScrollMovement::Unrestricted}};
-};
-template <>
-struct engine::EnumNames<ui::DragEffect> {
-    static constexpr std::pair<const char*, ui::DragEffect> values[] = {
-        {"None", ui::DragEffect::None}, {"Momentum", ui::DragEffect::Momentum}, {"MomentumAndSpring", ui::DragEffect::MomentumAndSpring}};
-};
+DRIVESIM_ENUM_NAMES(ui::ScrollMovement, Horizontal, Vertical, Unrestricted);
+DRIVESIM_ENUM_NAMES(ui::DragEffect, None, Momentum, MomentumAndSpring);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Sprite.h"
@@ -116,6 +117,20 @@ void Selectable::onFrame() {
     const float t = std::min(1.0f, fadeTime_ / fadeDuration);
     w->setStateTint(lerp(fadeFrom_, fadeTo_, t));
     if (t >= 1.0f) fading_ = false;
+}
+
+void Selectable::describe(engine::ComponentType<Selectable>& type) {
+    type.field("target", &Selectable::target)
+        .field("normalColor", &Selectable::normalColor)
+        .field("hoverColor", &Selectable::hoverColor)
+        .field("pressedColor", &Selectable::pressedColor)
+        .field("disabledColor", &Selectable::disabledColor)
+        .field("normalSprite", &Selectable::normalSprite)
+        .field("hoverSprite", &Selectable::hoverSprite)
+        .field("pressedSprite", &Selectable::pressedSprite)
+        .field("disabledSprite", &Selectable::disabledSprite)
+        .field("fadeDuration", &Selectable::fadeDuration)
+        .property<bool>("interactable", [](Selectable& s, const bool& on) { s.setInteractable(on); });
 }
 
 }  // namespace ui

@@ -25,6 +25,9 @@ class Selectable : public engine::Component,
                    public HoverHandler,
                    public DragOverHandler {
 public:
+    /// The fields every selectable type takes (its describe inherits them; "enabled" is the
+    /// type's own choice).
+    static void describe(engine::ComponentType<Selectable>& type);
     engine::Ref<Widget> target;  ///< the widget whose look changes; the entity's own widget when absent
     engine::Color normalColor = engine::Color::white();
     engine::Color hoverColor{0.9f, 0.9f, 0.9f, 1.0f};
@@ -80,12 +83,4 @@ private:
 
 }  // namespace ui
 
-template <>
-struct engine::EnumNames<ui::SelectionState> {
-    static constexpr std::pair<const char*, ui::SelectionState> values[] = {
-        {"Normal", ui::SelectionState::Normal},
-        {"Hover", ui::SelectionState::Hover},
-        {"Pressed", ui::SelectionState::Pressed},
-        {"Disabled", ui::SelectionState::Disabled},
-    };
-};
+DRIVESIM_ENUM_NAMES(ui::SelectionState, Normal, Hover, Pressed, Disabled);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Sprite.h"
 #include "platform/ui/UiRoot.h"
@@ -60,6 +61,15 @@ void Slider::onDrag(glm::vec2) {
 void Slider::onEnable() {
     Selectable::onEnable();
     updateVisuals();
+}
+
+void Slider::describe(engine::ComponentType<Slider>& type) {
+    type.inherit<Selectable>()
+        .enabledProperty()
+        .field("fill", &Slider::fill)
+        .field("handle", &Slider::handle)
+        .field("direction", &Slider::direction)
+        .property<float>("value", [](Slider& s, const float& v) { s.setValueWithoutNotify(v); });
 }
 
 }  // namespace ui

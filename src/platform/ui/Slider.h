@@ -16,6 +16,7 @@ enum class SliderDirection : std::uint8_t { LeftToRight, RightToLeft, BottomToTo
 
 class Slider : public Selectable, public DragHandler {
 public:
+    static void describe(engine::ComponentType<Slider>& type);  ///< the fields scene files may set
     engine::Ref<Sprite> fill;     ///< its fill amount becomes the value; may be absent
     engine::Ref<Widget> handle;   ///< a child moved along the slider (its anchors follow the value)
     SliderDirection direction = SliderDirection::LeftToRight;
@@ -40,12 +41,4 @@ private:
 
 }  // namespace ui
 
-template <>
-struct engine::EnumNames<ui::SliderDirection> {
-    static constexpr std::pair<const char*, ui::SliderDirection> values[] = {
-        {"LeftToRight", ui::SliderDirection::LeftToRight},
-        {"RightToLeft", ui::SliderDirection::RightToLeft},
-        {"BottomToTop", ui::SliderDirection::BottomToTop},
-        {"TopToBottom", ui::SliderDirection::TopToBottom},
-    };
-};
+DRIVESIM_ENUM_NAMES(ui::SliderDirection, LeftToRight, RightToLeft, BottomToTop, TopToBottom);

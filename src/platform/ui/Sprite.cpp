@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/ui/Atlas.h"
@@ -206,6 +207,17 @@ void buildSpritePieces(const SpriteGeometry& g, SpriteType type, FillMethod meth
             break;
         case FillMethod::Radial360: addRadial(g, origin, clockwise, amount, out); break;
     }
+}
+
+void Sprite::describe(engine::ComponentType<Sprite>& type) {
+    type.inherit<Widget>()
+        .property<std::string>("atlas", [](Sprite& s, const std::string& name) { s.setAtlas(name); })
+        .property<std::string>("spriteName", [](Sprite& s, const std::string& name) { s.setSpriteName(name); })
+        .field("spriteType", &Sprite::type)
+        .field("fillMethod", &Sprite::fillMethod)
+        .field("fillOrigin", &Sprite::fillOrigin)
+        .field("fillClockwise", &Sprite::fillClockwise)
+        .property<float>("fillAmount", [](Sprite& s, const float& amount) { s.setFillAmount(amount); });
 }
 
 }  // namespace ui

@@ -25,6 +25,7 @@ enum class FillOrigin : std::uint8_t { Left, Right, Bottom, Top };
 
 class Sprite : public Widget {
 public:
+    static void describe(engine::ComponentType<Sprite>& type);  ///< the fields scene files may set
     Sprite();
 
     SpriteType type = SpriteType::Simple;
@@ -83,18 +84,6 @@ void buildSpritePieces(const SpriteGeometry& geometry, SpriteType type, FillMeth
 
 }  // namespace ui
 
-template <>
-struct engine::EnumNames<ui::SpriteType> {
-    static constexpr std::pair<const char*, ui::SpriteType> values[] = {
-        {"Simple", ui::SpriteType::Simple}, {"Sliced", ui::SpriteType::Sliced}, {"Filled", ui::SpriteType::Filled}};
-};
-template <>
-struct engine::EnumNames<ui::FillMethod> {
-    static constexpr std::pair<const char*, ui::FillMethod> values[] = {
-        {"Horizontal", ui::FillMethod::Horizontal}, {"Vertical", ui::FillMethod::Vertical}, {"Radial360", ui::FillMethod::Radial360}};
-};
-template <>
-struct engine::EnumNames<ui::FillOrigin> {
-    static constexpr std::pair<const char*, ui::FillOrigin> values[] = {
-        {"Left", ui::FillOrigin::Left}, {"Right", ui::FillOrigin::Right}, {"Bottom", ui::FillOrigin::Bottom}, {"Top", ui::FillOrigin::Top}};
-};
+DRIVESIM_ENUM_NAMES(ui::SpriteType, Simple, Sliced, Filled);
+DRIVESIM_ENUM_NAMES(ui::FillMethod, Horizontal, Vertical, Radial360);
+DRIVESIM_ENUM_NAMES(ui::FillOrigin, Left, Right, Bottom, Top);

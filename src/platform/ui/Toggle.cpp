@@ -1,4 +1,5 @@
 #include "platform/ui/Toggle.h"
+#include "platform/engine/ComponentRegistry.h"
 
 #include <algorithm>
 
@@ -76,6 +77,18 @@ void ToggleGroup::turnedOn(Toggle& toggle) {
         Toggle* other = t.get();
         if (other && other != &toggle && other->value()) other->setValue(false);
     }
+}
+
+void Toggle::describe(engine::ComponentType<Toggle>& type) {
+    type.inherit<Selectable>()
+        .enabledProperty()
+        .field("checkmark", &Toggle::checkmark)
+        .field("group", &Toggle::group)
+        .property<bool>("value", [](Toggle& t, const bool& on) { t.setValueWithoutNotify(on); });
+}
+
+void ToggleGroup::describe(engine::ComponentType<ToggleGroup>& type) {
+    type.enabledProperty().field("allowSwitchOff", &ToggleGroup::allowSwitchOff);
 }
 
 }  // namespace ui

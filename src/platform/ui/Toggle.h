@@ -14,6 +14,7 @@ class ToggleGroup;
 
 class Toggle : public Button {
 public:
+    static void describe(engine::ComponentType<Toggle>& type);  ///< the fields scene files may set
     engine::Ref<engine::Entity> checkmark;  ///< active while on; may be absent
     engine::Ref<ToggleGroup> group;         ///< set before the toggle is enabled, or through setGroup
     /// Runs with the new value whenever the value changes, from a click or from setValue.
@@ -40,6 +41,7 @@ private:
 /// Keeps at most one of its toggles on.
 class ToggleGroup final : public engine::Component {
 public:
+    static void describe(engine::ComponentType<ToggleGroup>& type);  ///< the fields scene files may set
     bool allowSwitchOff = false;  ///< the toggle that is on may be clicked off, leaving none on
 
     /// The toggle that is on, or null.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/Widget.h"
 
@@ -146,5 +147,30 @@ TweenScale* TweenScale::begin(engine::Entity& entity, float duration, glm::vec3 
 }
 
 void TweenScale::apply(float eased) { transform().setLocalScale(glm::mix(from, to, eased)); }
+
+void Tween::describe(engine::ComponentType<Tween>& type) {
+    type.field("duration", &Tween::duration)
+        .field("delay", &Tween::delay)
+        .field("style", &Tween::style)
+        .field("easing", &Tween::easing)
+        .field("ignoreTimeScale", &Tween::ignoreTimeScale)
+        .enabledProperty();
+}
+
+void TweenColor::describe(engine::ComponentType<TweenColor>& type) {
+    type.inherit<Tween>().field("target", &TweenColor::target).field("from", &TweenColor::from).field("to", &TweenColor::to);
+}
+
+void TweenRotation::describe(engine::ComponentType<TweenRotation>& type) {
+    type.inherit<Tween>().field("from", &TweenRotation::from).field("to", &TweenRotation::to);
+}
+
+void TweenPosition::describe(engine::ComponentType<TweenPosition>& type) {
+    type.inherit<Tween>().field("target", &TweenPosition::target).field("from", &TweenPosition::from).field("to", &TweenPosition::to);
+}
+
+void TweenScale::describe(engine::ComponentType<TweenScale>& type) {
+    type.inherit<Tween>().field("from", &TweenScale::from).field("to", &TweenScale::to);
+}
 
 }  // namespace ui

@@ -24,6 +24,8 @@ enum class Easing : std::uint8_t { Linear, EaseIn, EaseOut, EaseInOut };
 
 class Tween : public engine::Component {
 public:
+    /// The fields every tween type takes (its describe inherits them).
+    static void describe(engine::ComponentType<Tween>& type);
     float duration = 1.0f;  ///< seconds; 0 jumps to the end
     float delay = 0.0f;     ///< seconds before the tween starts moving, each time it is played
     TweenStyle style = TweenStyle::Once;
@@ -62,6 +64,7 @@ private:
 /// Tweens a widget's colour (the target, or the widget on this entity).
 class TweenColor final : public Tween {
 public:
+    static void describe(engine::ComponentType<TweenColor>& type);  ///< the fields scene files may set
     engine::Ref<Widget> target;
     engine::Color from = engine::Color::white();
     engine::Color to = engine::Color::white();
@@ -76,6 +79,7 @@ protected:
 /// Tweens the entity's local rotation between two sets of Euler angles (degrees).
 class TweenRotation final : public Tween {
 public:
+    static void describe(engine::ComponentType<TweenRotation>& type);  ///< the fields scene files may set
     glm::vec3 from{0.0f};
     glm::vec3 to{0.0f};
     static TweenRotation* begin(engine::Entity& entity, float duration, glm::vec3 to);
@@ -87,6 +91,7 @@ protected:
 /// Tweens a widget's `position` (UI units).
 class TweenPosition final : public Tween {
 public:
+    static void describe(engine::ComponentType<TweenPosition>& type);  ///< the fields scene files may set
     engine::Ref<Widget> target;
     glm::vec2 from{0.0f};
     glm::vec2 to{0.0f};
@@ -99,6 +104,7 @@ protected:
 /// Tweens the entity's local scale.
 class TweenScale final : public Tween {
 public:
+    static void describe(engine::ComponentType<TweenScale>& type);  ///< the fields scene files may set
     glm::vec3 from{1.0f};
     glm::vec3 to{1.0f};
     static TweenScale* begin(engine::Entity& entity, float duration, glm::vec3 to);
@@ -109,13 +115,5 @@ protected:
 
 }  // namespace ui
 
-template <>
-struct engine::EnumNames<ui::TweenStyle> {
-    static constexpr std::pair<const char*, ui::TweenStyle> values[] = {
-        {"Once", ui::TweenStyle::Once}, {"Loop", ui::TweenStyle::Loop}, {"PingPong", ui::TweenStyle::PingPong}};
-};
-template <>
-struct engine::EnumNames<ui::Easing> {
-    static constexpr std::pair<const char*, ui::Easing> values[] = {
-        {"Linear", ui::Easing::Linear}, {"EaseIn", ui::Easing::EaseIn}, {"EaseOut", ui::Easing::EaseOut}, {"EaseInOut", ui::Easing::EaseInOut}};
-};
+DRIVESIM_ENUM_NAMES(ui::TweenStyle, Once, Loop, PingPong);
+DRIVESIM_ENUM_NAMES(ui::Easing, Linear, EaseIn, EaseOut, EaseInOut);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Panel.h"
@@ -174,6 +175,13 @@ void UiRoot::rebuild() {
                             node.tint * w->stateTint_};
         w->draw(context);
     }
+}
+
+void UiRoot::describe(engine::ComponentType<UiRoot>& type) {
+    type.inherit<Widget>()
+        .field("referenceResolution", &UiRoot::referenceResolution)
+        .field("scaleMode", &UiRoot::scaleMode)
+        .field("sortOrder", &UiRoot::sortOrder);
 }
 
 }  // namespace ui

@@ -29,6 +29,7 @@ enum class ScaleMode : std::uint8_t { MatchHeight, MatchWidth, Fit, ConstantPixe
 
 class UiRoot : public Widget {
 public:
+    static void describe(engine::ComponentType<UiRoot>& type);  ///< the fields scene files may set
     glm::vec2 referenceResolution{1280.0f, 720.0f};  ///< UI units that fill the screen (see ScaleMode)
     ScaleMode scaleMode = ScaleMode::MatchHeight;
     std::int32_t sortOrder = 0;  ///< roots with a higher order draw later and are hit first
@@ -97,12 +98,4 @@ private:
 
 }  // namespace ui
 
-template <>
-struct engine::EnumNames<ui::ScaleMode> {
-    static constexpr std::pair<const char*, ui::ScaleMode> values[] = {
-        {"MatchHeight", ui::ScaleMode::MatchHeight},
-        {"MatchWidth", ui::ScaleMode::MatchWidth},
-        {"Fit", ui::ScaleMode::Fit},
-        {"ConstantPixels", ui::ScaleMode::ConstantPixels},
-    };
-};
+DRIVESIM_ENUM_NAMES(ui::ScaleMode, MatchHeight, MatchWidth, Fit, ConstantPixels);

@@ -1,5 +1,6 @@
 #include "platform/ui/Widget.h"
 
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Entity.h"
 #include "platform/ui/UiRoot.h"
 
@@ -76,5 +77,18 @@ UiRoot* Widget::root() const {
 }
 
 void Widget::draw(DrawContext&) {}
+
+void Widget::describe(engine::ComponentType<Widget>& type) {
+    type.property<Anchor>("anchor", [](Widget& w, const Anchor& a) { w.setAnchor(a); })
+        .field("anchorMin", &Widget::anchorMin)
+        .field("anchorMax", &Widget::anchorMax)
+        .field("pivot", &Widget::pivot)
+        .field("position", &Widget::position)
+        .field("size", &Widget::size)
+        .field("depth", &Widget::depth)
+        .field("color", &Widget::color)
+        .field("raycastTarget", &Widget::raycastTarget)
+        .enabledProperty();
+}
 
 }  // namespace ui

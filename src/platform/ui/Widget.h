@@ -55,6 +55,8 @@ struct DrawContext {
 
 class Widget : public engine::Component {
 public:
+    /// The fields every widget type takes (its describe inherits them).
+    static void describe(engine::ComponentType<Widget>& type);
     Widget();
     ~Widget() override;
 
@@ -136,15 +138,5 @@ inline engine::Color lerp(const engine::Color& a, const engine::Color& b, float 
 
 }  // namespace ui
 
-template <>
-struct engine::EnumNames<ui::Anchor> {
-    static constexpr std::pair<const char*, ui::Anchor> values[] = {
-        {"TopLeft", ui::Anchor::TopLeft},       {"Top", ui::Anchor::Top},
-        {"TopRight", ui::Anchor::TopRight},     {"Left", ui::Anchor::Left},
-        {"Center", ui::Anchor::Center},         {"Right", ui::Anchor::Right},
-        {"BottomLeft", ui::Anchor::BottomLeft}, {"Bottom", ui::Anchor::Bottom},
-        {"BottomRight", ui::Anchor::BottomRight}, {"Stretch", ui::Anchor::Stretch},
-        {"StretchTop", ui::Anchor::StretchTop}, {"StretchBottom", ui::Anchor::StretchBottom},
-        {"StretchLeft", ui::Anchor::StretchLeft}, {"StretchRight", ui::Anchor::StretchRight},
-    };
-};
+DRIVESIM_ENUM_NAMES(ui::Anchor, TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight, Stretch, StretchTop,
+                    StretchBottom, StretchLeft, StretchRight);

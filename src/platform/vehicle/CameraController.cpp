@@ -91,9 +91,8 @@ void CameraController::placeOrbit() {
     lookAt(pos + rotation * glm::vec3(0.0f, 0.0f, -orbit.distance), pos);
 }
 
-void registerCameraController(engine::ComponentRegistry& registry, const std::string& typeName) {
-    registry.add<CameraController>(typeName)
-        .field("mode", &CameraController::mode)
+void CameraController::describe(engine::ComponentType<CameraController>& type) {
+    type.field("mode", &CameraController::mode)
         .field("target", &CameraController::target)
         .field("targetFixedPosition", &CameraController::targetFixedPosition)
         .property<float>("distance", [](CameraController& c, const float& v) { c.smoothFollow.distance = v; })

@@ -29,6 +29,7 @@ struct OrbitSettings {
 
 class CameraController : public engine::Component {
 public:
+    static void describe(engine::ComponentType<CameraController>& type);  ///< the fields scene files may set
     enum class Mode { Fixed = 0, SmoothFollow = 1, MouseOrbit = 2 };
 
     Mode mode = Mode::SmoothFollow;
@@ -56,16 +57,6 @@ private:
     bool orbitStarted_ = false;
 };
 
-/// Registers the camera controller under `typeName` for scene files.
-void registerCameraController(engine::ComponentRegistry& registry, const std::string& typeName);
-
 }  // namespace vehicle
 
-template <>
-struct engine::EnumNames<vehicle::CameraController::Mode> {
-    static constexpr std::pair<const char*, vehicle::CameraController::Mode> values[] = {
-        {"Fixed", vehicle::CameraController::Mode::Fixed},
-        {"SmoothFollow", vehicle::CameraController::Mode::SmoothFollow},
-        {"MouseOrbit", vehicle::CameraController::Mode::MouseOrbit},
-    };
-};
+DRIVESIM_ENUM_NAMES(vehicle::CameraController::Mode, Fixed, SmoothFollow, MouseOrbit);

@@ -1,5 +1,6 @@
 #include "platform/vehicle/VehicleAudio.h"
 
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Entity.h"
 #include "platform/vehicle/VehicleController.h"
@@ -42,5 +43,9 @@ int VehicleAudio::gear() const { return controller_ ? controller_->gear() : 0; }
 float VehicleAudio::engineRpm() const { return controller_ ? controller_->engineRpm() : 0.0f; }
 float VehicleAudio::idleRpm() const { return controller_ ? controller_->idleRpm() : 0.0f; }
 float VehicleAudio::gearUpRpm() const { return controller_ ? controller_->gearUpRpm() : 0.0f; }
+
+void VehicleAudio::describe(engine::ComponentType<VehicleAudio>& type) {
+    type.field("volume", &VehicleAudio::volume);
+}
 
 }  // namespace vehicle

@@ -14,6 +14,7 @@ class VehicleController;
 
 class VehicleAudio : public engine::Component {
 public:
+    static void describe(engine::ComponentType<VehicleAudio>& type);  ///< the fields scene files may set
     /// −1 reverse, 0 neutral, 1 … n.
     int gear() const;
     float engineRpm() const;

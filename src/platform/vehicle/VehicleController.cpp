@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/physics/BoxCollider.h"
@@ -110,6 +111,15 @@ void VehicleController::resetVehicle() { resetPending_ = true; }
 
 void VehicleController::setSteerListener(std::function<void(std::size_t, float)> listener) {
     steerListener_ = std::move(listener);
+}
+
+void VehicleController::describe(engine::ComponentType<VehicleController>& type) {
+    type.field("settingsFile", &VehicleController::settingsFile)
+        .field("maxSteerAngle", &VehicleController::maxSteerAngle)
+        .field("wheelVisuals", &VehicleController::wheelVisuals)
+        .field("ABS", &VehicleController::ABS)
+        .field("TC", &VehicleController::TC)
+        .field("ESP", &VehicleController::ESP);
 }
 
 }  // namespace vehicle

@@ -39,6 +39,7 @@ enum class Driver : std::uint8_t {
 
 class VehicleController : public engine::Component {
 public:
+    static void describe(engine::ComponentType<VehicleController>& type);  ///< the fields scene files may set
     VehicleController();
     ~VehicleController() override;
 

@@ -2,6 +2,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 
 namespace vehicle {
@@ -22,6 +23,11 @@ void VehicleDamageComponent::onCollisionEnter(const engine::CollisionInfo& colli
     const glm::quat toBody = glm::inverse(transform().rotation());
     const glm::vec3 point = toBody * (collision.contacts.front().point - transform().position());
     model_.addImpact(point, toBody * collision.impulse);
+}
+
+void VehicleDamageComponent::describe(engine::ComponentType<VehicleDamageComponent>& type) {
+    type.field("repair", &VehicleDamageComponent::repair)
+        .field("minimumImpulse", &VehicleDamageComponent::minimumImpulse);
 }
 
 }  // namespace vehicle

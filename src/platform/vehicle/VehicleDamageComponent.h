@@ -11,6 +11,7 @@ namespace vehicle {
 
 class VehicleDamageComponent : public engine::Component {
 public:
+    static void describe(engine::ComponentType<VehicleDamageComponent>& type);  ///< the fields scene files may set
     VehicleDamageComponent();
 
     /// Once set, the car is repaired (over the settings' repair time) and the switch clears.

@@ -28,7 +28,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"UnknownType", R"({"entities": [{"name": "E", "components": [{"type": "Nope"}]}]})",
                 "/entities/0/components/0 (entity \"E\"): unknown component type \"Nope\""},
         BadFile{"UnknownField", R"({"entities": [{"name": "E", "components": [{"type": "Probe", "fields": {"colour": 1}}]}]})",
-                "field \"colour\": Probe has no such field"},
+                "/entities/0/components/0 (entity \"E\"), field \"colour\": Probe has no such field"},
         BadFile{"WrongValueType", R"({"entities": [{"name": "E", "components": [{"type": "Probe", "fields": {"value": "x"}}]}]})",
                 "field \"value\": expected a whole number"},
         BadFile{"Dangling", R"({"entities": [{"name": "E", "components": [{"type": "Probe", "fields": {"other": {"ref": 7}}}]}]})",
