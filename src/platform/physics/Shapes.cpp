@@ -337,7 +337,7 @@ void MeshCollider::describe(engine::ComponentType<MeshCollider>& type) {
             if (convex != fields.end() && convex->is_boolean() && convex->get<bool>()) return {};
             auto loaded = ctx.content->mesh(path->get<std::string>());
             if (!loaded) return {};  // primitives and bad paths: the field's own check speaks
-            if (auto r = MeshCollider::prepareTree(**loaded); !r) return engine::makeError("field \"mesh\": " + r.error());
+            if (auto r = MeshCollider::prepareTree(**loaded); !r) return engine::makeError("field \"mesh\": " + r.error().message);
             return {};
         });
 }

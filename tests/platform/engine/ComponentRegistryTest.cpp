@@ -91,13 +91,13 @@ TEST_F(EngineFixture, DescribedAndInheritedFieldsSetTheComponentFromItsFile) {
         {"type": "Lever", "fields": {"weight": 2.5}}]})");
     auto refused = engine().instantiate(engine::TemplateRef{unchecked});
     ASSERT_FALSE(refused);
-    EXPECT_NE(refused.error().find("a weighted lever needs a gear"), std::string::npos) << refused.error();
+    EXPECT_NE(refused.error().message.find("a weighted lever needs a gear"), std::string::npos) << refused.error();
     const std::string unknown = writeContentFile("describe/Unknown.json", R"({"name": "Odd", "components": [
         {"type": "Lever", "fields": {"gears": 2}}]})");
     auto odd = engine().instantiate(engine::TemplateRef{unknown});
     ASSERT_FALSE(odd);
-    EXPECT_NE(odd.error().find(unknown), std::string::npos) << odd.error();
-    EXPECT_NE(odd.error().find("(entity \"Odd\"), field \"gears\": Lever has no such field"), std::string::npos) << odd.error();
+    EXPECT_NE(odd.error().message.find(unknown), std::string::npos) << odd.error();
+    EXPECT_NE(odd.error().message.find("(entity \"Odd\"), field \"gears\": Lever has no such field"), std::string::npos) << odd.error();
 }
 
 TEST(EnumNames, TheMacroNamesTheListedEnumeratorsAfterThemselvesInOrder) {
