@@ -63,9 +63,9 @@ bool needsShield(const std::string& word) {
     return shortOption || (!word.empty() && word[0] == kShield);
 }
 
-std::string unshield(std::string word) {
-    if (!word.empty() && word[0] == kShield) word.erase(0, 1);
-    return word;
+/// Takes the mark off `word` in place.
+void unshield(std::string& word) {
+    if (!word.empty() && word.front() == kShield) word.erase(word.begin());
 }
 
 /// Number of operands each verb takes.
@@ -139,7 +139,7 @@ PrefsCommand::PrefsCommand(CLI::App& parent, std::vector<GameKey> gameKeys) : ga
     app_->formatter(std::make_shared<UsageText>(prefsCommandUsage()));
     // Each value is read back as given (see shieldOperands); the last of a repeated option wins.
     const auto unshielded = [](std::string& word) {
-        word = unshield(std::move(word));
+        unshield(word);
         return std::string();
     };
     app_->add_option("--data-dir", dataDirectory_)
