@@ -5,6 +5,7 @@
 #include "core/CoreComponents.h"
 #include "drive/DriveComponents.h"
 #include "menus/MenuComponents.h"
+#include "notify/NotifyComponents.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/traffic/TrafficComponents.h"
 #include "platform/vehicle/VehicleComponents.h"
@@ -33,6 +34,7 @@ void registerGameComponents(engine::ComponentRegistry& registry) {
     registerVehicleComponents(registry);
     registerDriveComponents(registry);
     registerMenuComponents(registry);
+    registerNotifyComponents(registry);
 }
 
 std::filesystem::path Game::defaultContentRoot() {

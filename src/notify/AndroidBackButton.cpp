@@ -1,0 +1,69 @@
+#include "notify/AndroidBackButton.h"
+
+#include "core/DontDestroyOnLoad.h"
+#include "core/RunStatics.h"
+#include "platform/engine/Engine.h"
+
+AndroidBackButton::State& AndroidBackButton::state() { return runStatics<State>(); }
+
+bool AndroidBackButton::instanciated() { return state().instanciated; }
+
+std::size_t AndroidBackButton::pendingActions() {
+    const State& s = state();
+    return s.actionsStack ? s.actionsStack->size() : 0;
+}
+
+void AndroidBackButton::RegisterAndroidBackButtonAction(BackAction action) {
+    if (instance() == nullptr) return;
+    State& s = state();
+    if (!s.actionsStack) s.actionsStack.emplace();
+    s.actionsStack->push(std::move(action));
+}
+
+AndroidBackButton* AndroidBackButton::instance() {
+    State& s = state();
+    if (!s.instance) s.instance = CreateInstance();
+    return s.instance.get();
+}
+
+AndroidBackButton* AndroidBackButton::CreateInstance() {
+    engine::Engine* e = engine::Engine::current();
+    if (!e) return nullptr;
+    engine::Entity* object = e->createEntity("AndroidBackButton");
+    object->addComponent<DontDestroyOnLoad>();
+    State& s = state();
+    s.actionsStack.emplace();
+    s.instanciated = true;
+    return object->addComponent<AndroidBackButton>();
+}
+
+void AndroidBackButton::Destroy() {
+    State& s = state();
+    s.instance = nullptr;
+    s.actionsStack.reset();
+    s.instanciated = false;
+}
+
+void AndroidBackButton::onFrame() {
+    if (instanciated() && engine().input().keyReleased(engine::kBackKey)) OnBackButtonPressed();
+}
+
+void AndroidBackButton::onSceneLoaded(int /*buildIndex*/) {
+    // Scene-loaded goes out before the new scene's components start, so the screens of the new
+    // scene register into an empty stack.
+    State& s = state();
+    if (s.instanciated && s.actionsStack) *s.actionsStack = {};
+}
+
+void AndroidBackButton::Test_DoNextAction() {
+    if (instanciated()) OnBackButtonPressed();
+}
+
+void AndroidBackButton::OnBackButtonPressed() {
+    State& s = state();
+    if (!s.actionsStack || s.actionsStack->empty()) return;
+    BackAction action = std::move(s.actionsStack->top());
+    s.actionsStack->pop();
+    // Popped before it runs: a handler that registers again lands on top for the next press.
+    if (action) action();
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The device's back key (the engine's Escape key): each release runs the handler a screen
+// registered last, once. Screens that want the key to keep working register again, usually from
+// inside their handler. Every scene load empties the stack before the new scene's screens start,
+// so they register theirs afresh.
+//
+// The stack is one for the whole run; a single instance on a kept object named
+// "AndroidBackButton" polls the key. It is made on the first registration.
+
+#include <functional>
+#include <optional>
+#include <stack>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Object.h"
+
+class AndroidBackButton : public engine::Component {
+public:
+    /// A handler for the next back press.
+    using BackAction = std::function<void()>;
+
+    /// Pushes `action` on the stack (making the instance and its object first if there is none).
+    static void RegisterAndroidBackButtonAction(BackAction action);
+
+    /// Forgets the instance and drops the stack; the object stays. The next registration makes a
+    /// new object and a new stack.
+    void Destroy();
+
+    /// Runs the top handler when the back key was released this frame.
+    void onFrame() override;
+    /// A scene has loaded: the handlers of the screens that were there are dropped.
+    void onSceneLoaded(int buildIndex) override;
+
+    /// What a back press does, for tests and debugging: pops and runs the top handler.
+    void Test_DoNextAction();
+
+    /// True once the instance and the stack exist.
+    static bool instanciated();
+    /// Registered handlers; 0 when there is no stack.
+    static std::size_t pendingActions();
+
+private:
+    struct State {
+        bool instanciated = false;
+        engine::Ref<AndroidBackButton> instance;
+        std::optional<std::stack<BackAction>> actionsStack;
+    };
+    static State& state();
+    static AndroidBackButton* instance();
+    static AndroidBackButton* CreateInstance();
+    static void OnBackButtonPressed();
+};
