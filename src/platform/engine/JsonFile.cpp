@@ -12,13 +12,8 @@ namespace engine {
 
 namespace {
 
-bool readBounded(const std::filesystem::path& file, std::size_t maxBytes, bool headOnly, std::string& out,
-                 ReadFailure& failure) {
-    const auto fail = [&](int code, std::string reason) {
-        failure = {code, std::move(reason)};
-        out.clear();
-        return false;
-    };
+Result<std::string> readBounded(const std::filesystem::path& file, std::size_t maxBytes, bool headOnly) {
+    const auto fail = [](int code, std::string reason) -> Result<std::string> { return Error{std::move(reason), code}; };
     const auto systemFail = [&](int code) { return fail(code, std::error_code(code, std::generic_category()).message()); };
     int fd = -1;
     do {
@@ -39,7 +34,7 @@ bool readBounded(const std::filesystem::path& file, std::size_t maxBytes, bool h
                                ", the most that is read");
     };
     if (!headOnly && static_cast<std::uintmax_t>(info.st_size) > maxBytes) return tooLarge();
-    out.clear();
+    std::string out;
     out.reserve(std::min(maxBytes, static_cast<std::size_t>(info.st_size)));
     char buffer[16384];
     for (;;) {
@@ -56,25 +51,22 @@ bool readBounded(const std::filesystem::path& file, std::size_t maxBytes, bool h
             break;
         }
     }
-    return true;
+    return out;
 }
 
 }  // namespace
 
-bool readRegularFile(const std::filesystem::path& file, std::size_t maxBytes, std::string& out, ReadFailure& failure) {
-    return readBounded(file, maxBytes, false, out, failure);
+Result<std::string> readRegularFile(const std::filesystem::path& file, std::size_t maxBytes) {
+    return readBounded(file, maxBytes, false);
 }
 
-bool readRegularFileHead(const std::filesystem::path& file, std::size_t count, std::string& out, ReadFailure& failure) {
-    return readBounded(file, count, true, out, failure);
+Result<std::string> readRegularFileHead(const std::filesystem::path& file, std::size_t count) {
+    return readBounded(file, count, true);
 }
 
 Result<std::string> readContentFile(const std::filesystem::path& file, std::string_view kind, std::size_t maxBytes) {
-    std::string bytes;
-    ReadFailure failure;
-    if (!readRegularFile(file, maxBytes, bytes, failure)) {
-        return makeError(file.string() + ": cannot read the " + std::string(kind) + " (" + failure.reason + ")");
-    }
+    auto bytes = readRegularFile(file, maxBytes);
+    if (!bytes) return Error{file.string() + ": cannot read the " + std::string(kind) + " (" + bytes.error().message + ")", bytes.error().code};
     return bytes;
 }
 

@@ -22,19 +22,15 @@ inline constexpr std::size_t kMaxContentFileBytes = std::size_t{64} << 20;
 /// Deepest nesting of objects and lists in a JSON text; real content nests 13 deep.
 inline constexpr int kMaxJsonDepth = 128;
 
-/// Why a bounded read failed: `code` is the errno (ENOENT when the file does not exist) or, for
-/// a file that is not regular, EINVAL and, for one past the cap, EFBIG; `reason` says it in words.
-struct ReadFailure {
-    int code = 0;
-    std::string reason;
-};
-
 /// The whole of a regular file of at most `maxBytes`. Opens without blocking (a FIFO cannot
-/// hang the reader) and checks the opened descriptor, so what is checked is what is read.
-bool readRegularFile(const std::filesystem::path& file, std::size_t maxBytes, std::string& out, ReadFailure& failure);
+/// hang the reader) and checks the opened descriptor, so what is checked is what is read. On a
+/// failure the error's message is the reason in words ("it is not a regular file") for the
+/// caller to place in its own message, and its code the errno (ENOENT when the file does not
+/// exist), EINVAL for a file that is not regular, EFBIG for one past the cap.
+Result<std::string> readRegularFile(const std::filesystem::path& file, std::size_t maxBytes);
 
 /// The first `count` bytes of a regular file (fewer when it is shorter), opened as above.
-bool readRegularFileHead(const std::filesystem::path& file, std::size_t count, std::string& out, ReadFailure& failure);
+Result<std::string> readRegularFileHead(const std::filesystem::path& file, std::size_t count);
 
 /// The bytes of a content file; the error reads "FILE: cannot read the KIND (REASON)".
 Result<std::string> readContentFile(const std::filesystem::path& file, std::string_view kind,

@@ -78,12 +78,9 @@ engine::Result<void> writeFileAtomically(const std::filesystem::path& target, st
 }
 
 engine::Result<std::string> readWholeFile(const std::filesystem::path& file, std::size_t maxBytes) {
-    std::string out;
-    engine::ReadFailure failure;
-    if (!engine::readRegularFile(file, maxBytes, out, failure)) {
-        return engine::Error{"cannot read " + file.string() + ": " + failure.reason, failure.code};
-    }
-    return out;
+    auto bytes = engine::readRegularFile(file, maxBytes);
+    if (!bytes) return engine::Error{"cannot read " + file.string() + ": " + bytes.error().message, bytes.error().code};
+    return bytes;
 }
 
 namespace {

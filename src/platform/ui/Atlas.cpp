@@ -20,11 +20,9 @@ std::uint32_t bigEndian(const unsigned char* p) {
 }  // namespace
 
 engine::Result<glm::ivec2> readPngSize(const std::filesystem::path& file) {
-    std::string bytes;
-    engine::ReadFailure failure;
-    if (!engine::readRegularFileHead(file, 24, bytes, failure)) {
-        return engine::makeError("cannot read the image " + file.string() + " (" + failure.reason + ")");
-    }
+    const auto head24 = engine::readRegularFileHead(file, 24);
+    if (!head24) return engine::makeError("cannot read the image " + file.string() + " (" + head24.error().message + ")");
+    const std::string& bytes = *head24;
     const auto* head = reinterpret_cast<const unsigned char*>(bytes.data());
     static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (bytes.size() != 24 || !std::equal(std::begin(kSignature), std::end(kSignature), head) ||
@@ -43,13 +41,12 @@ engine::Result<glm::ivec2> readPngSize(const std::filesystem::path& file) {
 
 engine::Result<std::unique_ptr<Atlas>> Atlas::load(const std::filesystem::path& contentRoot, std::string_view name) {
     const std::filesystem::path file = contentRoot / "ui" / (std::string(name) + ".json");
-    std::string text;
-    engine::ReadFailure failure;
-    if (!engine::readRegularFile(file, engine::kMaxContentFileBytes, text, failure)) {
-        return engine::makeError("cannot read the atlas " + file.string() + " (" + failure.reason +
+    const auto text = engine::readRegularFile(file, engine::kMaxContentFileBytes);
+    if (!text) {
+        return engine::makeError("cannot read the atlas " + file.string() + " (" + text.error().message +
                                  "); generate it with tools/ui/make_atlases.py or fix the sprite's atlas name");
     }
-    return parse(contentRoot, file, text);
+    return parse(contentRoot, file, *text);
 }
 
 engine::Result<std::unique_ptr<Atlas>> Atlas::parse(const std::filesystem::path& contentRoot, const std::filesystem::path& file,

@@ -43,15 +43,14 @@ struct Font::Info {
 Font::~Font() = default;
 
 engine::Result<std::unique_ptr<Font>> Font::load(const std::filesystem::path& file) {
-    std::string bytes;
-    engine::ReadFailure failure;
-    if (!engine::readRegularFile(file, engine::kMaxContentFileBytes, bytes, failure)) {
-        return engine::makeError("cannot read the font file " + file.string() + " (" + failure.reason +
+    const auto bytes = engine::readRegularFile(file, engine::kMaxContentFileBytes);
+    if (!bytes) {
+        return engine::makeError("cannot read the font file " + file.string() + " (" + bytes.error().message +
                                  "); install it or name another file in content/ui/fonts.json");
     }
     std::unique_ptr<Font> font(new Font());
     font->path_ = file.string();
-    font->data_.assign(bytes.begin(), bytes.end());
+    font->data_.assign(bytes->begin(), bytes->end());
     auto info = std::make_unique<Info>();
     const int offset = font->data_.empty() ? -1 : stbtt_GetFontOffsetForIndex(font->data_.data(), 0);
     if (offset < 0 || !stbtt_InitFont(&info->font, font->data_.data(), offset)) {

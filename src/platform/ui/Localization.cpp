@@ -112,14 +112,13 @@ std::vector<engine::Error> Localization::load(const std::filesystem::path& folde
     std::vector<engine::Error> errors;
     for (std::string_view language : languages) {
         const std::filesystem::path file = folder / (std::string(language) + ".json");
-        std::string text;
-        engine::ReadFailure failure;
-        if (!engine::readRegularFile(file, engine::kMaxContentFileBytes, text, failure)) {
+        const auto text = engine::readRegularFile(file, engine::kMaxContentFileBytes);
+        if (!text) {
             errors.push_back(engine::makeError(file.string() + ": cannot read the " + std::string(language) +
-                                               " localisation table (" + failure.reason + "); every language needs one there"));
+                                               " localisation table (" + text.error().message + "); every language needs one there"));
             continue;
         }
-        if (auto loaded = loadTable(language, text, file.string()); !loaded) {
+        if (auto loaded = loadTable(language, *text, file.string()); !loaded) {
             errors.push_back(engine::makeError(loaded.error()));
         }
     }

@@ -36,12 +36,13 @@ void UiResources::readFontTable() {
     fontTableRead_ = true;
     const std::filesystem::path file = contentRoot_ / "ui" / "fonts.json";
     // A missing table means the default font only; any other failure is reported.
-    std::string text;
-    engine::ReadFailure failure;
-    if (!engine::readRegularFile(file, engine::kMaxContentFileBytes, text, failure)) {
-        if (failure.code != ENOENT) engine::logError("The UI font table " + file.string() + " cannot be read (" + failure.reason + ")");
+    const auto text = engine::readRegularFile(file, engine::kMaxContentFileBytes);
+    if (!text) {
+        if (text.error().code != ENOENT) {
+            engine::logError("The UI font table " + file.string() + " cannot be read (" + text.error().message + ")");
+        }
     } else {
-        auto parsed = engine::parseJsonText(text, file.string());
+        auto parsed = engine::parseJsonText(*text, file.string());
         const nlohmann::json doc = parsed ? std::move(*parsed) : nlohmann::json();
         if (doc.is_object()) {
             for (const auto& [name, path] : doc.items()) {
