@@ -127,6 +127,15 @@ protected:
         EXPECT_TRUE(created.has_value()) << created.error();
         return created.has_value() ? std::move(*created) : nullptr;
     }
+    /// The real game made by makeGame, started and run until its menu has loaded; null (with a
+    /// failure) when it cannot be.
+    std::unique_ptr<Game> startedGame(const std::filesystem::path& dataDir) {
+        std::unique_ptr<Game> game = makeGame(dataDir);
+        if (!game) return nullptr;
+        EXPECT_TRUE(game->start());
+        for (int i = 0; i < 5; ++i) game->engine().frame(1.0 / 60.0);
+        return game;
+    }
     /// Log entries at warning level or above, as text. This engine has no stores (the game's
     /// start-up provides them), which the player settings of the start-up scene note.
     std::vector<std::string> complaints() const {
@@ -765,11 +774,9 @@ TEST_F(WorldTest, TheVariantTableIsBuiltWithTheTextsTheBuildShips) {
 
 TEST_F(WorldTest, TrafficCarsAreSpawnedInDifferentColoursOfTheSpawnersTable) {
     const auto dataDir = std::filesystem::temp_directory_path() / ("drivesim-world-traffic-" + std::to_string(::getpid()));
-    std::unique_ptr<Game> game = makeGame(dataDir);
+    std::unique_ptr<Game> game = startedGame(dataDir);
     ASSERT_NE(game, nullptr);
     engine::Engine& e = game->engine();
-    ASSERT_TRUE(game->start());
-    for (int i = 0; i < 5; ++i) e.frame(1.0 / 60.0);
     Manager_ScenarioLoader* loader = Manager_ScenarioLoader::instance();
     ASSERT_NE(loader, nullptr);
     loader->LoadGame(Manager_ScenarioLoader::GameMode::Traffic);
@@ -858,11 +865,9 @@ TEST_F(WorldTest, TheCarsBrakeLampsAreLampsOfTheirSizeAtTheRearWhenFullyLit) {
 
 TEST_F(WorldTest, TheLoadingScreenCoversTheGameUntilItIsAnnouncedAndTheWaitPanelWaitsHidden) {
     const auto dataDir = std::filesystem::temp_directory_path() / ("drivesim-world-loading-" + std::to_string(::getpid()));
-    std::unique_ptr<Game> game = makeGame(dataDir);
+    std::unique_ptr<Game> game = startedGame(dataDir);
     ASSERT_NE(game, nullptr);
     engine::Engine& e = game->engine();
-    ASSERT_TRUE(game->start());
-    for (int i = 0; i < 5; ++i) e.frame(1.0 / 60.0);
     Manager_ScenarioLoader* loader = Manager_ScenarioLoader::instance();
     ASSERT_NE(loader, nullptr);
     bool announced = false;
