@@ -1,6 +1,9 @@
 #include "Game.h"
 
+#include <chrono>
 #include <cstdlib>
+
+#include "DueNotifications.h"
 
 #include "core/CoreComponents.h"
 #include "drive/DriveComponents.h"
@@ -12,6 +15,7 @@
 #include "platform/engine/AudioComponents.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/RenderComponents.h"
+#include "platform/services/DesktopLocalNotifications.h"
 #include "platform/services/Stores.h"
 #include "platform/ui/Localization.h"
 #include "platform/ui/UiComponents.h"
@@ -48,6 +52,38 @@ std::filesystem::path Game::defaultContentRoot() {
     return DRIVESIM_CONTENT_DIR;
 }
 
+namespace {
+
+/// The pending local notifications of the data directory (the stores hold its lock), provided as
+/// the engine's LocalNotificationService, written like the stores, and shown as toasts when due.
+void provideLocalNotifications(engine::Engine& e, const GameOptions& options) {
+    services::WallClock clock = options.wallClock;
+    if (!clock && options.simulatedWallClock) {
+        // The wall clock at the start, moved on by the run's simulated real time.
+        clock = [&e, start = std::chrono::system_clock::now()] {
+            return start + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                               std::chrono::duration<double>(e.time().realTime));
+        };
+    }
+    auto opened = services::DesktopLocalNotifications::open(e.application().dataDirectory(), clock);
+    std::shared_ptr<services::DesktopLocalNotifications> notifications;
+    if (opened) {
+        notifications = std::move(*opened);
+    } else {
+        engine::logError(opened.error().message + " Notifications are kept in memory only in this run.");
+        notifications = std::make_shared<services::DesktopLocalNotifications>(clock);
+    }
+    e.addEndOfFrameHook([raw = notifications.get()] { raw->handOver(); });
+    e.addPauseHook([raw = notifications.get()](bool paused) {
+        if (paused) (void)raw->flush();  // a failed write is logged by the writer
+    });
+    // Provided after the stores, so released before them: written while the directory is locked.
+    e.provide<services::LocalNotificationService>(notifications);
+    showDueNotificationsAsToasts(e);
+}
+
+}  // namespace
+
 engine::Result<std::unique_ptr<Game>> Game::create(GameOptions options) {
     services::StoresSettings storeSettings;
     if (options.dataDir) storeSettings.dataDirectory = *options.dataDir;
@@ -73,6 +109,8 @@ engine::Result<std::unique_ptr<Game>> Game::create(GameOptions options) {
         if (paused) (void)raw->flush();  // a failed write is logged by the writer
     });
     e.provide(stores);
+
+    provideLocalNotifications(e, options);
 
     auto localization = std::make_shared<ui::Localization>();
     constexpr std::string_view languages[] = {"English", "Spanish", "Portuguese"};

@@ -9,11 +9,19 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Result.h"
+#include "platform/services/LocalNotificationService.h"
 
 struct GameOptions {
     std::filesystem::path contentRoot;            ///< empty: the default content folder
     std::optional<std::filesystem::path> dataDir; ///< empty: the XDG data directory
-    bool developmentBuild = true;
+    /// `--development`: shorter waits for developers (the weekly reminder is due in a minute).
+    bool developmentBuild = false;
+    /// The wall clock of the local notifications' due times; empty: the system clock (or the
+    /// simulated one below).
+    services::WallClock wallClock;
+    /// The wall clock at the start plus the engine's real time, which headless runs simulate:
+    /// a notification due in a minute falls due after a minute of the run.
+    bool simulatedWallClock = false;
     bool deterministicLoads = false;  ///< see engine::EngineOptions
 };
 

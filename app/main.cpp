@@ -1,5 +1,6 @@
 // drivesim: the game. `drivesim --headless` runs it without a window; `drivesim prefs` reads and
-// edits the stored settings (docs/prefs.md); `drivesim proving-ground` prints a car's figures.
+// edits the stored settings (docs/prefs.md); `drivesim notifications` lists and clears the pending
+// notifications (docs/notifications.md); `drivesim proving-ground` prints a car's figures.
 
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "headless/HeadlessRunner.h"
 #include "platform/engine/Log.h"
 #include "platform/services/CommandUsage.h"
+#include "platform/services/NotificationsCommand.h"
 #include "platform/services/PrefsCommand.h"
 #include "window/Window.h"
 
@@ -58,10 +60,14 @@ int run(int argc, char** argv) {
                  "Keep the wall clock's pace and load scenes in the background, as the window does (headless)");
     cli.add_option("--script", script, "Run the commands of FILE (see docs/headless.md)")
         ->check(cli_checks::notEmpty("a file") & CLI::ExistingFile);
+    bool development = false;
+    cli.add_flag("--development", development,
+                 "Run as a development build: the weekly reminder notification is due in a minute");
 
     // The commands: each takes its own options only, after its name.
     services::PrefsCommand prefs(cli, gameStoredKeys());
     ProvingGroundCommand provingGround(cli);
+    services::NotificationsCommand notifications(cli);
     for (CLI::App* command : cli.get_subcommands([](CLI::App*) { return true; })) {
         for (CLI::Option* option : cli.get_options()) {
             if (option != cli.get_help_ptr()) command->excludes(option);
@@ -80,11 +86,13 @@ int run(int argc, char** argv) {
         if (e.get_exit_code() == 0) return cli.exit(e);
         if (prefs.chosen()) return prefs.refuse(e, std::cerr);
         if (provingGround.chosen()) return provingGround.refuse(e, std::cerr);
+        if (notifications.chosen()) return notifications.refuse(e, std::cerr);
         std::fputs(services::usageErrorLine("drivesim", "drivesim", e.what()).c_str(), stderr);
         return HeadlessRunner::BadInput;
     }
     if (prefs.chosen()) return prefs.run(std::cout, std::cerr);
     if (provingGround.chosen()) return provingGround.run(std::cout, std::cerr);
+    if (notifications.chosen()) return notifications.run(std::cout, std::cerr);
 
     engine::LogLevel level = engine::LogLevel::Info;
     engine::parseLogLevel(logLevel, level);
@@ -105,6 +113,7 @@ int run(int argc, char** argv) {
     if (!report.empty()) options.report = report;
     if (!dataDir.empty()) options.game.dataDir = dataDir;
     if (!content.empty()) options.game.contentRoot = content;
+    options.game.developmentBuild = development;
     if (mode == "free") options.mode = Manager_ScenarioLoader::GameMode::Free;
     if (mode == "traffic") options.mode = Manager_ScenarioLoader::GameMode::Traffic;
     if (mode == "checkpoint") options.mode = Manager_ScenarioLoader::GameMode::Checkpoint;

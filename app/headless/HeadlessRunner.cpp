@@ -22,6 +22,8 @@ HeadlessRunner::HeadlessRunner(HeadlessOptions options)
     : options_(std::move(options)), run_(scriptRunOptions(options_)) {
     // A fixed frame time and loads that finish in a known frame make every run the same.
     options_.game.deterministicLoads = !options_.realTime;
+    // Notifications fall due by the run's simulated time, as everything else in it happens.
+    if (!options_.realTime) options_.game.simulatedWallClock = true;
     auto game = Game::create(options_.game);
     if (!game) {
         failure_ = game.error().message;

@@ -8,6 +8,7 @@
 #include "headless/DriveTo.h"
 #include "headless/GameReport.h"
 #include "headless/HudCommands.h"
+#include "headless/NotificationReport.h"
 
 ScriptRun::ScriptRun(ScriptRunOptions options)
     : options_(std::move(options)), capture_(std::make_shared<engine::CaptureSink>()), commands_(ScriptCommands::standard()) {
@@ -49,6 +50,8 @@ void ScriptRun::attach(engine::Engine& engine) {
     addHudReport(*report_, engine);
     addTrafficReport(*report_, engine);
     addAudioReport(*report_, engine);
+    addToastReport(*report_, engine);
+    addNotificationReport(*report_, engine);
     context_ = std::make_unique<ScriptContext>(ScriptContext{engine, *report_, *capture_});
 }
 

@@ -23,10 +23,12 @@
 #include "UiRenderer.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/RenderWorld.h"
+#include "platform/render/ToastStrip.h"
 #include "platform/render/UiLayer.h"
 #include "platform/render/UiToolkit.h"
 #include "platform/render/WorldDrawList.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/Toasts.h"
 #include "platform/ui/UiResources.h"
 
 namespace window {
@@ -329,12 +331,16 @@ private:
         renderers_.scene->render(frame_, drawable_);
         overlay_.renderMs = millisecondsSince(started);
 
-        // The UI roots' own lists, then the UI layer's and the overlay's in one list of ours.
+        // The UI roots' own lists, then the UI layer's, the current toast and the overlay in one
+        // list of ours.
         uiLists_.clear();
         render::appendUiRoots(engine_, uiLists_);
         overUi_.clear();
         const ui::Font& font = ui::UiResources::of(engine_).font("");
         if (auto* layer = engine_.service<render::UiLayer>()) layer->buildUi(overUi_, {drawable_, &font});
+        if (auto* toasts = ui::Toasts::find(engine_)) {
+            if (const std::string* toast = toasts->current(engine_.time().realTime)) render::buildToast(*toast, {drawable_, &font}, overUi_);
+        }
         if (showOverlay_) {
             overlay_.recent = stats_.recent();
             overlay_.drawList = frame_.stats;

@@ -20,31 +20,6 @@ constexpr int kOk = 0;
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
-/// Shows the log's warnings and errors to the person at the console while the command runs.
-class StreamSink final : public engine::LogSink {
-public:
-    explicit StreamSink(std::ostream& stream) : stream_(stream) {}
-    void write(const engine::LogEntry& entry) override {
-        if (entry.level >= engine::LogLevel::Warning) stream_ << engine::toString(entry.level) << ": " << entry.text << '\n';
-    }
-
-private:
-    std::ostream& stream_;
-};
-
-class ScopedSink {
-public:
-    explicit ScopedSink(std::ostream& stream) : sink_(std::make_shared<StreamSink>(stream)) {
-        engine::Log::get().addSink(sink_);
-    }
-    ~ScopedSink() { engine::Log::get().removeSink(sink_); }
-    ScopedSink(const ScopedSink&) = delete;
-    ScopedSink& operator=(const ScopedSink&) = delete;
-
-private:
-    std::shared_ptr<engine::LogSink> sink_;
-};
-
 /// What the command line chose, with the shielded words read back.
 struct Arguments {
     std::string dataDirectory;
@@ -224,7 +199,7 @@ int PrefsCommand::run(std::ostream& out, std::ostream& err) const {
     if (parsed.type && verb != "set") return usage("--type applies to set only");
 
     // Only now touch the disk: bad arguments never create a directory, a key or a lock.
-    ScopedSink showLog(err);
+    ScopedLogEcho showLog(err);
     engine::Result<std::unique_ptr<Stores>> opened = Stores::open(StoresSettings{parsed.dataDirectory, std::nullopt});
     if (!opened) {
         err << "prefs: " << opened.error().message << '\n';

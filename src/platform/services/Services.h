@@ -1,10 +1,14 @@
 #pragma once
-// The stores of the platform: plain and protected preferences kept in the data directory.
+// The services of the platform: plain and protected preferences and the pending local
+// notifications, kept in the data directory.
 
 #include "platform/services/AtomicFile.h"
 #include "platform/services/DataDirectory.h"
+#include "platform/services/DesktopLocalNotifications.h"
 #include "platform/services/DirectoryLock.h"
 #include "platform/services/KeyValueStore.h"
+#include "platform/services/LocalNotificationService.h"
+#include "platform/services/NotificationsCommand.h"
 #include "platform/services/Prefs.h"
 #include "platform/services/PrefsCommand.h"
 #include "platform/services/ProtectedPrefs.h"
