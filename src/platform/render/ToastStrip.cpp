@@ -118,7 +118,8 @@ void buildToast(std::string_view text, const UiFrame& frame, ui::DrawList& out) 
     const float textHeight = font.ascent(size) - font.descent(size) + lineHeight * static_cast<float>(lines.size() - 1);
     const float w = textWidth + 2 * padX, h = textHeight + 2 * padY;
     const float x = std::round((screenW - w) * 0.5f);
-    const float top = std::round(screenH - shorter * 0.08f);
+    // Below the HUD's row of top buttons (about 14 % of the shorter side).
+    const float top = std::round(screenH - shorter * 0.17f);
     const float y = top - h;
 
     const engine::Color strip{0.07f, 0.08f, 0.10f, 0.86f};
