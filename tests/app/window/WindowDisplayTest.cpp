@@ -23,6 +23,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/RenderComponents.h"
 #include "platform/render/UiLayer.h"
+#include "platform/services/LocalNotificationService.h"
 #include "window/Window.h"
 
 namespace {
@@ -190,6 +191,29 @@ TEST_F(WindowRun, TheUiLayerAndTheOverlayAreDrawnOnTop) {
     }
     EXPECT_GT(dark, 1000);
     EXPECT_GT(text, 30);
+}
+
+TEST_F(WindowRun, ANotificationDueWhileTheGameRunsIsDrawnAsAToastNearTheTop) {
+    beforeStart = [](Game& g) {
+        services::LocalNotification n;
+        n.id = 1;
+        n.title = "Reward ready";
+        g.engine().service<services::LocalNotificationService>()->schedule(n, 0);  // due at once
+    };
+    const Picture shot = run();
+    ASSERT_EQ(status, 0);
+    // A dark strip across the top middle (over the sky), with white text in it.
+    int dark = 0, white = 0;
+    for (int y = 40; y < 80; ++y) {
+        for (int x = 110; x < 210; ++x) {
+            const Pixel p = shot.at(static_cast<float>(x) / 320.0f, static_cast<float>(y) / 240.0f);
+            if (p.r + p.g + p.b < 220) ++dark;  // the sky and the ground behind are far brighter
+            if (p.r > 200 && p.g > 200 && p.b > 200) ++white;
+        }
+    }
+    EXPECT_GT(dark, 800);
+    EXPECT_GT(white, 20);
+    EXPECT_TRUE(isSky(shot.at(0.5f, 0.02f)));  // above it
 }
 
 TEST_F(WindowRun, ResizingKeepsTheViewFillingTheWindow) {
