@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "headless/AudioReport.h"
+#include "headless/CarReport.h"
 #include "headless/DriveTo.h"
 #include "headless/GameReport.h"
 #include "headless/HudCommands.h"
@@ -49,6 +50,7 @@ void ScriptRun::attach(engine::Engine& engine) {
     addHudReport(*report_, engine);
     addTrafficReport(*report_, engine);
     addAudioReport(*report_, engine);
+    addCarReport(*report_, engine);
     context_ = std::make_unique<ScriptContext>(ScriptContext{engine, *report_, *capture_});
 }
 
