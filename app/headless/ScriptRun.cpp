@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "headless/AudioReport.h"
+#include "headless/CarReport.h"
 #include "headless/DriveTo.h"
 #include "headless/GameReport.h"
 #include "headless/HudCommands.h"
@@ -52,6 +53,7 @@ void ScriptRun::attach(engine::Engine& engine) {
     addAudioReport(*report_, engine);
     addToastReport(*report_, engine);
     addNotificationReport(*report_, engine);
+    addCarReport(*report_, engine);
     context_ = std::make_unique<ScriptContext>(ScriptContext{engine, *report_, *capture_});
 }
 

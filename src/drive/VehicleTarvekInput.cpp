@@ -113,6 +113,11 @@ engine::FrameTask VehicleTarvekInput::BrakeLights(bool increment) {
         }
         co_await engine::nextFrame();
     }
+    // The last increment overshoots 1 before it is drawn, which would leave each lamp short of
+    // its size (by up to a third at 60 fps): a finished growth shows the lamps fully lit.
+    for (auto& light : brakeLights) {
+        if (engine::Transform* t = light.get()) t->setLocalScale({1.0f, 1.0f, 1.0f});
+    }
 }
 
 void VehicleTarvekInput::describe(engine::ComponentType<VehicleTarvekInput>& type) {

@@ -2,9 +2,11 @@
 
 #include "platform/engine/ComponentRegistry.h"
 #include "vehicle/CarCameraPosition.h"
+#include "vehicle/CarCrashEffects.h"
 #include "vehicle/CarStatus.h"
 #include "vehicle/CarsColors.h"
 #include "vehicle/PaintCar.h"
+#include "vehicle/TrafficBodyShapes.h"
 #include "vehicle/Config_CarLoader.h"
 #include "vehicle/Manager_CarLoader.h"
 #include "vehicle/CurveFOV.h"
@@ -21,4 +23,6 @@ void registerVehicleComponents(engine::ComponentRegistry& registry) {
     registry.add<VehicleTarvekCameraController>("VehicleTarvekCameraController");
     registry.add<CarsColors>("CarsColors");
     registry.add<PaintCar>("PaintCar");
+    registry.add<TrafficBodyShapes>("TrafficBodyShapes");
+    registry.add<CarCrashEffects>("CarCrashEffects");
 }

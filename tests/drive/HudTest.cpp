@@ -87,10 +87,9 @@ TEST_F(HudTest, AnAidSwitchedOffInGameIsStoredAndAppliedToTheNextCar) {
     EXPECT_TRUE(second->getComponent<vehicle::VehicleController>()->ESP);
 }
 
-TEST_F(HudTest, TheCameraButtonCyclesFromTheLeftFrontWheelAndSwapsTheCullingMask) {
+TEST_F(HudTest, TheCameraButtonCyclesFromTheLeftFrontWheelAndSeatsTheDriverInTheCar) {
     addHud();
     engine::Entity* car = addCar();
-    const auto carBody = static_cast<std::uint32_t>(*engine().project().layerIndex("CarBody"));
     const std::uint32_t everything = camera->cullingMask;
     const std::string expected[] = {"LeftFrontWheel", "Bonnet", "DriverSeat", "ThirdPerson", "LeftFrontWheel"};
     for (const std::string& name : expected) {
@@ -98,7 +97,9 @@ TEST_F(HudTest, TheCameraButtonCyclesFromTheLeftFrontWheelAndSwapsTheCullingMask
         ASSERT_NE(hud->carStatus->currentCameraPosition.get(), nullptr);
         EXPECT_EQ(hud->carStatus->currentCameraPosition->entity().name(), name);
         if (name == "DriverSeat") {
-            EXPECT_EQ(camera->cullingMask, everything & ~(1u << carBody));
+            // The body stays drawn: its faces turn away from the driver, who sees the bonnet
+            // through the windscreen and the interior around.
+            EXPECT_EQ(camera->cullingMask, everything);
             EXPECT_FALSE(cameraController->enabled());
             EXPECT_EQ(camera->transform().parent(), car->transform().find("CameraPositions/DriverSeat/DriverSeatJoint"));
             EXPECT_EQ(camera->transform().localPosition(), glm::vec3(0.0f));

@@ -144,8 +144,8 @@ TEST_F(VehicleInputTest, BrakeLightsGrowWhenBrakingAndShrinkToNothingOnRelease) 
     input->Brake(true);
     EXPECT_FLOAT_EQ(light->transform().localScale().x, 0.0f);  // the first pass runs in the call
     for (int i = 0; i < 30; ++i) step();
-    // It stops at the last scale it drew before passing 1.
-    EXPECT_GT(light->transform().localScale().x, 0.5f);
+    // Once grown past 1 it shows the lamp at its full size (not the last scale drawn below 1).
+    EXPECT_FLOAT_EQ(light->transform().localScale().x, 1.0f);
     input->Brake(false);
     for (int i = 0; i < 60; ++i) step();
     EXPECT_FLOAT_EQ(light->transform().localScale().x, 0.0f);

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Generates drivesim's world: the scenes of the build list, their meshes and materials, and the
-car templates' wheels. Re-run it after changing anything under tools/world; never edit its
+car templates. Re-run it after changing anything under tools/world; never edit its
 output by hand.
 
     python3 tools/world/generate.py [--content DIR] [--omit TYPE,TYPE] [--check]
@@ -34,7 +34,7 @@ from worldgen.jsonout import dump  # noqa: E402
 MANIFEST = os.path.join(HERE, "generated.txt")
 # Files other people also edit: written in the style they have, so that only the world's own
 # additions show in a diff.
-KEEP_STYLE = {"templates/CompactCar.json", "templates/TrafficSpawner.json"}
+KEEP_STYLE = {"templates/TrafficSpawner.json"}
 MAX_FILE = 5 * 1024 * 1024
 MAX_TOTAL = 40 * 1024 * 1024
 
@@ -63,15 +63,9 @@ def build(content):
     out.json("scenes/StartScene.json", S.start_scene(_read(content, "scenes/StartScene.json")))
     out.json("build.json", S.build_list(_read(content, "build.json")))
 
-    wheel = out.mesh(S.wheel_mesh())
-    car = _read(content, "templates/CompactCar.json")
-    if car is None:
-        raise SystemExit("templates/CompactCar.json is missing: the world adds wheels to it, it does not make it")
-    S.add_wheels(car, wheel)
-    if len(S.set_brake_lamps(car, out.mesh(S.brake_lamp_mesh()))) != len(S.BRAKE_LAMP_IDS):
-        raise SystemExit("templates/CompactCar.json: the brake lamps (ids 41, 42) are missing")
-    out.json("templates/CompactCar.json", car)
-    out.json("templates/TrafficCar.json", S.traffic_car(wheel))
+    cars = S.CarMeshes(out)
+    out.json("templates/CompactCar.json", S.compact_car(cars, _read(content, "templates/CompactCar.json")))
+    out.json("templates/TrafficCar.json", S.traffic_car(cars))
     out.json("templates/TrafficSpawner.json", S.traffic_spawner(_read(content, "templates/TrafficSpawner.json")))
     for path, value in MAT.files().items():
         out.json(path, value)

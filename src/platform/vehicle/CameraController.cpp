@@ -20,6 +20,22 @@ float deltaAngle(float a, float b) {
 float approach(float rate, float dt) { return 1.0f - std::exp(-rate * dt); }
 }  // namespace
 
+glm::vec3 shakeOffset(float elapsed, float seconds, float amplitude) {
+    if (!(seconds > 0.0f) || elapsed >= seconds || elapsed < 0.0f) return glm::vec3(0.0f);
+    const float left = 1.0f - elapsed / seconds;
+    const float a = amplitude * left * left;
+    return {a * std::sin(elapsed * 53.0f), 0.7f * a * std::sin(elapsed * 71.0f + 1.3f), 0.0f};
+}
+
+void CameraController::shake(float amplitude, float seconds) {
+    if (!(amplitude > 0.0f) || !(seconds > 0.0f)) return;
+    const float left = shakeSeconds_ > 0.0f ? std::max(0.0f, 1.0f - shakeElapsed_ / shakeSeconds_) : 0.0f;
+    if (amplitude <= shakeAmplitude_ * left * left) return;
+    shakeAmplitude_ = amplitude;
+    shakeSeconds_ = seconds;
+    shakeElapsed_ = 0.0f;
+}
+
 void CameraController::onLateFrame() {
     if (mode != lastMode_) {
         followStarted_ = false;
@@ -30,6 +46,11 @@ void CameraController::onLateFrame() {
         case Mode::Fixed: placeFixed(); break;
         case Mode::SmoothFollow: placeSmoothFollow(static_cast<float>(engine().time().deltaTime)); break;
         case Mode::MouseOrbit: placeOrbit(); break;
+    }
+    if (shakeElapsed_ < shakeSeconds_) {
+        engine::Transform& t = transform();
+        t.setPosition(t.position() + t.rotation() * shakeOffset(shakeElapsed_, shakeSeconds_, shakeAmplitude_));
+        shakeElapsed_ += static_cast<float>(engine().time().deltaTime);
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The vehicle camera: places its entity (the main camera) after the per-frame calls, in one of
 // three modes — fixed at a transform, smoothly following behind and above a target, or orbiting
-// a target under pointer drag.
+// a target under pointer drag — and shakes it for a moment when asked (a crash).
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -27,6 +27,11 @@ struct OrbitSettings {
     float maxPitch = 80.0f;       ///< degrees
 };
 
+/// The offset (metres, in the shaken object's own x and y) of a shake `elapsed` seconds into a
+/// shake of `seconds` that started at `amplitude` metres: two uneven wobbles dying away
+/// quadratically, zero from `seconds` on.
+glm::vec3 shakeOffset(float elapsed, float seconds, float amplitude);
+
 class CameraController : public engine::Component {
 public:
     static void describe(engine::ComponentType<CameraController>& type);  ///< the fields scene files may set
@@ -39,6 +44,12 @@ public:
     OrbitSettings orbit;
 
     void onLateFrame() override;
+
+    /// Shakes the camera about where its mode puts it for `seconds` of game time, starting at
+    /// `amplitude` metres. A shake replaces one that would now be weaker, and is ignored otherwise.
+    void shake(float amplitude, float seconds);
+    /// Seconds of shaking left (0 when still).
+    float shakeLeft() const { return shakeElapsed_ < shakeSeconds_ ? shakeSeconds_ - shakeElapsed_ : 0.0f; }
 
     /// Yaw and pitch of the orbit, degrees.
     glm::vec2 orbitAngles() const { return orbitAngles_; }
@@ -55,6 +66,9 @@ private:
     float followHeight_ = 0.0f;   ///< metres, world
     glm::vec2 orbitAngles_{0.0f, 20.0f};
     bool orbitStarted_ = false;
+    float shakeAmplitude_ = 0.0f;
+    float shakeSeconds_ = 0.0f;
+    float shakeElapsed_ = 0.0f;
 };
 
 }  // namespace vehicle

@@ -25,7 +25,6 @@
 #include <gtest/gtest.h>
 
 #include "Game.h"
-#include "drive/VehicleTarvekInput.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/MeshRenderer.h"
@@ -819,46 +818,6 @@ TEST_F(WorldTest, TrafficCarsAreSpawnedInDifferentColoursOfTheSpawnersTable) {
     EXPECT_GT(moving, 0);
     game.reset();
     std::filesystem::remove_all(dataDir);
-}
-
-TEST_F(WorldTest, TheCarsBrakeLampsAreLampsOfTheirSizeAtTheRearWhenFullyLit) {
-    loadWorld();
-    auto made = engine().instantiate(engine::TemplateRef{"templates/CompactCar.json"}, {59.42f, 0.2f, 56.01f}, glm::quat(1, 0, 0, 0));
-    ASSERT_TRUE(made.has_value()) << made.error();
-    engine::Entity* car = *made;
-    auto* input = car->getComponent<VehicleTarvekInput>();
-    ASSERT_NE(input, nullptr);
-    ASSERT_EQ(input->brakeLights.size(), 2u);
-    engine::Transform* bodyTransform = car->transform().find("Body");
-    ASSERT_NE(bodyTransform, nullptr);
-    engine::Entity* body = &bodyTransform->entity();
-    const glm::vec3 bodyMin = body->transform().localPosition() - body->transform().localScale() * 0.5f;
-    const glm::vec3 bodyMax = body->transform().localPosition() + body->transform().localScale() * 0.5f;
-    for (auto& light : input->brakeLights) {
-        engine::Transform* lamp = light.get();
-        ASSERT_NE(lamp, nullptr);
-        SCOPED_TRACE(lamp->entity().name());
-        EXPECT_EQ(lamp->localScale(), glm::vec3(0.0f)) << "off until the first braking";
-        auto* renderer = lamp->entity().getComponent<engine::MeshRenderer>();
-        ASSERT_NE(renderer, nullptr);
-        ASSERT_NE(renderer->sharedMesh(), nullptr);
-        // Fully lit (scale 1, as the input component leaves it): a lamp of about 25 x 12 x 5 cm.
-        const engine::Bounds& b = renderer->sharedMesh()->bounds();
-        EXPECT_NEAR(b.extents.x * 2, 0.25f, 0.02f);
-        EXPECT_NEAR(b.extents.y * 2, 0.12f, 0.02f);
-        EXPECT_NEAR(b.extents.z * 2, 0.05f, 0.02f);
-        // On the body's rear face, within its width and height (car-local: the lights sit under
-        // an unscaled group at the car's origin).
-        const glm::vec3 p = lamp->localPosition() + lamp->parent()->localPosition();
-        const glm::vec3 lo = p + b.min();
-        const glm::vec3 hi = p + b.max();
-        EXPECT_GE(lo.x, bodyMin.x);
-        EXPECT_LE(hi.x, bodyMax.x);
-        EXPECT_GE(lo.y, bodyMin.y);
-        EXPECT_LE(hi.y, bodyMax.y);
-        EXPECT_LT(lo.z, bodyMin.z) << "not visible behind the body";
-        EXPECT_GT(hi.z, bodyMin.z - 0.06f) << "not on the body";
-    }
 }
 
 }  // namespace

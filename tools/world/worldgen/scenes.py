@@ -11,6 +11,7 @@ from . import props
 from . import roads as R
 from . import terrain as T
 from . import world as W
+from . import car as CAR
 from .mesh import Mesh
 
 
@@ -359,88 +360,134 @@ def menu_scene(out):
 
 # ----- cars -----
 
-def wheel_mesh():
-    mesh = Mesh("Wheel", ["Tyre", "Rim"], precision=3)
-    radius, width, sides = 0.31, 0.22, 14
-    for k in range(sides):
-        a0 = 2 * math.pi * k / sides
-        a1 = 2 * math.pi * (k + 1) / sides
-        p = [(x, radius * math.cos(a), radius * math.sin(a)) for a in (a0, a1) for x in (-width / 2, width / 2)]
-        n0 = (0.0, math.cos(a0), math.sin(a0))
-        n1 = (0.0, math.cos(a1), math.sin(a1))
-        i = [mesh.vertex(p[0], n0), mesh.vertex(p[1], n0), mesh.vertex(p[2], n1), mesh.vertex(p[3], n1)]
-        out = m.normalize(m.add(n0, n1))
-        mesh.tri("Tyre", i[0], i[1], i[2], out)
-        mesh.tri("Tyre", i[1], i[3], i[2], out)
-    for side in (-1, 1):
-        x = side * width / 2
-        rim = [(x, 0.7 * radius * math.cos(2 * math.pi * k / sides), 0.7 * radius * math.sin(2 * math.pi * k / sides))
-               for k in range(sides)]
-        tyre = [(x, radius * math.cos(2 * math.pi * k / sides), radius * math.sin(2 * math.pi * k / sides))
-                for k in range(sides)]
-        normal = (float(side), 0.0, 0.0)
-        mesh.face("Rim", rim, normal)
-        for k in range(sides):
-            k2 = (k + 1) % sides
-            mesh.face("Tyre", [rim[k], tyre[k], tyre[k2], rim[k2]], normal)
-    return mesh
-
-
-WHEEL_IDS = (11, 12, 13, 14)
+WHEELS = [("WheelFL", 11, -CAR.WHEEL_X, CAR.WHEEL_Z), ("WheelFR", 12, CAR.WHEEL_X, CAR.WHEEL_Z),
+          ("WheelRL", 13, -CAR.WHEEL_X, -CAR.WHEEL_Z), ("WheelRR", 14, CAR.WHEEL_X, -CAR.WHEEL_Z)]
+BODY_MATERIALS = ["CarTrim", "CarGlass", "HeadLamp", "TailLamp", "CarPlate"]
+INTERIOR_MATERIALS = ["CarInterior", "CarSeat", "CarDash", "CarGauge"]
 
 
 def wheel_renderer(wheel_path):
     return comp("MeshRenderer", {"mesh": wheel_path, "materials": [MAT.path("Tyre"), MAT.path("Rim")]})
 
 
-def add_wheels(car, wheel_path):
-    """Gives the car template's four wheel entities their mesh, leaving everything else as it is.
-    Returns whether anything changed."""
-    changed = False
-
-    def walk(e):
-        nonlocal changed
-        if e.get("id") in WHEEL_IDS and not any(c.get("type") == "MeshRenderer" for c in e.get("components", [])):
-            e.setdefault("components", []).append(wheel_renderer(wheel_path))
-            changed = True
-        for c in e.get("children", []):
-            walk(c)
-
-    walk(car)
-    return changed
+def _wheels(wheel_path):
+    return entity("Wheels", 10, children=[entity(n, i, position=(x, CAR.WHEEL_RADIUS, z),
+                                                 components=[wheel_renderer(wheel_path)]) for n, i, x, z in WHEELS])
 
 
-# The brake lamps of templates/CompactCar.json: the car's input component lights them by scaling
-# their objects from 0 (off) to 1 (fully lit), so at scale 1 each is a lamp of its real size,
-# width x height x depth in metres, centred on its object at the rear of the body.
+class CarMeshes:
+    """The car meshes' file paths (written into `out`), with the figures the templates need."""
+
+    def __init__(self, out):
+        self.wheel = out.mesh(CAR.wheel_mesh())
+        self.brake_lamp = out.mesh(CAR.brake_lamp_mesh())
+        self.steering_wheel = out.mesh(CAR.steering_wheel_mesh())
+        paint, trim, interior, tails = CAR.body_meshes(CAR.COMPACT, "CompactCar")
+        CAR.interior(CAR.COMPACT, interior)
+        self.player = (out.mesh(paint), out.mesh(trim), out.mesh(interior))
+        self.tail_lamps = tails
+        self.triangles = {"CompactCar": paint.triangle_count() + trim.triangle_count() + interior.triangle_count()}
+        self.traffic = []
+        for shape in CAR.TRAFFIC_SHAPES:
+            if shape is CAR.COMPACT:  # the player's own body, without its interior
+                self.traffic.append(self.player[:2])
+                continue
+            name = f"Traffic{shape.name}"
+            p, t, _, _ = CAR.body_meshes(shape, name)
+            self.traffic.append((out.mesh(p), out.mesh(t)))
+            self.triangles[name] = p.triangle_count() + t.triangle_count()
+        self.wheel_triangles = CAR.wheel_mesh().triangle_count()
+
+
+# The player car's parts by id; the root components refer to them.
+PLAYER_BODY_ID, PLAYER_TRIM_ID = 30, 31
 BRAKE_LAMP_IDS = (41, 42)
-BRAKE_LAMP_SIZE = (0.25, 0.12, 0.05)
+STEERING_WHEEL_ID = 51
+DRIVER_JOINT_ID = 62
+CRASH_SOUND_ID = 70
+
+# Where the camera positions of the player car sit (car-local; the root is on the ground under
+# the middle of the car). The driver's eye, just ahead of the seat's headrest; the bonnet view
+# a little above the bonnet's rear, ahead of the windscreen; the wheel view outside the left
+# flank, low and behind the front wheel so that the road ahead fills most of the picture.
+CAMERA_DRIVER_SEAT = CAR.DRIVER_EYE
+CAMERA_BONNET = (0.0, 1.12, 1.02)
+CAMERA_BONNET_PITCH = 4.0
+CAMERA_WHEEL = (-1.08, 0.52, -0.15)
+CAMERA_WHEEL_YAW = 3.0
+CAMERA_THIRD_PERSON = (0.0, 1.8, -4.7)
+
+# Root components of the player car, in this order; any other component the template has is kept
+# after them.
+PLAYER_COMPONENTS = ["RigidBody", "BoxCollider", "VehicleTarvekInput", "VehicleController", "VehicleDamage",
+                     "VehicleAudio", "CarStatus", "CarCrashEffects"]
 
 
-def brake_lamp_mesh():
-    mesh = Mesh("BrakeLamp", ["Lamp"], precision=3)
-    mesh.box("Lamp", "Lamp", (0.0, 0.0, 0.0), BRAKE_LAMP_SIZE, bottom=True)
-    return mesh
-
-
-def set_brake_lamps(car, lamp_path):
-    """Gives the car template's brake-lamp entities the lamp mesh (their materials and everything
-    else stay). Returns the lamp entities found."""
-    found = []
-
-    def walk(e):
-        if e.get("id") in BRAKE_LAMP_IDS:
-            found.append(e)
-            renderers = [c for c in e.get("components", []) if c.get("type") == "MeshRenderer"]
-            if renderers:
-                renderers[0].setdefault("fields", {})["mesh"] = lamp_path
-            else:
-                e.setdefault("components", []).append(comp("MeshRenderer", {"mesh": lamp_path}))
-        for c in e.get("children", []):
-            walk(c)
-
-    walk(car)
-    return found
+def compact_car(meshes, existing):
+    """The player car template. Its root components are the generator's; components others added
+    to the template's root are kept."""
+    body, trim, interior = meshes.player
+    wheels = [{"ref": i} for _, i, _, _ in WHEELS]
+    fields = {
+        "RigidBody": {"mass": 1200, "angularDrag": 0.05},
+        "BoxCollider": {"size": [1.7, 0.8, 4.0], "center": [0, 0.6, 0]},
+        "VehicleTarvekInput": {"currentCar": {"ref": 1}, "brakeLights": [{"ref": i} for i in BRAKE_LAMP_IDS],
+                               "timeBreaking": 0.5},
+        "VehicleController": {"wheelVisuals": wheels},
+        # The paint and the trim dent where the car is hit; the repair takes them back.
+        "VehicleDamage": {"deformedRenderers": [{"ref": PLAYER_BODY_ID}, {"ref": PLAYER_TRIM_ID}]},
+        "VehicleAudio": None,
+        "CarStatus": {"CoM": {"ref": 2}, "rendererBody": {"ref": PLAYER_BODY_ID},
+                      "defaultCarColor": [0.75, 0.1, 0.08, 1], "steeringWheelMax": 520,
+                      "SteeringWheels": [{"ref": STEERING_WHEEL_ID}], "speedMaxFOV": 22.3,
+                      "fovAnimationCurve": [[0, 60], [1, 80]], "multiplier": 1.0,
+                      "thirdPersionCameraDistance": 4.7, "thirdPersonCameraHeight": 1.3},
+        "CarCrashEffects": {"crashSound": {"ref": CRASH_SOUND_ID}, "shakeJoint": {"ref": DRIVER_JOINT_ID}},
+    }
+    comps = [comp(t, fields[t]) for t in PLAYER_COMPONENTS]
+    for c in (existing or {}).get("components", []):
+        if c.get("type") not in PLAYER_COMPONENTS:
+            comps.append(c)
+    lamps = [entity(name, i, position=(x, y, z - 0.02), scale=(0, 0, 0), components=[
+        comp("MeshRenderer", {"mesh": meshes.brake_lamp, "materials": [MAT.path("BrakeLamp")]})])
+        for (name, i), (x, y, z) in zip((("BrakeLightL", 41), ("BrakeLightR", 42)), meshes.tail_lamps)]
+    return {
+        "id": 1,
+        "name": "CompactCar",
+        "layer": "PlayerCar",
+        "components": comps,
+        "children": [
+            entity("CoM", 2, position=(0, 0.5, 0.25)),
+            _wheels(meshes.wheel),
+            entity("Body", PLAYER_BODY_ID, layer="CarBody", components=[
+                comp("MeshRenderer", {"mesh": body, "materials": [MAT.path("CarPaint")]})]),
+            entity("Trim", PLAYER_TRIM_ID, layer="CarBody", components=[
+                comp("MeshRenderer", {"mesh": trim, "materials": [MAT.path(n) for n in BODY_MATERIALS]})]),
+            entity("BrakeLights", 40, children=lamps),
+            entity("Interior", 50, layer="PlayerCar", components=[
+                comp("MeshRenderer", {"mesh": interior, "materials": [MAT.path(n) for n in INTERIOR_MATERIALS]})],
+                children=[entity("SteeringWheel", STEERING_WHEEL_ID, layer="PlayerCar", position=CAR.STEERING_WHEEL_AT,
+                                 rotation=(CAR.STEERING_WHEEL_PITCH, 0, 0), components=[
+                                     comp("MeshRenderer", {"mesh": meshes.steering_wheel,
+                                                           "materials": [MAT.path("CarDash")]})])]),
+            entity("CameraPositions", 60, children=[
+                entity("DriverSeat", 61, position=CAMERA_DRIVER_SEAT, components=[
+                    comp("CarCameraPosition", {"position": "DriverSeat", "cameraMode": "Fixed",
+                                               "jointTransform": {"ref": DRIVER_JOINT_ID}})],
+                    children=[entity("DriverSeatJoint", DRIVER_JOINT_ID)]),
+                entity("LeftFrontWheel", 63, position=CAMERA_WHEEL, rotation=(1, CAMERA_WHEEL_YAW, 0), components=[
+                    comp("CarCameraPosition", {"position": "LeftFrontWheel", "cameraMode": "Fixed"})]),
+                entity("Bonnet", 64, position=CAMERA_BONNET, rotation=(CAMERA_BONNET_PITCH, 0, 0), components=[
+                    comp("CarCameraPosition", {"position": "Bonnet", "cameraMode": "Fixed"})]),
+                entity("ThirdPerson", 65, position=CAMERA_THIRD_PERSON, components=[
+                    comp("CarCameraPosition", {"position": "ThirdPerson", "cameraMode": "SmoothFollow",
+                                               "smoothTarget": {"ref": 2}})]),
+            ]),
+            entity("CrashSound", CRASH_SOUND_ID, position=(0, 0.6, 0), components=[
+                comp("AudioSource", {"clip": "audio/Crash.wav", "playOnAwake": False, "spatialBlend": 0.5,
+                                     "minDistance": 8})]),
+        ],
+    }
 
 
 # Body colours of the traffic: the spawner's CarsColors gives each new car one of them at random
@@ -448,12 +495,14 @@ def set_brake_lamps(car, lamp_path):
 TRAFFIC_COLOURS = ["#E9E9E6", "#1D1E21", "#9A9EA3", "#50555B", "#A8191C", "#1E3F7C", "#2E5B3B", "#C8B68C",
                    "#6A2B36", "#D9A21F", "#6F9CC4", "#B45A1E"]
 TRAFFIC_BODY_ID = 30
+TRAFFIC_TRIM_ID = 31
 TRAFFIC_CAR_TEMPLATE = "templates/TrafficCar.json"
 
 
-def traffic_car(wheel_path):
-    wheels = [("WheelFL", 11, -0.75, 1.25), ("WheelFR", 12, 0.75, 1.25), ("WheelRL", 13, -0.75, -1.25),
-              ("WheelRR", 14, 0.75, -1.25)]
+def traffic_car(meshes):
+    """The traffic car: the common wheels under one of the traffic body shapes, which its
+    TrafficBodyShapes picks when the car is made; painted by its PaintCar (paint group 0)."""
+    first_body, first_trim = meshes.traffic[0]
     return {
         "id": 1,
         "name": "TrafficCar",
@@ -461,18 +510,20 @@ def traffic_car(wheel_path):
         "components": [
             comp("RigidBody", {"mass": 1200, "angularDrag": 0.05}),
             comp("BoxCollider", {"size": [1.7, 0.8, 4.0], "center": [0, 0.6, 0]}),
-            comp("VehicleController", {"wheelVisuals": [{"ref": i} for _, i, _, _ in wheels]}),
+            comp("VehicleController", {"wheelVisuals": [{"ref": i} for _, i, _, _ in WHEELS]}),
+            comp("TrafficBodyShapes", {"bodyRenderer": {"ref": TRAFFIC_BODY_ID}, "trimRenderer": {"ref": TRAFFIC_TRIM_ID},
+                                       "bodyMeshes": [b for b, _ in meshes.traffic],
+                                       "trimMeshes": [t for _, t in meshes.traffic]}),
             # Painted by the spawner's colour table when the car is added.
             comp("PaintCar", {"carMaterial": [MAT.path("TrafficPaint")], "carRenderer": [{"ref": TRAFFIC_BODY_ID}],
                               "paintGroup": "paintGroup0"}),
         ],
         "children": [
-            entity("Wheels", 10, children=[entity(n, i, position=(x, 0.31, z), components=[wheel_renderer(wheel_path)])
-                                           for n, i, x, z in wheels]),
-            entity("Body", TRAFFIC_BODY_ID, position=(0, 0.6, 0), scale=(1.7, 0.6, 4.0), components=[
-                comp("MeshRenderer", {"mesh": "Cube", "materials": [MAT.path("TrafficPaint")]})]),
-            entity("Cabin", 31, position=(0, 1.12, -0.3), scale=(1.5, 0.5, 2.0), components=[
-                comp("MeshRenderer", {"mesh": "Cube", "materials": [MAT.path("CarGlass")]})]),
+            _wheels(meshes.wheel),
+            entity("Body", TRAFFIC_BODY_ID, components=[
+                comp("MeshRenderer", {"mesh": first_body, "materials": [MAT.path("TrafficPaint")]})]),
+            entity("Trim", TRAFFIC_TRIM_ID, components=[
+                comp("MeshRenderer", {"mesh": first_trim, "materials": [MAT.path(n) for n in BODY_MATERIALS]})]),
         ],
     }
 
