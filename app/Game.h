@@ -15,6 +15,7 @@ struct GameOptions {
     std::optional<std::filesystem::path> dataDir; ///< empty: the XDG data directory
     bool developmentBuild = true;
     bool deterministicLoads = false;  ///< see engine::EngineOptions
+    std::string shell = "embedded";   ///< the native shell: embedded, none or exec:COMMAND (GameShell.h)
 };
 
 class Game {

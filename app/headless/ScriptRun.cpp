@@ -8,12 +8,14 @@
 #include "headless/DriveTo.h"
 #include "headless/GameReport.h"
 #include "headless/HudCommands.h"
+#include "headless/ShellReport.h"
 
 ScriptRun::ScriptRun(ScriptRunOptions options)
     : options_(std::move(options)), capture_(std::make_shared<engine::CaptureSink>()), commands_(ScriptCommands::standard()) {
     engine::Log::get().addSink(capture_);
     registerHudCommands(commands_);
     registerDriveToCommand(commands_);
+    registerShellCommands(commands_);
     // The window replaces it with the real one; without a window it can only be refused.
     commands_.add("screenshot", [](const ScriptLine&) -> engine::Result<std::unique_ptr<ScriptStep>> {
         return engine::makeError("screenshot needs the window: run the script without --headless");
@@ -49,6 +51,7 @@ void ScriptRun::attach(engine::Engine& engine) {
     addHudReport(*report_, engine);
     addTrafficReport(*report_, engine);
     addAudioReport(*report_, engine);
+    addShellReport(*report_, engine);
     context_ = std::make_unique<ScriptContext>(ScriptContext{engine, *report_, *capture_});
 }
 
