@@ -1,6 +1,7 @@
 #include "platform/services/EmbeddedShell.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include <nlohmann/json.hpp>
 
@@ -47,7 +48,9 @@ engine::Result<void> readNumber(const Json& object, const char* key, std::string
     const auto it = object.find(key);
     if (it == object.end()) return {};
     if (!it->is_number() || !std::isfinite(it->get<double>()) || it->get<double>() < low || it->get<double>() > high) {
-        return keyError(file, key, "a number from " + Json(low).dump() + " to " + Json(high).dump());
+        char range[64];
+        std::snprintf(range, sizeof range, "a number from %g to %g", low, high);
+        return keyError(file, key, range);
     }
     out = it->get<double>();
     return {};
