@@ -86,7 +86,7 @@ engine::Result<std::unique_ptr<Game>> Game::create(GameOptions options) {
     e.provide(localization);
 
     auto shell = parseShellChoice(options.shell);
-    if (!shell) return engine::makeError(shell.error().message);
+    if (!shell) return engine::makeError("the native shell: " + shell.error().message);
     installNativeShell(e, *shell);
     return game;
 }

@@ -17,10 +17,10 @@ engine::Result<ShellChoice> parseShellChoice(std::string_view text) {
     }
     constexpr std::string_view prefix = "exec:";
     if (text.substr(0, prefix.size()) != prefix) {
-        return engine::makeError("--shell: \"" + std::string(text) + "\" is not embedded, none or exec:COMMAND");
+        return engine::makeError("\"" + std::string(text) + "\" is not embedded, none or exec:COMMAND");
     }
     auto words = services::splitShellCommand(text.substr(prefix.size()));
-    if (!words) return engine::makeError("--shell: " + words.error().message);
+    if (!words) return words.error();
     choice.kind = ShellChoice::Kind::Exec;
     choice.argv = std::move(*words);
     choice.command = std::string(text.substr(prefix.size()));
