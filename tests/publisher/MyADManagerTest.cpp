@@ -10,6 +10,7 @@
 #include "publisher/ADEvent.h"
 #include "publisher/MyADEvent.h"
 #include "publisher/MyADManager.h"
+#include "platform/services/EmbeddedShell.h"
 #include "platform/ui/Button.h"
 #include "publisher/ClientIde.h"
 #include "publisher/ClientIdeSystem.h"
@@ -209,4 +210,59 @@ TEST_F(ADEventTest, MyADEventShowsPrivacyAndLogoutAsTheChannelSays) {
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls[calls.size() - 2], (services::ShellCall{"TestADShowNative", "105"}));
     EXPECT_EQ(calls.back(), (services::ShellCall{"onLogout", ""}));
+}
+
+// ----- with the embedded shell -----
+
+class EmbeddedVideoTest : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        services::EmbeddedShellSettings settings;
+        settings.videoSeconds = 2.0;
+        auto made = std::make_unique<services::EmbeddedShell>(settings, services::EmbeddedShell::Hooks{});
+        shell = made.get();
+        services::ShellBridge::install(engine(), std::make_shared<services::ShellBridge>(std::move(made)));
+        engine().createEntity("ClientIdeMessage")->addComponent<ClientIdeMessage>();
+        frames(1);
+    }
+    void watch(std::vector<bool>& heard) {
+        MyADManager::Instance()->ShowAD(Type::ADShowVideo, {std::string("BtFreeMode"), true,
+                                                            std::function<void(bool)>([&heard](bool ok) { heard.push_back(ok); })});
+    }
+    services::EmbeddedShell* shell = nullptr;
+};
+
+TEST_F(EmbeddedVideoTest, AVideoRewardsExactlyOnceWhateverThePlayerDoesMeanwhile) {
+    std::vector<bool> heard;
+    watch(heard);
+    frames(30);  // half a second
+    engine().setApplicationPaused(true);  // to the background: the video holds
+    frames(600);
+    engine().setApplicationPaused(false);
+    engine().setApplicationFocused(false);
+    frames(600);
+    engine().setApplicationFocused(true);
+    engine().time().timeScale = 0.0;  // the game's own pause does not stop the video
+    watch(heard);                      // asked again meanwhile: the same video answers the newest handler
+    EXPECT_TRUE(heard.empty());
+    frames(80);
+    EXPECT_TRUE(heard.empty());
+    frames(20);
+    EXPECT_EQ(heard, (std::vector<bool>{true}));
+    EXPECT_TRUE(shell->act(services::ShellAction::Back));  // closing after the end changes nothing
+    frames(200);
+    EXPECT_EQ(heard, (std::vector<bool>{true}));
+}
+
+TEST_F(EmbeddedVideoTest, AVideoClosedEarlyFailsOnceAndShowsTheAlert) {
+    std::vector<bool> heard;
+    watch(heard);
+    frames(60);
+    EXPECT_TRUE(shell->act(services::ShellAction::Close));
+    frames(1);
+    EXPECT_EQ(heard, (std::vector<bool>{false}));
+    frames(300);
+    EXPECT_EQ(heard, (std::vector<bool>{false}));
+    EXPECT_EQ(services::ShellBridge::of(engine())->calls().back(), (services::ShellCall{"ADShowAlert", "广告获取错误！"}));
 }
