@@ -4,11 +4,13 @@
 #include <cstdlib>
 
 #include "DueNotifications.h"
+#include "GameShell.h"
 
 #include "core/CoreComponents.h"
 #include "drive/DriveComponents.h"
 #include "menus/MenuComponents.h"
 #include "notify/NotifyComponents.h"
+#include "publisher/PublisherComponents.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/traffic/TrafficComponents.h"
 #include "platform/vehicle/VehicleComponents.h"
@@ -39,6 +41,7 @@ void registerGameComponents(engine::ComponentRegistry& registry) {
     registerDriveComponents(registry);
     registerMenuComponents(registry);
     registerNotifyComponents(registry);
+    registerPublisherComponents(registry);
 }
 
 std::filesystem::path Game::defaultContentRoot() {
@@ -118,6 +121,10 @@ engine::Result<std::unique_ptr<Game>> Game::create(GameOptions options) {
         engine::logError(error.message);
     }
     e.provide(localization);
+
+    auto shell = parseShellChoice(options.shell);
+    if (!shell) return engine::makeError("the native shell: " + shell.error().message);
+    installNativeShell(e, *shell);
     return game;
 }
 

@@ -23,6 +23,7 @@ struct GameOptions {
     /// a notification due in a minute falls due after a minute of the run.
     bool simulatedWallClock = false;
     bool deterministicLoads = false;  ///< see engine::EngineOptions
+    std::string shell = "embedded";   ///< the native shell: embedded, none or exec:COMMAND (GameShell.h)
 };
 
 class Game {

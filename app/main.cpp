@@ -12,6 +12,7 @@
 #include <CLI/CLI.hpp>
 
 #include "CliChecks.h"
+#include "GameShell.h"
 #include "GameStoredKeys.h"
 #include "ProvingGroundCommand.h"
 #include "headless/GameReport.h"
@@ -58,6 +59,13 @@ int run(int argc, char** argv) {
         ->check(CLI::IsMember({"free", "traffic", "checkpoint"}));
     cli.add_flag("--real-time", options.realTime,
                  "Keep the wall clock's pace and load scenes in the background, as the window does (headless)");
+    cli.add_option("--shell", options.game.shell, "The native shell: embedded (default), none or exec:COMMAND (docs/native-shell.md)")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                auto choice = parseShellChoice(text);
+                return choice ? std::string() : choice.error().message;
+            },
+            "", "SHELL"));
     cli.add_option("--script", script, "Run the commands of FILE (see docs/headless.md)")
         ->check(cli_checks::notEmpty("a file") & CLI::ExistingFile);
     bool development = false;

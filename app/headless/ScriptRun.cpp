@@ -10,12 +10,14 @@
 #include "headless/GameReport.h"
 #include "headless/HudCommands.h"
 #include "headless/NotificationReport.h"
+#include "headless/ShellReport.h"
 
 ScriptRun::ScriptRun(ScriptRunOptions options)
     : options_(std::move(options)), capture_(std::make_shared<engine::CaptureSink>()), commands_(ScriptCommands::standard()) {
     engine::Log::get().addSink(capture_);
     registerHudCommands(commands_);
     registerDriveToCommand(commands_);
+    registerShellCommands(commands_);
     // The window replaces it with the real one; without a window it can only be refused.
     commands_.add("screenshot", [](const ScriptLine&) -> engine::Result<std::unique_ptr<ScriptStep>> {
         return engine::makeError("screenshot needs the window: run the script without --headless");
@@ -54,6 +56,7 @@ void ScriptRun::attach(engine::Engine& engine) {
     addToastReport(*report_, engine);
     addNotificationReport(*report_, engine);
     addCarReport(*report_, engine);
+    addShellReport(*report_, engine);
     context_ = std::make_unique<ScriptContext>(ScriptContext{engine, *report_, *capture_});
 }
 

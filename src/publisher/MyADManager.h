@@ -1,24 +1,66 @@
 #pragma once
-// The publisher layer's ad requests at fixed menu and HUD points. So far it records the requests
-// it would send to the native shell (the channel bridge comes with the publisher layer).
+// The publisher's ad requests at fixed menu and HUD points: each becomes a command of the
+// native shell (ClientIdeSystem). Made on first use; one per run.
 
+#include <functional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "core/MyADSingleton.h"
+#include "platform/engine/EnumNames.h"
+#include "platform/engine/Scene.h"
 
 class MyADManager : public MyAD::Singleton<MyADManager> {
 public:
-    /// Native-ad slot 108: the loading screen's way back to the menu.
-    void ShowAd108() { request("ADShowNative", "108"); }
-    /// Native-ad slot 103: the pause menu.
-    void ShowAd103() { request("ADShowNative", "103"); }
-    void ShowADInterstitialTest() { request("ADShowInterstitial", ""); }
+    enum class MyAdType {
+        ADShowVideo = 0,
+        ADInterstitial = 1,
+        ADShowNative = 2,
+        ADShowQuit = 3,
+        YinSiZhengCe = 4,
+        ADLogout = 5,
+        Alert = 6,
+        MoreExciting = 7,
+    };
+    /// One value of a request's parameter list: a text, a test flag or a video handler.
+    using Parm = std::variant<std::string, bool, std::function<void(bool)>>;
+    /// The alert a failed rewarded video shows.
+    static inline const std::string kVideoFailedText = "广告获取错误！";
 
-    /// The requests made so far (command and argument), oldest first.
-    const std::vector<std::pair<std::string, std::string>>& requests() const { return requests_; }
+    /// Logs "ShowAd:" and the type's name, then sends the type's command. An empty `parms` is a
+    /// request without parameters; a value of the wrong kind reads as the default (with a warning).
+    ///   ADShowVideo  [text parameter, bool test, handler]: "ADShowVideo" (or its test variant); the
+    ///                handler hears the outcome, then a failure shows the alert kVideoFailedText
+    ///   ADInterstitial: "TestADInterstitial"
+    ///   ADShowNative [text slot, bool test]: "ADShowNative" (or "TestADShowNative") with the slot
+    ///   ADShowQuit, YinSiZhengCe, ADLogout, MoreExciting: "ADShowQuit", "YinSiZhengCe", "onLogout",
+    ///                "ADShowMoreExciting"
+    ///   Alert [text]: "ADShowAlert" with the text
+    void ShowAD(MyAdType type, const std::vector<Parm>& parms = {});
+
+    void ShowAd101() { ShowNativeSlot("101"); }
+    void ShowAd103() { ShowNativeSlot("103"); }
+    void ShowAd105() { ShowNativeSlot("105"); }
+    void ShowAd106() { ShowNativeSlot("106"); }
+    void ShowAd108() { ShowNativeSlot("108"); }
+    /// The "105" slot's test variant: "TestADShowNative" ("105").
+    void ShowAD105Test() { ShowAD(MyAdType::ADShowNative, {std::string("105"), true}); }
+    void ShowADInterstitialTest() { ShowAD(MyAdType::ADInterstitial); }
+    void ShowQuit() { ShowAD(MyAdType::ADShowQuit); }
+    void ShowYszc() { ShowAD(MyAdType::YinSiZhengCe); }
+    void ShowADLogout() { ShowAD(MyAdType::ADLogout); }
+    /// Draws 0…99; 0…40 (41 in 100) show the "105" slot, the rest nothing.
+    void ShowAdByRandom();
+    /// Registered with the scene-loaded notice while the receiver is enabled; does nothing.
+    void AtferSceneLoad(const engine::Scene& scene, engine::LoadMode mode);
+
+    /// Where ShowAdByRandom draws: an integer in 0…99. Tests replace it.
+    std::function<int()> drawPercent;
 
 private:
-    void request(const std::string& command, const std::string& argument);
-    std::vector<std::pair<std::string, std::string>> requests_;
+    void ShowNativeSlot(const char* slot) { ShowAD(MyAdType::ADShowNative, {std::string(slot), false}); }
 };
+
+DRIVESIM_ENUM_NAMES(MyADManager::MyAdType, ADShowVideo, ADInterstitial, ADShowNative, ADShowQuit, YinSiZhengCe, ADLogout, Alert,
+                    MoreExciting);

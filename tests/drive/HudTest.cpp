@@ -12,7 +12,7 @@
 #include "platform/ui/Toggle.h"
 #include "platform/vehicle/VehicleController.h"
 #include "platform/vehicle/VehicleDamageComponent.h"
-#include "publisher/MyADManager.h"
+#include "platform/services/ShellBridge.h"
 #include "vehicle/CarCameraPosition.h"
 #include "vehicle/CarStatus.h"
 
@@ -155,17 +155,19 @@ TEST_F(HudTest, UnitLabelsAndControlGroupsFollowTheStoredSettings) {
 }
 
 TEST_F(HudTest, PauseHidesTheHudStopsTheGameThenAsksForTheTwoAds) {
+    auto* shell = new services::RecordingShell();
+    services::ShellBridge::install(engine(), std::make_shared<services::ShellBridge>(std::unique_ptr<services::NativeShell>(shell)));
     addHud();
-    const std::size_t before = MyADManager::Instance()->requests().size();
+    const std::size_t before = shell->calls.size();
     tap("HUD/pnHUD/Buttons/Pause");
     EXPECT_FALSE(shown(hud->pnHUD));
     EXPECT_EQ(engine().time().timeScale, 0.0);
     EXPECT_TRUE(engine().audio().paused());
     EXPECT_TRUE(gameMenu->gameIsPaused);
-    const auto& requests = MyADManager::Instance()->requests();
-    ASSERT_EQ(requests.size(), before + 2);
-    EXPECT_EQ(requests[before].first, "ADShowInterstitial");
-    EXPECT_EQ(requests[before + 1], std::make_pair(std::string("ADShowNative"), std::string("103")));
+    // The interstitial's test variant, then the pause slot.
+    ASSERT_EQ(shell->calls.size(), before + 2);
+    EXPECT_EQ(shell->calls[before], (services::ShellCall{"TestADInterstitial", ""}));
+    EXPECT_EQ(shell->calls[before + 1], (services::ShellCall{"ADShowNative", "103"}));
     drive->Resume();
     EXPECT_TRUE(shown(hud->pnHUD));
 }

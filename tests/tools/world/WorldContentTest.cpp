@@ -182,6 +182,12 @@ TEST_F(WorldTest, EveryBuildSceneLoadsAloneWithoutAComplaint) {
                 return c == "Modulo Drive no encontrado" || c == "Modulo Player Settings no encontrado";
             });
         }
+        if (entry.name == "StartScene") {
+            // The shell's receiver is a scene singleton, which announces its creation as a warning.
+            std::erase_if(unexpected, [](const std::string& c) {
+                return c.starts_with("ClientIdeMessage[") && c.ends_with("] Awake");
+            });
+        }
         EXPECT_EQ(unexpected, std::vector<std::string>{});
         if (entry.name == "StartScene") {
             // The car loader starts a free game where the variant table's row 2 starts.
