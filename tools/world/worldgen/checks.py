@@ -73,22 +73,23 @@ def run(graph, grids, volumes, trees, cities=()):
                     break
     problems += ST.check(volumes, start_points(graph))
     problems += _graph_problems(graph)
-    problems += road_end_problems(graph, cities)
-    problems += furniture_problems(graph, volumes, cities)
+    forest = [S.forest_boards(graph, grids)]
+    problems += road_end_problems(graph, [c.boards for c in cities] + forest)
+    problems += furniture_problems(graph, volumes, cities, forest[0])
     problems += far_ground_problems()
     return problems
 
 
-def road_end_problems(graph, cities):
+def road_end_problems(graph, board_lists):
     """Every road end turns, runs on, meets other roads, or is closed by a barrier; every
-    T-junction of a city has a board across its far side."""
+    T-junction has a board across its far side."""
     problems = []
-    boards = {(b[0], b[1]) for city in cities for b in city.boards}
+    boards = {(b[0], b[1]) for boards in board_lists for b in boards}
     for nid, kind in STREET.road_ends(graph).items():
         if kind == "end" and ("barrier", nid) not in boards:
             problems.append(f"the road ends at {nid} with no barrier")
-    for city in cities:
-        for node, _, _ in STREET.t_junctions(graph, city.plan.zone):
+    for zone in L.ZONES:
+        for node, _, _ in STREET.t_junctions(graph, zone):
             if ("chevron", node.id) not in boards:
                 problems.append(f"the T-junction {node.id} has no board across its far side")
     return problems
@@ -106,7 +107,7 @@ def _over_a_road(graph, zone, x, z, margin):
     return False
 
 
-def furniture_problems(graph, volumes, cities):
+def furniture_problems(graph, volumes, cities, forest_boards=()):
     """Lamps stand on the sidewalks, and lamps and road-end boards stand off the roads, clear of
     every start point and out of the gates' wait volumes (which sit where a car must pass)."""
     problems = []
@@ -129,6 +130,12 @@ def furniture_problems(graph, volumes, cities):
         for p, _ in city.lamps:
             if not any(m.in_rect(p[0], p[2], r, margin=-0.2) for _, _, r in blocks):
                 problems.append(f"{zone}: the lamp at ({p[0]:.1f}, {p[2]:.1f}) is not on a sidewalk")
+    for kind, nid, p, _, _ in forest_boards:
+        if kind == "chevron" and _over_a_road(graph, "Forest", p[0], p[2], 0.3):
+            problems.append(f"Forest: the board of {nid} stands on a road")
+        for sname, _, sp in starts:
+            if m.dist2d(p, sp) < START_CLEARANCE:
+                problems.append(f"Forest: the board of {nid} is within {START_CLEARANCE} m of {sname}")
     return problems
 
 

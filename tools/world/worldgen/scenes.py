@@ -183,6 +183,11 @@ def street_lamps_entity(out, lamps):
     return entity("StreetLamps", children=children)
 
 
+def forest_boards(graph, grids):
+    """The boards closing the forest's road ends, standing on its ground."""
+    return ST.end_boards(graph, "Forest", lambda x, z: T.ground_height(grids, x, z))
+
+
 def road_ends_entity(out, boards):
     """The boards closing road ends, named after their node (RoadEnd_A2_4)."""
     children = []
@@ -214,6 +219,7 @@ def forest_scene(out, graph, grids, trees, omit_roads):
                              components=[renderer(out, mesh, ["Bark", "FirLeaves"]),
                                          mesh_collider(out, mesh.name, collision)]))
     ents.append(entity("Trees", children=chunks))
+    ents.append(road_ends_entity(out, forest_boards(graph, grids)))
     ents.append(entity("InfoZone", components=[comp("InfoZone")]))
     ents.append(entity("SpawnPoint", tag="SpawnPoint", position=zone_spawn_point(graph, "Forest"), rotation=(0, 0, 0)))
     if not omit_roads:

@@ -52,15 +52,18 @@ def t_junctions(graph, zone):
     return out
 
 
-def end_boards(graph, zone):
+def end_boards(graph, zone, ground=None):
     """Boards closing the zone's road ends: (kind, node id, position, heading, width). The board's front
-    looks along its heading, back at the driver coming to the end."""
+    looks along its heading, back at the driver coming to the end. `ground(x, z)` gives the
+    height of the ground it stands on (the flat city ground by default)."""
     out = []
     y_of = {p.zone: p.y for p in L.CITIES}
     for node, u, hw in t_junctions(graph, zone):
         p = node.pos
         d = hw + BOARD_BEYOND_EDGE
-        pos = (p[0] - u[0] * d, y_of.get(zone, p[1]) - L.GROUND_BELOW_ROAD, p[2] - u[2] * d)
+        x, z = p[0] - u[0] * d, p[2] - u[2] * d
+        y = ground(x, z) if ground else y_of[zone] - L.GROUND_BELOW_ROAD
+        pos = (x, y, z)
         out.append(("chevron", node.id, pos, m.heading_of(u), BOARD_WIDTH))
     for nid, kind in road_ends(graph).items():
         node = graph.nodes[nid]

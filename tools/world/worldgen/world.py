@@ -152,7 +152,7 @@ FAR_CELL = 40.0
 FAR_BOUNDS = (-1640.0, -1000.0, 1040.0, 1640.0)
 FAR_OUTER = (-3200.0, -2700.0, 2600.0, 3400.0)  # the flat ground beyond, out to the fog
 FAR_LEVEL = L.FOREST_BASE_Y - 0.1  # just under the world's edge, so the ground runs on past the fence
-FAR_Y = -1.5  # under the zones
+FAR_Y = -3.0  # under the zones: the forest's hollows reach down to about −1.9 m
 
 
 def world_distance(x, z):
