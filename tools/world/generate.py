@@ -28,6 +28,7 @@ from worldgen import roads as R  # noqa: E402
 from worldgen import scenes as S  # noqa: E402
 from worldgen import streaming as ST  # noqa: E402
 from worldgen import terrain as T  # noqa: E402
+from worldgen import textures as TEX  # noqa: E402
 from worldgen import world as W  # noqa: E402
 from worldgen.jsonout import dump  # noqa: E402
 
@@ -69,8 +70,10 @@ def build(content):
     out.json("templates/TrafficSpawner.json", S.traffic_spawner(_read(content, "templates/TrafficSpawner.json")))
     for path, value in MAT.files().items():
         out.json(path, value)
+    for path, data in TEX.files().items():
+        out.json(path, data)
 
-    problems = checks.run(graph, grids, volumes, trees)
+    problems = checks.run(graph, grids, volumes, trees, cities)
     return out, graph, volumes, trees, problems
 
 
@@ -100,13 +103,15 @@ def write(content, out, omit):
     for rel, value in out.files.items():
         if omit and (rel.startswith("scenes/") or rel.startswith("templates/")):
             strip(value, omit)
-        if rel.startswith("meshes/"):
-            texts[rel] = json.dumps(value, separators=(",", ":")) + "\n"
+        if isinstance(value, bytes):
+            texts[rel] = value  # an image, written as it is
+        elif rel.startswith("meshes/"):
+            texts[rel] = (json.dumps(value, separators=(",", ":")) + "\n").encode("utf-8")
         elif rel in KEEP_STYLE:
-            texts[rel] = json.dumps(value, indent=2, ensure_ascii=False) + "\n"
+            texts[rel] = (json.dumps(value, indent=2, ensure_ascii=False) + "\n").encode("utf-8")
         else:
-            texts[rel] = dump(value) + "\n"
-    sizes = {rel: len(t.encode("utf-8")) for rel, t in texts.items()}
+            texts[rel] = (dump(value) + "\n").encode("utf-8")
+    sizes = {rel: len(t) for rel, t in texts.items()}
     big = [f"{rel} is {size / 1e6:.1f} MB" for rel, size in sizes.items() if size > MAX_FILE]
     if big or sum(sizes.values()) > MAX_TOTAL:
         raise SystemExit("generated files too large: " + "; ".join(big) + f" (total {sum(sizes.values()) / 1e6:.1f} MB)")
@@ -120,14 +125,14 @@ def write(content, out, omit):
         os.makedirs(os.path.dirname(path), exist_ok=True)
         current = None
         if os.path.exists(path):
-            with open(path, encoding="utf-8") as f:
+            with open(path, "rb") as f:
                 current = f.read()
         if current != text:
-            with open(path, "w", encoding="utf-8") as f:
+            with open(path, "wb") as f:
                 f.write(text)
     for rel in old:
-        # Only whole files of its own go: meshes and materials it made before and makes no more.
-        if not rel.startswith(("meshes/", "materials/")):
+        # Only whole files of its own go: meshes, materials and textures it made before and makes no more.
+        if not rel.startswith(("meshes/", "materials/", "textures/")):
             continue
         if rel not in texts and os.path.exists(os.path.join(content, rel)):
             os.remove(os.path.join(content, rel))

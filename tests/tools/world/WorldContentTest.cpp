@@ -826,6 +826,121 @@ TEST_F(WorldTest, TrafficCarsAreSpawnedInDifferentColoursOfTheSpawnersTable) {
     std::filesystem::remove_all(dataDir);
 }
 
+// ----- street furniture and the world's edge -----
+
+TEST_F(WorldTest, StreetLampsAreLampMeshesOnTheSidewalksReachingOutOverTheRoads) {
+    loadWorld();
+    std::size_t total = 0;
+    for (auto* lamp : engine().findComponents<engine::MeshRenderer>()) {
+        engine::Entity& e = lamp->entity();
+        if (e.transform().parent() == nullptr || e.transform().parent()->entity().name() != "StreetLamps") continue;
+        ++total;
+        SCOPED_TRACE(e.scene().name() + "/" + e.name());
+        // A lamp, not a cube: a pole over 7 m tall and under half a metre across, a head on an
+        // arm reaching out about 2 m, its glass glowing.
+        ASSERT_NE(lamp->sharedMesh(), nullptr);
+        const engine::Bounds& b = lamp->sharedMesh()->bounds();
+        EXPECT_GT(b.max().y, 7.0f);
+        EXPECT_LT(b.extents.x * 2, 0.5f);
+        EXPECT_GT(b.max().z, 1.5f);
+        ASSERT_EQ(lamp->sharedMaterials().size(), 2u);
+        EXPECT_GT(lamp->sharedMaterials()[1]->emission().r, 0.5f) << "the lamp's glass gives light";
+        EXPECT_NE(e.getComponent<physics::BoxCollider>(), nullptr) << "the pole collides";
+        // The pole stands off the road, on the sidewalk's slab a kerb above it; the head hangs
+        // over the road.
+        const glm::vec3 foot = e.transform().position();
+        EXPECT_FALSE(roadBelow(foot + glm::vec3(0.0f, 0.5f, 0.0f), 2.0f).has_value()) << "on the road";
+        const glm::vec3 head = foot + e.transform().forward() * 1.9f + glm::vec3(0.0f, 7.0f, 0.0f);
+        auto road = roadBelow(head, 9.0f);
+        ASSERT_TRUE(road.has_value()) << "the lamp does not reach over a road";
+        EXPECT_NEAR(foot.y - road->point.y, 0.15f, 0.02f) << "not on the sidewalk";
+    }
+    EXPECT_GT(total, 100u) << "lamps along the streets of both cities";
+}
+
+TEST_F(WorldTest, EveryRoadEndTurnsMeetsOtherRoadsOrIsClosedAndEveryTJunctionHasABoardAcrossIt) {
+    loadWorld();
+    std::vector<std::string> problems;
+    const RoadGraph g = roadGraph(engine(), problems);
+    ASSERT_EQ(problems, std::vector<std::string>{});
+    // The directions in which roads leave each node.
+    std::map<std::string, std::vector<glm::vec3>> leaving;
+    for (const auto& e : g.edges) {
+        ASSERT_GE(e.line.size(), 2u);
+        leaving[e.from].push_back(glm::normalize(e.line[1] - e.line[0]));
+        leaving[e.to].push_back(glm::normalize(e.line[e.line.size() - 2] - e.line.back()));
+    }
+    std::size_t tJunctions = 0;
+    for (const auto& [id, dirs] : leaving) {
+        SCOPED_TRACE(id);
+        engine::Entity* board = engine().find("RoadEnds/RoadEnd_" + id);
+        if (dirs.size() == 1) {
+            EXPECT_NE(board, nullptr) << "a dead end without a barrier";
+            continue;
+        }
+        if (dirs.size() != 3) continue;
+        // A T: two roads in line and the third square to them. Its board stands beyond the
+        // crossing road, on the side away from the third, facing it.
+        for (std::size_t k = 0; k < 3; ++k) {
+            const glm::vec3 a = dirs[(k + 1) % 3], b = dirs[(k + 2) % 3], stem = dirs[k];
+            if (glm::dot(a, b) > -0.99f || std::abs(glm::dot(stem, a)) > 0.05f) continue;
+            ++tJunctions;
+            ASSERT_NE(board, nullptr) << "a T-junction without a board across it";
+            const glm::vec3 offset = board->transform().position() - g.nodes.at(id).position;
+            EXPECT_LT(glm::dot(offset, stem), -4.0f) << "not beyond the crossing road";
+            EXPECT_GT(glm::dot(board->transform().forward(), stem), 0.99f) << "not facing the street that ends";
+            auto* renderer = board->getComponent<engine::MeshRenderer>();
+            ASSERT_NE(renderer, nullptr);
+            bool chevrons = false;
+            for (const auto& m : renderer->sharedMaterials()) chevrons |= m && m->texture == "textures/Chevron.png";
+            EXPECT_TRUE(chevrons);
+            EXPECT_NE(board->getComponent<physics::BoxCollider>(), nullptr);
+            EXPECT_FALSE(roadBelow(board->transform().position() + glm::vec3(0.0f, 0.5f, 0.0f), 2.0f).has_value());
+        }
+    }
+    EXPECT_GE(tJunctions, 20u) << "the outer streets of both cities";
+}
+
+TEST_F(WorldTest, TheWorldsEdgeIsAFenceWithHillsBeyondAndTheFarGroundStaysUnderTheZones) {
+    loadWorld();
+    engine::Entity* walls = engine().find("Walls");
+    ASSERT_NE(walls, nullptr);
+    auto* renderer = walls->getComponent<engine::MeshRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    std::set<std::string> materials;
+    for (const auto& m : renderer->sharedMaterials()) materials.insert(m ? m->name : "");
+    EXPECT_TRUE(materials.count("FenceWood")) << "the world's edge is fenced";
+    EXPECT_TRUE(materials.count("Hedge")) << "a hedge between a city and the forest";
+
+    engine::Entity* far = engine().find("FarGround");
+    ASSERT_NE(far, nullptr);
+    auto* ground = far->getComponent<engine::MeshRenderer>();
+    ASSERT_NE(ground, nullptr);
+    ASSERT_NE(ground->sharedMesh(), nullptr);
+    float highest = -1e9f;
+    std::size_t under = 0;
+    auto& world = physics::attach(engine());
+    for (const glm::vec3& p : ground->sharedMesh()->positions()) {
+        highest = std::max(highest, p.y);
+        // Wherever a zone's ground lies above it (not only on its very edge), the far ground
+        // stays well below: it never shows through a zone or a zone's stand-in.
+        bool inside = true;
+        float top = 1e9f;
+        for (float dx : {-0.5f, 0.5f}) {
+            for (float dz : {-0.5f, 0.5f}) {
+                auto hit = world.raycast({p.x + dx, 200.0f, p.z + dz}, {0.0f, -1.0f, 0.0f}, 400.0f, layerBit("Terrain"));
+                if (!hit) inside = false;
+                else top = std::min(top, hit->point.y);
+            }
+        }
+        if (!inside) continue;
+        ++under;
+        EXPECT_LT(p.y, top - 1.0f) << "the far ground at (" << p.x << ", " << p.z << ") comes up through the zone";
+    }
+    EXPECT_GT(under, 100u);
+    EXPECT_GT(highest, 25.0f) << "hills rise beyond the world's edge";
+}
+
 }  // namespace
 
 TEST_F(WorldTest, TheLoadingScreenCoversTheGameUntilItIsAnnouncedAndTheWaitPanelWaitsHidden) {

@@ -2,7 +2,11 @@
 their roads, ground under the roads, the streaming volumes' rules, the road graph's shape."""
 
 
+from . import city as C
 from . import layout as L
+from . import props as PROPS
+from . import street as STREET
+from . import world as W
 from . import mathutil as m
 from . import roads as R
 from . import scenes as S
@@ -10,6 +14,7 @@ from . import streaming as ST
 from . import terrain as T
 
 CAR_HALF_WIDTH = 0.9
+START_CLEARANCE = STREET.START_CLEARANCE  # no street furniture within a car's length of a start point
 
 
 def road_surface_under(graph, zone, x, z):
@@ -45,7 +50,7 @@ def start_points(graph):
     return out
 
 
-def run(graph, grids, volumes, trees):
+def run(graph, grids, volumes, trees, cities=()):
     problems = []
     for name, zone, pos in start_points(graph):
         under = road_surface_under(graph, zone, pos[0], pos[2])
@@ -68,6 +73,83 @@ def run(graph, grids, volumes, trees):
                     break
     problems += ST.check(volumes, start_points(graph))
     problems += _graph_problems(graph)
+    forest = [S.forest_boards(graph, grids)]
+    problems += road_end_problems(graph, [c.boards for c in cities] + forest)
+    problems += furniture_problems(graph, volumes, cities, forest[0])
+    problems += far_ground_problems()
+    return problems
+
+
+def road_end_problems(graph, board_lists):
+    """Every road end turns, runs on, meets other roads, or is closed by a barrier; every
+    T-junction has a board across its far side."""
+    problems = []
+    boards = {(b[0], b[1]) for boards in board_lists for b in boards}
+    for nid, kind in STREET.road_ends(graph).items():
+        if kind == "end" and ("barrier", nid) not in boards:
+            problems.append(f"the road ends at {nid} with no barrier")
+    for zone in L.ZONES:
+        for node, _, _ in STREET.t_junctions(graph, zone):
+            if ("chevron", node.id) not in boards:
+                problems.append(f"the T-junction {node.id} has no board across its far side")
+    return problems
+
+
+def _over_a_road(graph, zone, x, z, margin):
+    d, _, seg = R.nearest_on_roads(graph, x, z, zone)
+    if seg is not None and d < seg.half_width + margin:
+        return True
+    for nid, hull in graph.patches.items():
+        if graph.nodes[nid].zone == zone:
+            flat = [(hx, hz) for hx, hz, _ in hull]
+            if _in_polygon(x, z, flat) or _inside_distance(x, z, flat) < margin:
+                return True
+    return False
+
+
+def furniture_problems(graph, volumes, cities, forest_boards=()):
+    """Lamps stand on the sidewalks, and lamps and road-end boards stand off the roads, clear of
+    every start point and out of the gates' wait volumes (which sit where a car must pass)."""
+    problems = []
+    starts = start_points(graph)
+    waits = [v for v in volumes if v.mode == "LoadingWait"]
+    for city in cities:
+        zone = city.plan.zone
+        blocks = C.blocks(city.plan)
+        things = [(f"lamp at ({p[0]:.1f}, {p[2]:.1f})", p, PROPS.LAMP_POLE_RADIUS + 0.1) for p, _ in city.lamps]
+        things += [(f"{kind} board of {nid}", p, 0.3) for kind, nid, p, _, _ in city.boards if kind == "chevron"]
+        for name, p, margin in things:
+            if _over_a_road(graph, zone, p[0], p[2], margin):
+                problems.append(f"{zone}: the {name} stands on a road")
+            for sname, szone, sp in starts:
+                if m.dist2d(p, sp) < START_CLEARANCE:
+                    problems.append(f"{zone}: the {name} is within {START_CLEARANCE} m of {sname}")
+            for v in waits:
+                if v.contains(p, margin):
+                    problems.append(f"{zone}: the {name} stands in the wait volume {v.name}")
+        for p, _ in city.lamps:
+            if not any(m.in_rect(p[0], p[2], r, margin=-0.2) for _, _, r in blocks):
+                problems.append(f"{zone}: the lamp at ({p[0]:.1f}, {p[2]:.1f}) is not on a sidewalk")
+    for kind, nid, p, _, _ in forest_boards:
+        if kind == "chevron" and _over_a_road(graph, "Forest", p[0], p[2], 0.3):
+            problems.append(f"Forest: the board of {nid} stands on a road")
+        for sname, _, sp in starts:
+            if m.dist2d(p, sp) < START_CLEARANCE:
+                problems.append(f"Forest: the board of {nid} is within {START_CLEARANCE} m of {sname}")
+    return problems
+
+
+def far_ground_problems():
+    """The far ground stays 1.5 m under the zones wherever there is a zone, so that it never
+    shows through a zone's ground or its stand-in."""
+    problems = []
+    mesh = W.far_ground()
+    for p in mesh.positions:
+        if L.zone_at(p[0], p[2]) is not None and W.world_distance(p[0], p[2]) == 0.0 and p[1] > W.FAR_Y + 1e-6:
+            if any(L.zone_at(p[0] + dx, p[2] + dz) is None for dx in (-0.5, 0.5) for dz in (-0.5, 0.5)):
+                continue  # on the outline itself
+            problems.append(f"the far ground rises to {p[1]:.2f} under the zone at ({p[0]:.0f}, {p[2]:.0f})")
+            break
     return problems
 
 

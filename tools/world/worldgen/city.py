@@ -6,11 +6,13 @@ import random
 
 from . import layout as L
 from . import mathutil as m
+from . import buildings as B
 from . import props
+from . import street as ST
 from .mesh import Collision, Mesh
 
 SIDEWALK = 3.0  # between a block's kerb and its buildings
-FACADES = 5
+FACADES = len(B.TEX.FACADE_STYLES)
 
 
 def street_half_width(plan, z=None):
@@ -46,6 +48,8 @@ class City:
         self.rng = random.Random(plan.seed)
         self.buildings = []  # (centre, size, heading, facade)
         self.trees = []  # (x, y, z, height)
+        self.boards = ST.end_boards(graph, plan.zone)
+        self.lamps = []
 
     def build(self):
         plan = self.plan
@@ -61,6 +65,7 @@ class City:
             size = (x1 - x0, top - (y - 0.2), z1 - z0)
             middle = ((x0 + x1) / 2, (top + y - 0.2) / 2, (z0 + z1) / 2)
             slabs.box("Kerb", "Grass" if is_park else "Sidewalk", middle, size, uv_scale=4.0)
+            _kerb_stones(slabs, x0, z0, x1, z1, top)
             slab_collision.box(middle, size)
             if is_park:
                 continue
@@ -91,36 +96,21 @@ class City:
                     w, dz = lx1 - lx0 - 2 * inset, lz1 - lz0 - 2 * inset
                     self.buildings.append((((lx0 + lx1) / 2, top + h / 2 - 0.05, (lz0 + lz1) / 2), (w, h, dz), 0.0,
                                            self.rng.randrange(FACADES)))
+        self.lamps = ST.street_lamps(plan, self.graph, blocks(plan), [pos for _, _, pos, _ in L.VARIANT_SPAWNS])
         self._green_belt()
         return slabs, slab_collision
 
     def buildings_mesh(self):
-        mesh = Mesh(f"{self.plan.zone}_Buildings", [f"Facade{i}" for i in range(FACADES)] + ["Roof", "Window"])
+        mesh = Mesh(f"{self.plan.zone}_Buildings", B.SUBMESHES)
         collision = Collision()
+        rng = random.Random(self.plan.seed + 7)
         for c, size, heading, facade in self.buildings:
-            mesh.box(f"Facade{facade}", "Roof", c, size, heading, uv_scale=4.0)
+            assert heading == 0.0, "city buildings stand square to the grid"
+            # Low houses get a tile roof now and then; the rest are flat behind a parapet.
+            pitched = size[1] <= 12.5 and rng.random() < 0.6
+            B.add_building(mesh, c, size, facade, rng, pitched)
             collision.box(c, size, heading)
-            self._windows(mesh, c, size)
         return mesh, collision
-
-    def _windows(self, mesh, c, size):
-        """Dark window bands on every floor, a hair in front of the facade."""
-        w, h, d = size
-        base = c[1] - h / 2
-        floors = int((h - 1.0) // 3.0)
-        for f in range(floors):
-            y0 = base + 1.2 + f * 3.0
-            y1 = y0 + 1.4
-            for normal, (px, pz), half in (((0, 0, 1), (c[0], c[2] + d / 2 + 0.03), w / 2 - 0.8),
-                                           ((0, 0, -1), (c[0], c[2] - d / 2 - 0.03), w / 2 - 0.8),
-                                           ((1, 0, 0), (c[0] + w / 2 + 0.03, c[2]), d / 2 - 0.8),
-                                           ((-1, 0, 0), (c[0] - w / 2 - 0.03, c[2]), d / 2 - 0.8)):
-                if half <= 0.5:
-                    continue
-                ax = (abs(normal[2]), 0.0, abs(normal[0]))
-                a = (px - ax[0] * half, y0, pz - ax[2] * half)
-                b = (px + ax[0] * half, y0, pz + ax[2] * half)
-                mesh.face("Window", [a, b, (b[0], y1, b[2]), (a[0], y1, a[2])], normal)
 
     def _green_belt(self):
         plan = self.plan
@@ -138,6 +128,8 @@ class City:
             if seg is not None and d < seg.half_width + 4.0:
                 continue
             if any((x - t[0]) ** 2 + (z - t[2]) ** 2 < 49 for t in self.trees):
+                continue
+            if any((x - b[2][0]) ** 2 + (z - b[2][2]) ** 2 < 5.0 ** 2 for b in self.boards):
                 continue
             self.trees.append((x, plan.y - L.GROUND_BELOW_ROAD, z, self.rng.uniform(5.0, 8.5)))
 
@@ -158,6 +150,25 @@ class City:
         y = self.plan.y - 0.5
         mesh.face("Ground", [(x0, y, z0), (x1, y, z0), (x1, y, z1), (x0, y, z1)], (0.0, 1.0, 0.0))
         return mesh
+
+
+KERB_WIDTH = 0.3
+
+
+def _kerb_stones(mesh, x0, z0, x1, z1, top):
+    """The kerb's top: a band of light stones round the block's edge, a metre each (the texture
+    holds four), a hair above the paving."""
+    y = top + 0.005
+    k = KERB_WIDTH
+    up = (0.0, 1.0, 0.0)
+    for (ax, az, bx, bz), along in (((x0, z0, x1, z0 + k), "x"), ((x0, z1 - k, x1, z1), "x"),
+                                    ((x0, z0 + k, x0 + k, z1 - k), "z"), ((x1 - k, z0 + k, x1, z1 - k), "z")):
+        corners = [(ax, y, az), (bx, y, az), (bx, y, bz), (ax, y, bz)]
+        if along == "x":
+            uvs = [(p[0] / 4.0, (p[2] - az) / 4.0) for p in corners]
+        else:
+            uvs = [(p[2] / 4.0, (p[0] - ax) / 4.0) for p in corners]
+        mesh.face("Kerb", corners, up, uvs)
 
 
 def _nearest(graph, x, z, zone):

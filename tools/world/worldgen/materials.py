@@ -1,27 +1,36 @@
-"""The material files the world uses: content/materials/NAME.json."""
+"""The material files the world uses: content/materials/NAME.json. A material with a texture
+(textures.py) multiplies it with its colour: white where the texture carries the colour, a tint
+where the texture is grey."""
+
+from . import textures as TEX
 
 MATERIALS = {
-    "Asphalt": {"color": "#3A3B3F", "smoothness": 0.1},
+    "Asphalt": {"color": "#5E5F64", "texture": TEX.path("Asphalt"), "smoothness": 0.1},
     "RoadMarking": {"color": "#E6E4DA", "smoothness": 0.2},
-    "Sidewalk": {"color": "#A9A59D", "smoothness": 0.1},
-    "Kerb": {"color": "#8D8981", "smoothness": 0.1},
-    "CityGrass": {"color": "#5E8A3E", "smoothness": 0.05},
-    "ForestGround": {"color": "#546E34", "smoothness": 0.05},
+    "Sidewalk": {"color": "#FFFFFF", "texture": TEX.path("Sidewalk"), "smoothness": 0.1},
+    "Kerb": {"color": "#FFFFFF", "texture": TEX.path("Kerb"), "smoothness": 0.15},
+    "CityGrass": {"color": "#6FA24A", "texture": TEX.path("Grass"), "smoothness": 0.05},
+    "ForestGround": {"color": "#63823E", "texture": TEX.path("Grass"), "smoothness": 0.05},
     "Bark": {"color": "#5B402B", "smoothness": 0.05},
     "FirLeaves": {"color": "#2F5A2C", "smoothness": 0.1},
     "TreeLeaves": {"color": "#4E8034", "smoothness": 0.1},
-    "Facade0": {"color": "#C9B89D", "smoothness": 0.15},
-    "Facade1": {"color": "#A8AAAD", "smoothness": 0.2},
-    "Facade2": {"color": "#B3664C", "smoothness": 0.15},
-    "Facade3": {"color": "#D9D3C5", "smoothness": 0.15},
-    "Facade4": {"color": "#7E8B98", "smoothness": 0.25},
-    "Roof": {"color": "#5C5651", "smoothness": 0.1},
-    "Window": {"color": "#27313B", "smoothness": 0.85},
+    **{f"Facade{i}": {"color": "#FFFFFF", "texture": TEX.path(f"Facade{i}"), "smoothness": s}
+       for i, s in enumerate((0.25, 0.4, 0.2, 0.25, 0.55))},
+    **{f"Ground{i}": {"color": "#FFFFFF", "texture": TEX.path(f"Ground{i}"), "smoothness": 0.35} for i in range(5)},
+    "Roof": {"color": "#FFFFFF", "texture": TEX.path("RoofGravel"), "smoothness": 0.05},
+    "RoofTiles": {"color": "#FFFFFF", "texture": TEX.path("RoofTiles"), "smoothness": 0.15},
+    "RoofUnit": {"color": "#8E9296", "smoothness": 0.4},
     "Stone": {"color": "#9B968D", "smoothness": 0.1},
     "Water": {"color": "#3D6F9B", "smoothness": 0.9},
     "Wood": {"color": "#8A5B33", "smoothness": 0.2},
     "Metal": {"color": "#4B4E52", "smoothness": 0.6},
     "LampGlass": {"color": "#FFF3D0", "emission": "#FFE6A8"},
+    "LampPole": {"color": "#3E4347", "smoothness": 0.5},
+    "Chevron": {"color": "#FFFFFF", "texture": TEX.path("Chevron"), "emission": "#202020", "smoothness": 0.3},
+    "Sign": {"color": "#FFFFFF", "texture": TEX.path("Sign"), "emission": "#202020", "smoothness": 0.3},
+    "FenceWood": {"color": "#7A5A3A", "smoothness": 0.1},
+    "Hedge": {"color": "#3F6B2E", "texture": TEX.path("Grass"), "smoothness": 0.05},
+    "FarHills": {"color": "#5A7A40", "smoothness": 0.0},
     "FarGround": {"color": "#56743B", "smoothness": 0.0},
     "LodBuilding": {"color": "#8F959B", "smoothness": 0.1},
     "LodGround": {"color": "#5A704A", "smoothness": 0.0},

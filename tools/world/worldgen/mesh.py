@@ -1,6 +1,6 @@
 """Meshes and static collision data as the engine's files want them.
 
-A `Mesh` collects vertices (position, normal, uv) and triangles in named submeshes; submesh i is
+A `Mesh` collects vertices (position, normal, uv, optional colour) and triangles in named submeshes; submesh i is
 drawn with material i, so the submesh order is fixed when the mesh is made. Triangles are wound
 so that cross(b - a, c - a) points to their front, which the helpers below guarantee by taking
 the side a face looks to. `Collision` collects the triangles of a static MeshCollider with shared
@@ -27,16 +27,18 @@ class Mesh:
         self.positions = []
         self.normals = []
         self.uvs = []
+        self.colors = []  # None (white) or (r, g, b) per vertex; written only if any is set
         self.tris = [[] for _ in self.submesh_names]
         self.precision = precision
 
     def sub(self, name):
         return self.submesh_names.index(name)
 
-    def vertex(self, p, n=None, uv=(0.0, 0.0)):
+    def vertex(self, p, n=None, uv=(0.0, 0.0), color=None):
         self.positions.append(p)
         self.normals.append(n)
         self.uvs.append(uv)
+        self.colors.append(color)
         return len(self.positions) - 1
 
     def tri(self, sub, a, b, c, facing=None):
@@ -47,10 +49,10 @@ class Mesh:
                 b, c = c, b
         self.tris[self.sub(sub) if isinstance(sub, str) else sub].append((a, b, c))
 
-    def face(self, sub, corners, normal, uvs=None):
+    def face(self, sub, corners, normal, uvs=None, color=None):
         """A flat planar polygon (convex, corners in order either way) with its own vertices."""
         uvs = uvs or [(0.0, 0.0)] * len(corners)
-        idx = [self.vertex(p, normal, uv) for p, uv in zip(corners, uvs)]
+        idx = [self.vertex(p, normal, uv, color) for p, uv in zip(corners, uvs)]
         for i in range(1, len(idx) - 1):
             self.tri(sub, idx[0], idx[i], idx[i + 1], normal)
 
@@ -69,6 +71,7 @@ class Mesh:
         self.positions += other.positions
         self.normals += other.normals
         self.uvs += other.uvs
+        self.colors += other.colors
         for i, name in enumerate(other.submesh_names):
             j = self.sub(name)
             self.tris[j] += [(a + base, b + base, c + base) for a, b, c in other.tris[i]]
@@ -108,8 +111,16 @@ class Mesh:
         for uv in self.uvs:
             uvs += [_r(uv[0], 3), _r(uv[1], 3)]
         submeshes = [[i for t in tris for i in t] for tris in self.tris]
-        return {"format": "drivesim-mesh-1", "name": self.name, "positions": positions, "normals": normals,
-                "uvs": uvs, "submeshes": submeshes}
+        out = {"format": "drivesim-mesh-1", "name": self.name, "positions": positions, "normals": normals,
+               "uvs": uvs}
+        if any(c is not None for c in self.colors):
+            colors = []
+            for c in self.colors:
+                c = c or (1.0, 1.0, 1.0)
+                colors += [_r(c[0], 3), _r(c[1], 3), _r(c[2], 3), 1]
+            out["colors"] = colors
+        out["submeshes"] = submeshes
+        return out
 
 
 def _face_uvs(corners, normal, scale):

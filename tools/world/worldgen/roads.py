@@ -287,6 +287,7 @@ class RoadGraph:
             hw = seg.half_width
             for side in (-1.0, 1.0):
                 prev = None
+                along = 0.0  # metres along the kerb over 4: the texture holds four 1 m stones
                 for p, r in sections:
                     o = m.mul(r, side)
                     inner = m.add(p, m.mul(o, hw))
@@ -297,9 +298,12 @@ class RoadGraph:
                     low_out = (outer[0], outer[1] - 0.3, outer[2])
                     cur = (low_in, top_in, top_out, low_out)
                     if prev is not None:
+                        u0 = along
+                        along += m.dist2d(prev[1], cur[1]) / 4.0
                         for k, normal in ((0, m.mul(o, -1)), (1, (0.0, 1.0, 0.0)), (2, o)):
                             quad = [prev[k], prev[k + 1], cur[k + 1], cur[k]]
-                            mesh.face("Kerb", quad, normal if k != 1 else (0.0, 1.0, 0.0))
+                            uvs = [(u0, 0.0), (u0, 0.1), (along, 0.1), (along, 0.0)]
+                            mesh.face("Kerb", quad, normal if k != 1 else (0.0, 1.0, 0.0), uvs)
                             collision.polygon(quad)
                     prev = cur
         return mesh, collision
@@ -356,12 +360,14 @@ def _ribbon(mesh, seg):
         if last_p is not None:
             v += m.dist2d(p, last_p) / 8.0
         last_p = p
-        left = mesh.vertex(m.sub(p, m.mul(r, hw)), up, (0.0, v))
-        right = mesh.vertex(m.add(p, m.mul(r, hw)), up, (1.0, v))
-        skirt_l = mesh.vertex((p[0] - r[0] * (hw + 0.3), p[1] - 0.5, p[2] - r[2] * (hw + 0.3)), m.mul(r, -1), (0.0, v))
-        skirt_r = mesh.vertex((p[0] + r[0] * (hw + 0.3), p[1] - 0.5, p[2] + r[2] * (hw + 0.3)), r, (1.0, v))
-        edge_l = mesh.vertex(m.sub(p, m.mul(r, hw)), m.mul(r, -1), (0.0, v))
-        edge_r = mesh.vertex(m.add(p, m.mul(r, hw)), r, (1.0, v))
+        # The asphalt texture covers 8 m × 8 m: u and v are metres across and along over 8.
+        u = hw / 8.0
+        left = mesh.vertex(m.sub(p, m.mul(r, hw)), up, (-u, v))
+        right = mesh.vertex(m.add(p, m.mul(r, hw)), up, (u, v))
+        skirt_l = mesh.vertex((p[0] - r[0] * (hw + 0.3), p[1] - 0.5, p[2] - r[2] * (hw + 0.3)), m.mul(r, -1), (-u - 0.06, v))
+        skirt_r = mesh.vertex((p[0] + r[0] * (hw + 0.3), p[1] - 0.5, p[2] + r[2] * (hw + 0.3)), r, (u + 0.06, v))
+        edge_l = mesh.vertex(m.sub(p, m.mul(r, hw)), m.mul(r, -1), (-u, v))
+        edge_r = mesh.vertex(m.add(p, m.mul(r, hw)), r, (u, v))
         cur = (left, right, skirt_l, skirt_r, edge_l, edge_r)
         if prev is not None:
             mesh.tri("Asphalt", prev[0], cur[0], prev[1], up)

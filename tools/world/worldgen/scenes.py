@@ -1,6 +1,7 @@
 """Scene files: each builder returns the JSON value of one scene (docs/scene-files.md)."""
 
 import math
+import random
 
 from . import city as C
 from . import forest as F
@@ -9,6 +10,7 @@ from . import materials as MAT
 from . import mathutil as m
 from . import props
 from . import roads as R
+from . import street as ST
 from . import terrain as T
 from . import world as W
 from . import car as CAR
@@ -147,10 +149,12 @@ def city_scene(out, plan, graph, volumes, omit_roads):
                                  "center": [_r((x0 + x1) / 2), _r(ground_y - 0.5), _r((z0 + z1) / 2)]})]),
         entity("Blocks", components=[renderer(out, slabs, ["Sidewalk", "Kerb", "CityGrass"]),
                                      mesh_collider(out, f"{plan.zone}_Blocks", slab_collision)]),
-        entity("Buildings", components=[renderer(out, buildings, [f"Facade{i}" for i in range(C.FACADES)] +
-                                                 ["Roof", "Window"]), mesh_collider(out, f"{plan.zone}_Buildings", building_collision)]),
+        entity("Buildings", components=[renderer(out, buildings, C.B.MATERIALS),
+                                        mesh_collider(out, f"{plan.zone}_Buildings", building_collision)]),
         entity("Trees", layer="Props", components=[renderer(out, trees, ["Bark", "TreeLeaves"]),
                                                     mesh_collider(out, f"{plan.zone}_Trees", tree_collision)]),
+        street_lamps_entity(out, city.lamps),
+        road_ends_entity(out, city.boards),
         entity("InfoZone", components=[comp("InfoZone")]),
         entity("SpawnPoint", tag="SpawnPoint", position=zone_spawn_point(graph, plan.zone), rotation=(0, 0, 0)),
     ]
@@ -164,6 +168,37 @@ def city_scene(out, plan, graph, volumes, omit_roads):
         if v.subzone and v.zone_of == plan.zone:
             ents.append(trigger_entity(v, L.INDEX[v.scene]))
     return {"entities": ents}, city
+
+
+STREET_LAMP_MATERIALS = ["LampPole", "LampGlass"]
+
+
+def street_lamps_entity(out, lamps):
+    """One entity per lamp, all sharing the lamp mesh; each pole collides."""
+    path = out.mesh(ST.lamp_mesh())
+    size = ST.lamp_collider_size()
+    children = [entity(f"Lamp_{i:03d}", layer="Props", position=pos, rotation=(0, heading, 0), components=[
+        comp("MeshRenderer", {"mesh": path, "materials": [MAT.path(n) for n in STREET_LAMP_MATERIALS]}),
+        comp("BoxCollider", {"size": [_r(v) for v in size], "center": [0, _r(size[1] / 2), 0]})])
+        for i, (pos, heading) in enumerate(lamps)]
+    return entity("StreetLamps", children=children)
+
+
+def forest_boards(graph, grids):
+    """The boards closing the forest's road ends, standing on its ground."""
+    return ST.end_boards(graph, "Forest", lambda x, z: T.ground_height(grids, x, z))
+
+
+def road_ends_entity(out, boards):
+    """The boards closing road ends, named after their node (RoadEnd_A2_4)."""
+    children = []
+    for kind, nid, pos, heading, width in boards:
+        mesh = ST.board_mesh(width) if kind == "chevron" else ST.barrier_mesh(width)
+        depth = 0.3
+        children.append(entity(f"RoadEnd_{nid}", layer="Props", position=pos, rotation=(0, heading, 0), components=[
+            comp("MeshRenderer", {"mesh": out.mesh(mesh), "materials": [MAT.path(n) for n in ST.board_materials(kind)]}),
+            comp("BoxCollider", {"size": [_r(width), 1.6, depth], "center": [0, 0.8, 0]})]))
+    return entity("RoadEnds", children=children)
 
 
 def forest_scene(out, graph, grids, trees, omit_roads):
@@ -185,6 +220,7 @@ def forest_scene(out, graph, grids, trees, omit_roads):
                              components=[renderer(out, mesh, ["Bark", "FirLeaves"]),
                                          mesh_collider(out, mesh.name, collision)]))
     ents.append(entity("Trees", children=chunks))
+    ents.append(road_ends_entity(out, forest_boards(graph, grids)))
     ents.append(entity("InfoZone", components=[comp("InfoZone")]))
     ents.append(entity("SpawnPoint", tag="SpawnPoint", position=zone_spawn_point(graph, "Forest"), rotation=(0, 0, 0)))
     if not omit_roads:
@@ -220,8 +256,8 @@ def world_scene(out, graph, volumes, cities, grids, trees):
     trigger_children = [trigger_entity(v, L.INDEX[v.scene]) if v.scene else _wait_entity(v)
                         for v in volumes if not v.subzone]
     return {"entities": [
-        entity("FarGround", layer="Terrain", components=[renderer(out, W.far_ground(), ["FarGround"])]),
-        entity("Walls", components=[renderer(out, walls, ["Stone"]), mesh_collider(out, "World_Walls", wall_collision)]),
+        entity("FarGround", layer="Terrain", components=[renderer(out, W.far_ground(), ["FarGround", "FirLeaves"])]),
+        entity("Walls", components=[renderer(out, walls, ["Stone", "Hedge", "FenceWood"]), mesh_collider(out, "World_Walls", wall_collision)]),
         entity("ZoneLODs", ids(), components=[comp("ZoneLODsLoader", {"zoneLODs": [{"ref": i} for i in lod_ids]})],
                children=lod_children),
         entity("ZoneTriggers", children=trigger_children),
@@ -335,19 +371,20 @@ def workshop_scene(out):
 
 
 def menu_scene(out):
-    back = Mesh("Menu_Backdrop", ["Asphalt", "Sidewalk", "Grass", "Facade0", "Facade2", "Facade4", "Roof", "Bark",
-                                  "Leaves"], precision=3)
-    back.face("Grass", [(-60, -0.05, -20), (60, -0.05, -20), (60, -0.05, 80), (-60, -0.05, 80)], (0, 1, 0))
-    back.face("Asphalt", [(-60, 0, 6), (60, 0, 6), (60, 0, 13), (-60, 0, 13)], (0, 1, 0))
-    back.box("Sidewalk", "Sidewalk", (0, 0.05, 16), (120, 0.2, 6))
-    for i, (x, h, facade) in enumerate(((-26, 14, "Facade0"), (-13, 22, "Facade2"), (0, 11, "Facade4"),
-                                        (12, 26, "Facade0"), (25, 16, "Facade2"))):
-        back.box(facade, "Roof", (x, h / 2, 26), (11, h, 12))
+    back = Mesh("Menu_Backdrop", ["Asphalt", "Sidewalk", "Grass"] + C.B.SUBMESHES + ["Bark", "Leaves"], precision=3)
+    grass = [(-60, -0.05, -20), (60, -0.05, -20), (60, -0.05, 80), (-60, -0.05, 80)]
+    back.face("Grass", grass, (0, 1, 0), [(p[0] / 10, p[2] / 10) for p in grass])
+    road = [(-60, 0, 6), (60, 0, 6), (60, 0, 13), (-60, 0, 13)]
+    back.face("Asphalt", road, (0, 1, 0), [(p[0] / 8, p[2] / 8) for p in road])
+    back.box("Sidewalk", "Sidewalk", (0, 0.05, 16), (120, 0.2, 6), uv_scale=4.0)
+    rng = random.Random(5)
+    for x, h, facade in ((-26, 12.5, 0), (-13, 21.5, 2), (0, 9.5, 4), (12, 24.5, 0), (25, 15.5, 2)):
+        C.B.add_building(back, (x, 0.15 + h / 2, 26), (11, h, 12), facade, rng, pitched=h < 10)
     for x in (-32, -19, -6, 6, 19, 32):
         props.round_tree(back, None, x, 0.1, 17.5, 6.5)
     return {"entities": [
-        entity("Backdrop", components=[renderer(out, back, ["Asphalt", "Sidewalk", "CityGrass", "Facade0", "Facade2",
-                                                            "Facade4", "Roof", "Bark", "TreeLeaves"])]),
+        entity("Backdrop", components=[renderer(out, back, ["Asphalt", "Sidewalk", "CityGrass"] + C.B.MATERIALS +
+                                                ["Bark", "TreeLeaves"])]),
         entity("Main Camera", tag="MainCamera", position=(0.0, 2.2, -6.0), rotation=(-4, 0, 0), components=[
             comp("Camera", {"fieldOfView": 60, "nearClip": 0.3, "farClip": 400, "clearFlags": "Sky"})]),
         entity("Sun", rotation=(40, -40, 0), components=[
