@@ -8,11 +8,13 @@
 #include "headless/DriveTo.h"
 #include "headless/GameReport.h"
 #include "headless/HudCommands.h"
+#include "headless/PopupCommands.h"
 
 ScriptRun::ScriptRun(ScriptRunOptions options)
     : options_(std::move(options)), capture_(std::make_shared<engine::CaptureSink>()), commands_(ScriptCommands::standard()) {
     engine::Log::get().addSink(capture_);
     registerHudCommands(commands_);
+    registerPopupCommands(commands_);
     registerDriveToCommand(commands_);
     // The window replaces it with the real one; without a window it can only be refused.
     commands_.add("screenshot", [](const ScriptLine&) -> engine::Result<std::unique_ptr<ScriptStep>> {
@@ -47,6 +49,7 @@ void ScriptRun::attach(engine::Engine& engine) {
     report_ = std::make_unique<Report>(engine);
     addGameReport(*report_, engine);
     addHudReport(*report_, engine);
+    addPopupReport(*report_, engine);
     addTrafficReport(*report_, engine);
     addAudioReport(*report_, engine);
     context_ = std::make_unique<ScriptContext>(ScriptContext{engine, *report_, *capture_});
