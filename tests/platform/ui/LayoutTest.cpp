@@ -55,10 +55,11 @@ TEST_F(Layout, MaxSizeCapsAStretchedWidgetAboutItsPivot) {
         ui::Rect dialog, left;
     };
     const Case cases[] = {
-        // Landscape: capped on both sides, centred; the left-pivoted one keeps its left edge.
-        {1280, 720, {320, 180, 640, 360}, {16, 16, 640, 688}},
+        // Landscape: capped on both sides about the pivot: centred, or from the left edge of the
+        // anchored span for the left-pivoted one.
+        {1280, 720, {320, 180, 640, 360}, {0, 16, 640, 688}},
         // Portrait 720 x 1280 at match height: 405 UI units wide, so the margins decide the width.
-        {720, 1280, {28.44f, 320, 663.11f, 640}, {28.44f, 28.44f, 663.11f, 1223.11f}},
+        {720, 1280, {28.44f, 320, 663.11f, 640}, {0, 28.44f, 663.11f, 1223.11f}},
     };
     for (const Case& c : cases) {
         engine().application().setScreenSize(c.width, c.height);
