@@ -10,12 +10,14 @@
 #include "headless/GameReport.h"
 #include "headless/HudCommands.h"
 #include "headless/NotificationReport.h"
+#include "headless/PopupCommands.h"
 #include "headless/ShellReport.h"
 
 ScriptRun::ScriptRun(ScriptRunOptions options)
     : options_(std::move(options)), capture_(std::make_shared<engine::CaptureSink>()), commands_(ScriptCommands::standard()) {
     engine::Log::get().addSink(capture_);
     registerHudCommands(commands_);
+    registerPopupCommands(commands_);
     registerDriveToCommand(commands_);
     registerShellCommands(commands_);
     // The window replaces it with the real one; without a window it can only be refused.
@@ -51,6 +53,7 @@ void ScriptRun::attach(engine::Engine& engine) {
     report_ = std::make_unique<Report>(engine);
     addGameReport(*report_, engine);
     addHudReport(*report_, engine);
+    addPopupReport(*report_, engine);
     addTrafficReport(*report_, engine);
     addAudioReport(*report_, engine);
     addToastReport(*report_, engine);

@@ -6,6 +6,7 @@
 #include "drive/Manager_Drive.h"
 #include "drive/VehicleTarvekInput.h"
 #include "menus/Manager_GameMenu.h"
+#include "notify/AndroidBackButton.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Log.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/Toggle.h"
 #include "platform/vehicle/VehicleController.h"
 #include "platform/vehicle/VehicleDamageComponent.h"
+#include "scenario/Manager_ScenarioLoader.h"
 #include "vehicle/CarCameraPosition.h"
 #include "vehicle/CarStatus.h"
 
@@ -55,9 +57,24 @@ void GUI_Drive::onStart() {
         adEndedSubscription_ = ads->OnAdEnded.subscribe([this] { OnAdEnded(); });
         subscribedToAds_ = true;
     }
+    // The back key pauses the game as the pause button does, from the moment the game can be
+    // played: while the game scene is still being assembled the loading screen's back is on top.
+    if (Manager_ScenarioLoader* loader = Manager_ScenarioLoader::instance()) {
+        scenarioLoader_ = loader;
+        gameLoadedSubscription_ = loader->OnGameSceneLoaded.subscribe([this] { RegisterBackPause(); });
+    } else {
+        RegisterBackPause();
+    }
+}
+
+void GUI_Drive::RegisterBackPause() {
+    AndroidBackButton::RegisterAndroidBackButtonAction([hud = engine::Ref<GUI_Drive>(this)] {
+        if (GUI_Drive* gui = hud.get()) gui->Pause();
+    });
 }
 
 void GUI_Drive::onDestroy() {
+    if (Manager_ScenarioLoader* loader = scenarioLoader_.get()) loader->OnGameSceneLoaded.unsubscribe(gameLoadedSubscription_);
     if (!subscribedToAds_ || Manager_Ads::applicationIsQuitting()) return;
     if (Manager_Ads* ads = Manager_Ads::instance()) ads->OnAdEnded.unsubscribe(adEndedSubscription_);
 }

@@ -25,6 +25,8 @@ class CarSteeringWheel;
 class CarStatus;
 class VehicleTarvekInput;
 
+class Manager_ScenarioLoader;
+
 class GUI_Drive : public engine::Component {
 public:
     static void describe(engine::ComponentType<GUI_Drive>& type);  ///< the fields scene files may set
@@ -87,6 +89,11 @@ public:
 
 private:
     void OnAdEnded();
+    /// Puts the HUD's pause on the back key: once the game scene is complete (the loading screen's
+    /// back is on top until then), or at once without a scenario loader.
+    void RegisterBackPause();
     int adEndedSubscription_ = 0;
     bool subscribedToAds_ = false;
+    engine::Ref<Manager_ScenarioLoader> scenarioLoader_;  ///< subscribed to, while it exists
+    int gameLoadedSubscription_ = 0;
 };

@@ -1,9 +1,12 @@
 #pragma once
-// The pause-menu manager: what the game scene registers with it, stopping the game for the pause
-// menu, and the background music, played by the audio source on the manager's own object.
+// The pause-menu manager: what the game scene registers with it, stopping and restarting the game
+// for the pause menu (pause and resume take turns on the back key), and the background music,
+// played by the audio source on the manager's own object.
 
 #include "core/Manager_PlayerSettings.h"
 #include "core/Singleton.h"
+#include "drive/Manager_Drive.h"
+#include "notify/AndroidBackButton.h"
 #include "platform/engine/AudioSource.h"
 
 class GameMenuReferences;
@@ -14,11 +17,22 @@ public:
     engine::Ref<GameMenuReferences> gameMenuReferences;  ///< set by the game scene's references when created
     bool gameIsPaused = false;                           ///< true while the pause panel is up
 
-    /// Stops game time (time scale 0), pauses all audio and marks the game paused.
+    /// Stops game time (time scale 0), pauses all audio and marks the game paused; the next back
+    /// press resumes.
     void Pause() {
         engine().time().timeScale = 0.0;
         Mute();
         gameIsPaused = true;
+        AndroidBackButton::RegisterAndroidBackButtonAction(backTo(&Manager_GameMenu::Resume));
+    }
+    /// Shows the HUD again, restarts audio and game time and marks the game running; the next
+    /// back press pauses.
+    void Resume() {
+        if (Manager_Drive* drive = Manager_Drive::instance()) drive->Resume();
+        Unmute();
+        gameIsPaused = false;
+        engine().time().timeScale = 1.0;
+        AndroidBackButton::RegisterAndroidBackButtonAction(backTo(&Manager_GameMenu::Pause));
     }
 
     /// Plays `backgroundSong` on the music source from its beginning.
@@ -42,6 +56,15 @@ public:
     void Mute() { engine().audio().setPaused(true); }
     void Unmute() { engine().audio().setPaused(false); }
 
+private:
+    /// A back-key handler that calls `operation` while this manager lives.
+    AndroidBackButton::BackAction backTo(void (Manager_GameMenu::*operation)()) {
+        return [self = engine::Ref<Manager_GameMenu>(this), operation] {
+            if (Manager_GameMenu* menu = self.get()) (menu->*operation)();
+        };
+    }
+
+public:
     void onStart() override {
         gameIsPaused = false;
         audioSource = getComponent<engine::AudioSource>();

@@ -48,9 +48,18 @@ void AndroidBackButton::onFrame() {
     if (instanciated() && engine().input().keyReleased(engine::kBackKey)) OnBackButtonPressed();
 }
 
-void AndroidBackButton::onSceneLoaded(int /*buildIndex*/) {
-    // Scene-loaded goes out before the new scene's components start, so the screens of the new
-    // scene register into an empty stack.
+void AndroidBackButton::onCreate() {
+    loadedListener_ = engine().scenes().addLoadedListener([this](const engine::Scene&, engine::LoadMode mode) { OnSceneLoaded(mode); });
+}
+
+void AndroidBackButton::onDestroy() { engine().scenes().removeLoadedListener(loadedListener_); }
+
+void AndroidBackButton::OnSceneLoaded(engine::LoadMode mode) {
+    // The notice goes out before the new scene's components start, so the screens of the new
+    // scene register into an empty stack. An additive load (a zone streaming in) keeps the
+    // screens there are, and with them their handlers: clearing then would leave the game's
+    // pause off the back key after the first zone the car drives into.
+    if (mode != engine::LoadMode::Single) return;
     State& s = state();
     if (s.instanciated && s.actionsStack) *s.actionsStack = {};
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The device's back key (the engine's Escape key): each release runs the handler a screen
 // registered last, once. Screens that want the key to keep working register again, usually from
-// inside their handler. Every scene load empties the stack before the new scene's screens start,
-// so they register theirs afresh.
+// inside their handler. Every single-mode scene load empties the stack before the new scene's
+// screens start, so they register theirs afresh. Additive loads (the world, zones and sub-zones
+// streaming in while the car drives) replace no screen and leave the stack as it is.
 //
 // The stack is one for the whole run; a single instance on a kept object named
 // "AndroidBackButton" polls the key. It is made on the first registration.
@@ -11,8 +12,10 @@
 #include <optional>
 #include <stack>
 
+#include "platform/engine/CallbackList.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Object.h"
+#include "platform/engine/Scene.h"
 
 class AndroidBackButton : public engine::Component {
 public:
@@ -28,8 +31,9 @@ public:
 
     /// Runs the top handler when the back key was released this frame.
     void onFrame() override;
-    /// A scene has loaded: the handlers of the screens that were there are dropped.
-    void onSceneLoaded(int buildIndex) override;
+    /// Listens for scene loads: a single-mode load drops the handlers of the screens it replaced.
+    void onCreate() override;
+    void onDestroy() override;
 
     /// What a back press does, for tests and debugging: pops and runs the top handler.
     void Test_DoNextAction();
@@ -49,4 +53,6 @@ private:
     static AndroidBackButton* instance();
     static AndroidBackButton* CreateInstance();
     static void OnBackButtonPressed();
+    void OnSceneLoaded(engine::LoadMode mode);
+    engine::CallbackId loadedListener_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "scenario/LoadingBars.h"
 
+#include "notify/AndroidBackButton.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -99,6 +100,12 @@ engine::FrameTask Load2GameProgressBar::LoadProgress() {
 void Load2GameProgressBar::OnLoadFinished() { engine().destroy(&entity()); }
 
 // ----- loading -----
+
+void loading::onStart() {
+    AndroidBackButton::RegisterAndroidBackButtonAction([screen = engine::Ref<loading>(this)] {
+        if (loading* l = screen.get()) l->Back();
+    });
+}
 
 void loading::Back() {
     engine().scenes().loadScene("Menu", engine::LoadMode::Single);

@@ -48,8 +48,10 @@ private:
     int loadedSubscription_ = 0;
 };
 
-/// The loading screen's back action: the menu scene, and the publisher's advert.
+/// The loading screen's back action: the menu scene, and the publisher's advert. The screen puts
+/// it on the back key when it starts; once the screen is gone the handler does nothing.
 class loading : public engine::Component {
 public:
     void Back();
+    void onStart() override;
 };

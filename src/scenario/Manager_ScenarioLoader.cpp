@@ -91,7 +91,14 @@ engine::FrameTask Manager_ScenarioLoader::LoadingProgress() {
 }
 
 void Manager_ScenarioLoader::onSceneLoaded(int buildIndex) {
-    if (buildIndex == indexOr(configuration(), &Config_ScenarioLoader::gameSceneIndex, 2)) startTask(LoadGameElements());
+    const int gameIndex = indexOr(configuration(), &Config_ScenarioLoader::gameSceneIndex, 2);
+    if (buildIndex == gameIndex) {
+        gameElements_ = startTask(LoadGameElements());
+    } else if (gameElements_.isRunning() && !GetSceneFromIndex(gameIndex).isLoaded()) {
+        // The game scene was replaced before it was complete (the loading screen's back went to
+        // the menu): the rest of the game has nowhere to go, and no game to announce.
+        stopTask(gameElements_);
+    }
 }
 
 engine::FrameTask Manager_ScenarioLoader::LoadGameElements() {

@@ -75,6 +75,7 @@ private:
 
     Companion<Config_ScenarioLoader> configuration_;
     engine::LoadOperationPtr loadingOperation;
+    engine::TaskHandle gameElements_;  ///< the game-elements sequence while it runs
 };
 
 DRIVESIM_ENUM_NAMES(Manager_ScenarioLoader::GameMode, None, Free, Traffic, Checkpoint);

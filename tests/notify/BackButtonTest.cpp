@@ -1,6 +1,6 @@
 // The back-key stack: one release of the back key (Escape) runs the handler registered last, once;
 // a held key runs nothing; the stack lives on a kept object made at the first registration and is
-// emptied by every scene load.
+// emptied by every single-mode scene load.
 
 #include <string>
 #include <vector>
@@ -94,6 +94,17 @@ TEST_F(BackButtonTest, ASceneLoadEmptiesTheStackUntilTheNewScreensRegister) {
     AndroidBackButton::RegisterAndroidBackButtonAction(note("new screen"));
     backKey();
     EXPECT_EQ(ran, std::vector<std::string>{"new screen"});
+}
+
+TEST_F(BackButtonTest, AnAdditiveLoadKeepsTheHandlersOfTheScreensThatStay) {
+    engine().scenes().loadScene("Alpha");
+    frames(1);
+    AndroidBackButton::RegisterAndroidBackButtonAction(note("pause"));
+    engine().scenes().loadScene("Beta", engine::LoadMode::Additive);  // a zone streaming in
+    frames(1);
+    EXPECT_EQ(AndroidBackButton::pendingActions(), 1u);
+    backKey();
+    EXPECT_EQ(ran, std::vector<std::string>{"pause"});
 }
 
 TEST_F(BackButtonTest, DestroyForgetsTheStackAndTheNextRegistrationStartsAgain) {

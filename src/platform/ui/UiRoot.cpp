@@ -124,6 +124,8 @@ UiRoot::Frame UiRoot::layoutWidget(Widget& w, const Frame& parent) {
     const glm::vec2 aMin = pr.min() + w.anchorMin * parentSize;
     const glm::vec2 aMax = pr.min() + w.anchorMax * parentSize;
     w.size_ = glm::max(aMax - aMin + w.size, glm::vec2(0.0f));
+    if (w.maxSize.x > 0.0f) w.size_.x = std::min(w.size_.x, w.maxSize.x);
+    if (w.maxSize.y > 0.0f) w.size_.y = std::min(w.size_.y, w.maxSize.y);
     const glm::vec2 pivotPoint = aMin + (aMax - aMin) * w.pivot + w.position;
     const engine::Transform& t = w.transform();
     const glm::vec2 scale(t.localScale().x, t.localScale().y);

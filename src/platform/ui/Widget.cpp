@@ -85,6 +85,7 @@ void Widget::describe(engine::ComponentType<Widget>& type) {
         .field("pivot", &Widget::pivot)
         .field("position", &Widget::position)
         .field("size", &Widget::size)
+        .field("maxSize", &Widget::maxSize)
         .field("depth", &Widget::depth)
         .field("color", &Widget::color)
         .field("raycastTarget", &Widget::raycastTarget)

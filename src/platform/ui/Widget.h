@@ -6,7 +6,9 @@
 // Placement, in UI units (pixels of the root's reference resolution):
 //   the anchors pick two points of the parent's rectangle (0…1 of its width and height);
 //   size      = (anchorMax − anchorMin) × parent size + `size`   (so `size` is the size itself
-//               when the anchors coincide, and a margin when they stretch)
+//               when the anchors coincide, and a margin when they stretch), then each side
+//               capped at `maxSize` where that is positive (a dialog that fills a narrow
+//               screen but keeps its width on a wide one)
 //   the pivot = the point of the anchored span at `pivot`, moved by `position`
 // The entity's transform turns (z rotation) and scales (x, y) the widget about its pivot; the
 // transform's position is not used. Entities without a widget pass their parent's rectangle on.
@@ -66,6 +68,7 @@ public:
     glm::vec2 pivot{0.5f};
     glm::vec2 position{0.0f};        ///< UI units, the pivot's offset from its anchored point
     glm::vec2 size{100.0f, 100.0f};  ///< UI units, added to the anchored span
+    glm::vec2 maxSize{0.0f};         ///< UI units; a positive side caps the computed size, about the pivot
     std::int32_t depth = 0;          ///< order among siblings; higher draws later (on top)
     engine::Color color = engine::Color::white();  ///< tint of what the widget draws (alpha too)
     bool raycastTarget = false;      ///< takes pointer input (blocks what is under it)

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/Transform.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Label.h"
 
@@ -21,6 +23,32 @@ Widget* controlOf(Label& label) {
     Widget* w = receiver ? receiver->getComponent<Widget>() : nullptr;
     return w && w->isShown() ? w : &label;
 }
+
+/// Whether a tap on the control's centre lands on it (or on something inside it), rather than
+/// on a widget drawn over it: a pop-up's backdrop covers the HUD's buttons.
+bool reachable(engine::Engine& engine, Widget& control) {
+    const EventSystem* events = EventSystem::current(engine);
+    if (!events) return true;
+    for (engine::Entity* hit = events->raycast(control.screenCenter()); hit; ) {
+        if (hit == &control.entity()) return true;
+        engine::Transform* parent = hit->transform().parent();
+        hit = parent ? &parent->entity() : nullptr;
+    }
+    return false;
+}
+
+/// The first match that a tap would reach, else the first match; null without one.
+template <class Matches>
+Widget* pick(engine::Engine& engine, const std::vector<Label*>& labels, Matches matches) {
+    Widget* covered = nullptr;
+    for (Label* label : labels) {
+        if (!label->isShown() || !matches(label->text())) continue;
+        Widget* control = controlOf(*label);
+        if (reachable(engine, *control)) return control;
+        if (!covered) covered = control;
+    }
+    return covered;
+}
 }  // namespace
 
 Widget* findWidgetByPath(engine::Engine& engine, std::string_view path) {
@@ -31,13 +59,8 @@ Widget* findWidgetByPath(engine::Engine& engine, std::string_view path) {
 
 Widget* findWidgetByText(engine::Engine& engine, std::string_view text) {
     const auto labels = engine.findComponents<Label>();
-    for (Label* label : labels) {
-        if (label->isShown() && label->text() == text) return controlOf(*label);
-    }
-    for (Label* label : labels) {
-        if (label->isShown() && equalsIgnoreCase(label->text(), text)) return controlOf(*label);
-    }
-    return nullptr;
+    if (Widget* w = pick(engine, labels, [text](std::string_view shown) { return shown == text; })) return w;
+    return pick(engine, labels, [text](std::string_view shown) { return equalsIgnoreCase(shown, text); });
 }
 
 Widget* findWidget(engine::Engine& engine, std::string_view target) {

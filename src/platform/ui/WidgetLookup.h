@@ -2,7 +2,9 @@
 // Finding widgets the way a script names them: by entity path ("Canvas/HUD/Pause", or a unique
 // name) or by the text a label shows ("Drive"). Only widgets shown in the latest layout count.
 // A text names the control that a tap on it would press: the nearest entity at or above the
-// label that hears presses or clicks (a button), else the label itself.
+// label that hears presses or clicks (a button), else the label itself. Of several controls
+// showing the text, the first one a tap on its centre would reach wins (a pop-up's button over
+// a HUD button of the same text); when none is reachable, the first one.
 
 #include <string_view>
 

@@ -43,6 +43,33 @@ TEST_F(Layout, AnchorsFollowTheScreenAtTwoSizes) {
     }
 }
 
+TEST_F(Layout, MaxSizeCapsAStretchedWidgetAboutItsPivot) {
+    // A dialog: the full width less 16 on each side, but never wider than 640 or taller than 360.
+    auto* dialog = add<ui::Widget>("Dialog", Anchor::Stretch, {0, 0}, {-32, -32});
+    dialog->maxSize = {640, 360};
+    auto* left = add<ui::Widget>("Left", Anchor::Stretch, {0, 0}, {-32, -32});
+    left->pivot = {0.0f, 0.5f};
+    left->maxSize = {640, 0};  // a side of 0 is not capped
+    struct Case {
+        int width, height;
+        ui::Rect dialog, left;
+    };
+    const Case cases[] = {
+        // Landscape: capped on both sides about the pivot: centred, or from the left edge of the
+        // anchored span for the left-pivoted one.
+        {1280, 720, {320, 180, 640, 360}, {0, 16, 640, 688}},
+        // Portrait 720 x 1280 at match height: 405 UI units wide, so the margins decide the width.
+        {720, 1280, {28.44f, 320, 663.11f, 640}, {0, 28.44f, 663.11f, 1223.11f}},
+    };
+    for (const Case& c : cases) {
+        engine().application().setScreenSize(c.width, c.height);
+        frame();
+        const std::string at = std::to_string(c.width) + "x" + std::to_string(c.height) + " ";
+        expectRect(dialog->screenRect(), c.dialog, at + "dialog");
+        expectRect(left->screenRect(), c.left, at + "left-pivoted");
+    }
+}
+
 TEST_F(Layout, ScaleModes) {
     struct Case {
         ui::ScaleMode mode;
