@@ -120,7 +120,7 @@ TEST_F(NotificationsAndGame, ANotificationThatFallsDueWhileTheGameRunsIsShownAsA
     }
     // Shown means delivered: it is pending no more after the game quits.
     const app_test::ProgramRun listed = notifications("list");
-    EXPECT_EQ(listed.out.find("Your reward is ready"), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.out.find("2 \"Your reward is ready\""), std::string::npos) << listed.out;
     EXPECT_NE(listed.out.find("3 \"Tomorrow\" 2027-06-11T08:00:00"), std::string::npos) << listed.out;
 }
 

@@ -14,6 +14,7 @@
 #include "notify/LocalNotifications.h"
 #include "notify/Manager_Notifications.h"
 #include "platform/engine/Engine.h"
+#include "platform/services/LocalNotificationService.h"
 #include "platform/engine/Log.h"
 #include "platform/ui/Ui.h"
 
@@ -32,6 +33,8 @@ protected:
         constexpr std::string_view languages[] = {"English"};
         ASSERT_TRUE(localization->load(engine_->contentRoot() / "localisation", languages).empty());
         engine_->provide(localization);
+        // The manager schedules the weekly reminder when it starts.
+        engine_->provide<services::LocalNotificationService>(std::make_shared<services::RecordingLocalNotifications>());
     }
     void TearDown() override {
         if (HasFailure()) {

@@ -30,6 +30,7 @@
 #include "platform/engine/MeshRenderer.h"
 #include "platform/physics/Physics.h"
 #include "platform/traffic/RoadNetwork.h"
+#include "platform/services/LocalNotificationService.h"
 #include "platform/traffic/TrafficSpawner.h"
 #include "platform/vehicle/VehicleController.h"
 #include "scenario/GUI_ScenarioLoader.h"
@@ -95,6 +96,8 @@ protected:
         options.deterministicLoads = true;
         engine_ = std::make_unique<engine::Engine>(options);
         registerGameComponents(engine_->registry());
+        // The start-up scene's notifications manager schedules the weekly reminder through it.
+        engine_->provide<services::LocalNotificationService>(std::make_shared<services::RecordingLocalNotifications>());
         engine_->scenes().setEventListener([this](const engine::SceneEvent& e) { events_.push_back(e); });
     }
     engine::Engine& engine() { return *engine_; }
