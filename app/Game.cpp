@@ -1,20 +1,29 @@
 #include "Game.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "core/CoreComponents.h"
 #include "drive/DriveComponents.h"
 #include "menus/MenuComponents.h"
 #include "notify/NotifyComponents.h"
+#include "remote/RemoteComponents.h"
+#include "publisher/DepotComponents.h"
+#include "publisher/DepotSettings.h"
+#include "publisher/Encryptation.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/traffic/TrafficComponents.h"
 #include "platform/vehicle/VehicleComponents.h"
 #include "platform/engine/AudioComponents.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/RenderComponents.h"
+#include "platform/services/AdvertisingId.h"
+#include "platform/services/MainThreadQueue.h"
+#include "platform/services/ServiceComponents.h"
 #include "platform/services/Stores.h"
 #include "platform/ui/Localization.h"
 #include "platform/ui/UiComponents.h"
+#include "scenario/MultigameResources.h"
 #include "scenario/ScenarioComponents.h"
 #include "vehicle/VehicleComponents.h"
 
@@ -35,6 +44,9 @@ void registerGameComponents(engine::ComponentRegistry& registry) {
     registerDriveComponents(registry);
     registerMenuComponents(registry);
     registerNotifyComponents(registry);
+    registerDepotComponents(registry);
+    services::registerServiceComponents(registry);
+    registerRemoteComponents(registry);
 }
 
 std::filesystem::path Game::defaultContentRoot() {
@@ -47,6 +59,32 @@ std::filesystem::path Game::defaultContentRoot() {
     }
     return DRIVESIM_CONTENT_DIR;
 }
+
+namespace {
+
+/// The build's salt and password for its encrypted scene values, from the content's variants
+/// file: the salt goes to Encryptation, the settings to the engine (TruckInfo takes the password).
+/// A content folder without the file has none; a damaged file is logged.
+void provideDepotSettings(engine::Engine& e) {
+    auto settings = DepotSettings::Load(e.contentRoot() / MultigameResources::kVariantTextsFile);
+    if (!settings) {
+        if (settings.error().code != ENOENT) engine::logError(settings.error().message);
+        return;
+    }
+    if (settings->salt) (void)Encryptation::UseSalt(*settings->salt);  // 8 bytes: checked by Load
+    e.provide(std::make_shared<DepotSettings>(std::move(*settings)));
+}
+
+/// What workers hand to the main thread runs at the end of each frame; the desktop's advertising
+/// identifier is read (or made) in the data directory on a worker.
+void provideAdvertisingId(engine::Engine& e, const std::filesystem::path& dataDirectory) {
+    auto mainThread = std::make_shared<services::MainThreadQueue>();
+    e.addEndOfFrameHook([raw = mainThread.get()] { raw->drain(); });
+    e.provide(mainThread);
+    e.provide<services::AdvertisingIdService>(std::make_shared<services::InstallAdvertisingId>(dataDirectory, mainThread));
+}
+
+}  // namespace
 
 engine::Result<std::unique_ptr<Game>> Game::create(GameOptions options) {
     services::StoresSettings storeSettings;
@@ -80,6 +118,8 @@ engine::Result<std::unique_ptr<Game>> Game::create(GameOptions options) {
         engine::logError(error.message);
     }
     e.provide(localization);
+    provideDepotSettings(e);
+    provideAdvertisingId(e, stores->dataDirectory());
     return game;
 }
 

@@ -1,5 +1,6 @@
 // drivesim: the game. `drivesim --headless` runs it without a window; `drivesim prefs` reads and
-// edits the stored settings (docs/prefs.md); `drivesim proving-ground` prints a car's figures.
+// edits the stored settings (docs/prefs.md); `drivesim proving-ground` prints a car's figures;
+// `drivesim depot` makes and reads the build's encrypted scene values.
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <CLI/CLI.hpp>
 
 #include "CliChecks.h"
+#include "DepotCommand.h"
 #include "GameStoredKeys.h"
 #include "ProvingGroundCommand.h"
 #include "headless/GameReport.h"
@@ -62,6 +64,7 @@ int run(int argc, char** argv) {
     // The commands: each takes its own options only, after its name.
     services::PrefsCommand prefs(cli, gameStoredKeys());
     ProvingGroundCommand provingGround(cli);
+    DepotCommand depot(cli);
     for (CLI::App* command : cli.get_subcommands([](CLI::App*) { return true; })) {
         for (CLI::Option* option : cli.get_options()) {
             if (option != cli.get_help_ptr()) command->excludes(option);
@@ -80,11 +83,13 @@ int run(int argc, char** argv) {
         if (e.get_exit_code() == 0) return cli.exit(e);
         if (prefs.chosen()) return prefs.refuse(e, std::cerr);
         if (provingGround.chosen()) return provingGround.refuse(e, std::cerr);
+        if (depot.chosen()) return depot.refuse(e, std::cerr);
         std::fputs(services::usageErrorLine("drivesim", "drivesim", e.what()).c_str(), stderr);
         return HeadlessRunner::BadInput;
     }
     if (prefs.chosen()) return prefs.run(std::cout, std::cerr);
     if (provingGround.chosen()) return provingGround.run(std::cout, std::cerr);
+    if (depot.chosen()) return depot.run(std::cin, std::cout, std::cerr);
 
     engine::LogLevel level = engine::LogLevel::Info;
     engine::parseLogLevel(logLevel, level);
