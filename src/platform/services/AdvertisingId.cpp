@@ -86,16 +86,22 @@ InstallAdvertisingId::~InstallAdvertisingId() {
 
 void InstallAdvertisingId::request(Callback done) {
     std::lock_guard guard(mutex_);
-    workers_.emplace_back([directory = dataDirectory_, queue = mainThread_, done = std::move(done)]() mutable {
+    // The workers end before the service does (the destructor joins them), so they may use it.
+    workers_.emplace_back([this, done = std::move(done)]() mutable {
         std::string note;
-        auto id = readOrCreate(directory, &note);
+        engine::Result<std::string> id = engine::makeError("");
+        {
+            // One at a time: two first requests must not both make an identifier.
+            std::lock_guard fileGuard(fileMutex_);
+            id = readOrCreate(dataDirectory_, &note);
+        }
         AdvertisingIdAnswer answer;
         if (id) {
             answer.advertisingId = std::move(*id);
         } else {
             answer.error = id.error().message;
         }
-        queue->post([answer = std::move(answer), note = std::move(note), done = std::move(done)] {
+        mainThread_->post([answer = std::move(answer), note = std::move(note), done = std::move(done)] {
             if (!note.empty()) engine::logWarning(note);
             if (!answer.error.empty()) engine::logWarning("the advertising identifier is unknown: " + answer.error);
             done(answer);

@@ -64,7 +64,8 @@ public:
 private:
     std::filesystem::path dataDirectory_;
     std::shared_ptr<MainThreadQueue> mainThread_;
-    std::mutex mutex_;
+    std::mutex mutex_;       ///< guards workers_
+    std::mutex fileMutex_;   ///< one worker at a time reads or makes the file
     std::vector<std::thread> workers_;
 };
 
