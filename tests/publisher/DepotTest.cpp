@@ -281,6 +281,26 @@ TEST(DepotSettingsFile, ReadsTheSaltAndThePasswordAndNamesWhatIsWrong) {
         EXPECT_NE(loaded.error().message.find(message), std::string::npos) << loaded.error().message;
         EXPECT_EQ(loaded.error().message.find("secret"), std::string::npos);
     }
+
+    // Mutated files: an error or settings, never a crash; a salt, when given, is 8 bytes.
+    const std::string valid = R"({"rows": [{"gameName": "x"}], "depot": {"salt": "0102030405060708", "password": "pw"}})";
+    std::mt19937 random(11);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text = valid;
+        for (int m = 0; m < 1 + static_cast<int>(random() % 4); ++m) {
+            const std::size_t at = random() % text.size();
+            switch (random() % 3) {
+                case 0: text[at] = static_cast<char>(random()); break;
+                case 1: text.erase(at, 1 + random() % 8); break;
+                case 2: text.insert(at, std::string(1 + random() % 4, "{[\"0:,}]"[random() % 8])); break;
+            }
+            if (text.empty()) text = "{";
+        }
+        auto loaded = load(text);
+        if (loaded && loaded->salt) {
+            EXPECT_EQ(loaded->salt->size(), Encryptation::kSaltSize);
+        }
+    }
     std::filesystem::remove(file);
 }
 

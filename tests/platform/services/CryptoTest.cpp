@@ -1,5 +1,7 @@
 // The cryptographic pieces under the protected store.
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "platform/services/Crypto.h"
@@ -82,6 +84,21 @@ TEST(Base64, MatchesTheStandardVectorsAndAcceptsOnlyItsCanonicalForm) {
     for (const char* bad : {"Zg", "Zg=", "Z===", "Zm9v=", "=Zg=", "Zg=a", "Zh==", "Zm8-", "Zm_v", "Zm9v\n", "Zm 9", "Zm9vYg=\n"}) {
         EXPECT_FALSE(base64Decode(bad)) << bad;
     }
+}
+
+TEST(Base64, HostileTextIsRefusedOrDecodesToItsOneCanonicalForm) {
+    std::mt19937 random(7);
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=-_ \n\0\xff";
+    int accepted = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text(random() % 13, ' ');
+        for (char& c : text) c = alphabet[random() % alphabet.size()];
+        if (std::optional<Bytes> bytes = base64Decode(text)) {
+            ++accepted;
+            EXPECT_EQ(base64Encode(*bytes), text);
+        }
+    }
+    EXPECT_GT(accepted, 0);
 }
 
 TEST(Pbkdf2HmacSha1, MatchesTheStandardVectors) {
