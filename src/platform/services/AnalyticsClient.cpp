@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__APPLE__)
+#include <TargetConditionals.h>
+#endif
+
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/ComponentRegistry.h"
@@ -62,7 +66,7 @@ void AnalyticsClient::describe(engine::ComponentType<AnalyticsClient>& type) {
 const std::string& AnalyticsClient::trackingCode() const {
 #if defined(__ANDROID__)
     return settings.androidTrackingCode;
-#elif defined(__APPLE__) && defined(TARGET_OS_IPHONE)
+#elif defined(__APPLE__) && TARGET_OS_IPHONE
     return settings.iosTrackingCode;
 #else
     return settings.otherTrackingCode;
@@ -148,7 +152,7 @@ void AnalyticsClient::add(std::string type, engine::Json hit) {
         hit["sc"] = "start";
         sessionStarts_ = false;
     }
-    hit["qt"] = engine().time().realTime;  // seconds since start, as the hit was made
+    hit["time"] = engine().time().realTime;  // real seconds since the start, when the hit was made
     if (logs(AnalyticsLogLevel::VERBOSE)) engine::logInfo("Analytics: hit " + hit.dump());
     pending_.push_back(hit.dump());
     if (pending_.size() > kMaxPendingHits) {
