@@ -1,5 +1,6 @@
 #include "Game.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 
@@ -10,17 +11,25 @@
 #include "drive/DriveComponents.h"
 #include "menus/MenuComponents.h"
 #include "notify/NotifyComponents.h"
+#include "publisher/DepotComponents.h"
+#include "publisher/DepotSettings.h"
+#include "publisher/Encryptation.h"
 #include "publisher/PublisherComponents.h"
+#include "remote/RemoteComponents.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/traffic/TrafficComponents.h"
 #include "platform/vehicle/VehicleComponents.h"
 #include "platform/engine/AudioComponents.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/RenderComponents.h"
+#include "platform/services/AdvertisingId.h"
 #include "platform/services/DesktopLocalNotifications.h"
+#include "platform/services/MainThreadQueue.h"
+#include "platform/services/ServiceComponents.h"
 #include "platform/services/Stores.h"
 #include "platform/ui/Localization.h"
 #include "platform/ui/UiComponents.h"
+#include "scenario/MultigameResources.h"
 #include "scenario/ScenarioComponents.h"
 #include "vehicle/VehicleComponents.h"
 
@@ -42,6 +51,11 @@ void registerGameComponents(engine::ComponentRegistry& registry) {
     registerMenuComponents(registry);
     registerNotifyComponents(registry);
     registerPublisherComponents(registry);
+}
+
+    registerDepotComponents(registry);
+    services::registerServiceComponents(registry);
+    registerRemoteComponents(registry);
 }
 
 std::filesystem::path Game::defaultContentRoot() {
@@ -83,6 +97,26 @@ void provideLocalNotifications(engine::Engine& e, const GameOptions& options) {
     // Provided after the stores, so released before them: written while the directory is locked.
     e.provide<services::LocalNotificationService>(notifications);
     showDueNotificationsAsToasts(e);
+/// The build's salt and password for its encrypted scene values, from the content's variants
+/// file: the salt goes to Encryptation, the settings to the engine (TruckInfo takes the password).
+/// A content folder without the file has none; a damaged file is logged.
+void provideDepotSettings(engine::Engine& e) {
+    auto settings = DepotSettings::Load(e.contentRoot() / MultigameResources::kVariantTextsFile);
+    if (!settings) {
+        if (settings.error().code != ENOENT) engine::logError(settings.error().message);
+        return;
+    }
+    if (settings->salt) (void)Encryptation::UseSalt(*settings->salt);  // 8 bytes: checked by Load
+    e.provide(std::make_shared<DepotSettings>(std::move(*settings)));
+}
+
+/// What workers hand to the main thread runs at the end of each frame; the desktop's advertising
+/// identifier is read (or made) in the data directory on a worker.
+void provideAdvertisingId(engine::Engine& e, const std::filesystem::path& dataDirectory) {
+    auto mainThread = std::make_shared<services::MainThreadQueue>();
+    e.addEndOfFrameHook([raw = mainThread.get()] { raw->drain(); });
+    e.provide(mainThread);
+    e.provide<services::AdvertisingIdService>(std::make_shared<services::InstallAdvertisingId>(dataDirectory, mainThread));
 }
 
 }  // namespace
@@ -125,6 +159,9 @@ engine::Result<std::unique_ptr<Game>> Game::create(GameOptions options) {
     auto shell = parseShellChoice(options.shell);
     if (!shell) return engine::makeError("the native shell: " + shell.error().message);
     installNativeShell(e, *shell);
+
+    provideDepotSettings(e);
+    provideAdvertisingId(e, stores->dataDirectory());
     return game;
 }
 

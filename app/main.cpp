@@ -1,6 +1,7 @@
 // drivesim: the game. `drivesim --headless` runs it without a window; `drivesim prefs` reads and
 // edits the stored settings (docs/prefs.md); `drivesim notifications` lists and clears the pending
-// notifications (docs/notifications.md); `drivesim proving-ground` prints a car's figures.
+// notifications (docs/notifications.md); `drivesim proving-ground` prints a car's figures;
+// `drivesim depot` makes and reads the build's encrypted scene values.
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <CLI/CLI.hpp>
 
 #include "CliChecks.h"
+#include "DepotCommand.h"
 #include "GameShell.h"
 #include "GameStoredKeys.h"
 #include "ProvingGroundCommand.h"
@@ -76,6 +78,7 @@ int run(int argc, char** argv) {
     services::PrefsCommand prefs(cli, gameStoredKeys());
     ProvingGroundCommand provingGround(cli);
     services::NotificationsCommand notifications(cli);
+    DepotCommand depot(cli);
     for (CLI::App* command : cli.get_subcommands([](CLI::App*) { return true; })) {
         for (CLI::Option* option : cli.get_options()) {
             if (option != cli.get_help_ptr()) command->excludes(option);
@@ -95,12 +98,14 @@ int run(int argc, char** argv) {
         if (prefs.chosen()) return prefs.refuse(e, std::cerr);
         if (provingGround.chosen()) return provingGround.refuse(e, std::cerr);
         if (notifications.chosen()) return notifications.refuse(e, std::cerr);
+        if (depot.chosen()) return depot.refuse(e, std::cerr);
         std::fputs(services::usageErrorLine("drivesim", "drivesim", e.what()).c_str(), stderr);
         return HeadlessRunner::BadInput;
     }
     if (prefs.chosen()) return prefs.run(std::cout, std::cerr);
     if (provingGround.chosen()) return provingGround.run(std::cout, std::cerr);
     if (notifications.chosen()) return notifications.run(std::cout, std::cerr);
+    if (depot.chosen()) return depot.run(std::cin, std::cout, std::cerr);
 
     engine::LogLevel level = engine::LogLevel::Info;
     engine::parseLogLevel(logLevel, level);

@@ -5,6 +5,7 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <cassert>
 #include <climits>
 
@@ -95,6 +96,137 @@ std::optional<Bytes> base64UrlDecode(std::string_view text) {
     if (bits > 0 && (acc & ((1u << bits) - 1)) != 0) return std::nullopt;
     return out;
 }
+
+namespace {
+
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int decodeBase64Char(char c) {
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    if (c == '-' || c == '_') return -1;
+    return decodeChar(c);
+}
+
+/// Frees an OpenSSL cipher context (which wipes its key schedule) at the end of a scope.
+struct CipherContext {
+    CipherContext() : ctx(EVP_CIPHER_CTX_new()) {}
+    ~CipherContext() { EVP_CIPHER_CTX_free(ctx); }
+    CipherContext(const CipherContext&) = delete;
+    CipherContext& operator=(const CipherContext&) = delete;
+    evp_cipher_ctx_st* ctx;
+};
+
+}  // namespace
+
+std::string base64Encode(std::span<const std::uint8_t> bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+        std::uint32_t v = std::uint32_t{bytes[i]} << 16;
+        if (n > 1) v |= std::uint32_t{bytes[i + 1]} << 8;
+        if (n > 2) v |= bytes[i + 2];
+        out += kBase64Alphabet[(v >> 18) & 63];
+        out += kBase64Alphabet[(v >> 12) & 63];
+        out += n > 1 ? kBase64Alphabet[(v >> 6) & 63] : '=';
+        out += n > 2 ? kBase64Alphabet[v & 63] : '=';
+    }
+    return out;
+}
+
+std::optional<Bytes> base64Decode(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    std::size_t padding = 0;
+    if (!text.empty() && text.back() == '=') padding = text.size() >= 2 && text[text.size() - 2] == '=' ? 2 : 1;
+    Bytes out;
+    out.reserve(text.size() / 4 * 3);
+    std::uint32_t acc = 0;
+    int bits = 0;
+    for (char c : text.substr(0, text.size() - padding)) {
+        const int v = decodeBase64Char(c);
+        if (v < 0) return std::nullopt;  // also '=' before the end
+        acc = (acc << 6) | static_cast<std::uint32_t>(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<std::uint8_t>((acc >> bits) & 0xFF));
+        }
+    }
+    // One text form per message: the bits the padding stands for must be zero.
+    if (bits > 0 && (acc & ((1u << bits) - 1)) != 0) return std::nullopt;
+    return out;
+}
+
+std::optional<Bytes> pbkdf2HmacSha1(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
+                                    int iterations, std::size_t length) {
+    if (iterations < 1 || length == 0 || length > INT_MAX || password.size() > INT_MAX || salt.size() > INT_MAX) {
+        return std::nullopt;
+    }
+    Bytes out(length);
+    // OpenSSL reads a null password as empty only with a length of 0; give it a valid pointer.
+    static const char kNothing = 0;
+    const char* pass = password.empty() ? &kNothing : reinterpret_cast<const char*>(password.data());
+    if (PKCS5_PBKDF2_HMAC(pass, static_cast<int>(password.size()), salt.data(), static_cast<int>(salt.size()), iterations,
+                          EVP_sha1(), static_cast<int>(length), out.data()) != 1) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+namespace cbc {
+
+std::string_view toString(Failure failure) {
+    switch (failure) {
+        case Failure::BadLength: return "the cipher text is not a whole number of 16-byte blocks";
+        case Failure::BadPadding: return "the padding is wrong (a wrong password or salt, or damaged bytes)";
+        case Failure::Cipher: break;
+    }
+    return "the cipher failed";
+}
+
+std::optional<Bytes> encrypt(std::span<const std::uint8_t, kKeySize> key, std::span<const std::uint8_t, kIvSize> iv,
+                             std::span<const std::uint8_t> plaintext) {
+    if (plaintext.size() > INT_MAX - kBlockSize) return std::nullopt;
+    CipherContext c;
+    if (!c.ctx || EVP_EncryptInit_ex(c.ctx, EVP_aes_256_cbc(), nullptr, key.data(), iv.data()) != 1) return std::nullopt;
+    Bytes out(plaintext.size() + kBlockSize);
+    int length = 0;
+    if (!plaintext.empty() &&
+        EVP_EncryptUpdate(c.ctx, out.data(), &length, plaintext.data(), static_cast<int>(plaintext.size())) != 1) {
+        return std::nullopt;
+    }
+    int tail = 0;
+    if (EVP_EncryptFinal_ex(c.ctx, out.data() + length, &tail) != 1) return std::nullopt;
+    out.resize(static_cast<std::size_t>(length + tail));
+    return out;
+}
+
+Decrypted decrypt(std::span<const std::uint8_t, kKeySize> key, std::span<const std::uint8_t, kIvSize> iv,
+                  std::span<const std::uint8_t> ciphertext) {
+    if (ciphertext.empty() || ciphertext.size() % kBlockSize != 0) return {std::nullopt, Failure::BadLength};
+    if (ciphertext.size() > INT_MAX) return {std::nullopt, Failure::BadLength};
+    CipherContext c;
+    if (!c.ctx || EVP_DecryptInit_ex(c.ctx, EVP_aes_256_cbc(), nullptr, key.data(), iv.data()) != 1) {
+        return {std::nullopt, Failure::Cipher};
+    }
+    Bytes out(ciphertext.size() + kBlockSize);
+    int length = 0;
+    int tail = 0;
+    if (EVP_DecryptUpdate(c.ctx, out.data(), &length, ciphertext.data(), static_cast<int>(ciphertext.size())) != 1) {
+        wipe(out.data(), out.size());
+        return {std::nullopt, Failure::Cipher};
+    }
+    // With whole blocks, the final step fails only on the padding.
+    if (EVP_DecryptFinal_ex(c.ctx, out.data() + length, &tail) != 1) {
+        wipe(out.data(), out.size());
+        return {std::nullopt, Failure::BadPadding};
+    }
+    out.resize(static_cast<std::size_t>(length + tail));
+    return {std::move(out), Failure::Cipher};
+}
+
+}  // namespace cbc
 
 Aead::Aead(std::span<const std::uint8_t, kKeySize> key)
     : encrypt_(EVP_CIPHER_CTX_new()), decrypt_(EVP_CIPHER_CTX_new()) {

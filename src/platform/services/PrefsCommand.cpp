@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "platform/engine/Log.h"
+#include "platform/services/AdvertisingId.h"
 #include "platform/services/CommandUsage.h"
 #include "platform/services/KeyValueStore.h"
 #include "platform/services/Stores.h"
@@ -45,7 +46,7 @@ void unshield(std::string& word) {
 
 /// Number of operands each verb takes.
 std::optional<std::size_t> operandCount(std::string_view verb) {
-    if (verb == "list" || verb == "clear") return 0;
+    if (verb == "list" || verb == "clear" || verb == "advertising-id" || verb == "reset-advertising-id") return 0;
     if (verb == "get" || verb == "delete") return 1;
     if (verb == "set") return 2;
     return std::nullopt;
@@ -94,6 +95,7 @@ const char* prefsCommandUsage() {
            "  set KEY VALUE        store VALUE under KEY (see --type)\n"
            "  delete KEY           remove KEY\n"
            "  clear                remove every entry, plain and protected\n"
+           "  advertising-id       print the advertising id; reset-advertising-id: a new one\n"
            "\n"
            "options:\n"
            "  --data-dir DIR       the data directory (default: $XDG_DATA_HOME/drivesim)\n"
@@ -214,7 +216,16 @@ int PrefsCommand::run(std::ostream& out, std::ostream& err) const {
     };
     int status = kOk;
 
-    if (verb == "list") {
+    if (verb == "advertising-id" || verb == "reset-advertising-id") {
+        // Under the data directory's lock, as the game reads it.
+        engine::Result<std::string> id = verb == "advertising-id" ? InstallAdvertisingId::readOrCreate(stores.dataDirectory())
+                                                                  : InstallAdvertisingId::reset(stores.dataDirectory());
+        if (!id) {
+            err << "prefs: " << id.error().message << '\n';
+            return kFailed;
+        }
+        out << *id << '\n';
+    } else if (verb == "list") {
         const bool showPlain = parsed.protectedStore.value_or(false) == false;
         const bool showProtected = parsed.protectedStore.value_or(true) == true;
         if (showPlain) {
