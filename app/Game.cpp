@@ -51,8 +51,6 @@ void registerGameComponents(engine::ComponentRegistry& registry) {
     registerMenuComponents(registry);
     registerNotifyComponents(registry);
     registerPublisherComponents(registry);
-}
-
     registerDepotComponents(registry);
     services::registerServiceComponents(registry);
     registerRemoteComponents(registry);
@@ -97,6 +95,8 @@ void provideLocalNotifications(engine::Engine& e, const GameOptions& options) {
     // Provided after the stores, so released before them: written while the directory is locked.
     e.provide<services::LocalNotificationService>(notifications);
     showDueNotificationsAsToasts(e);
+}
+
 /// The build's salt and password for its encrypted scene values, from the content's variants
 /// file: the salt goes to Encryptation, the settings to the engine (TruckInfo takes the password).
 /// A content folder without the file has none; a damaged file is logged.
