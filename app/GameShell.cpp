@@ -2,10 +2,12 @@
 
 #include <cerrno>
 
+#include "notify/Manager_Notifications.h"
 #include "platform/engine/Log.h"
 #include "platform/services/EmbeddedShell.h"
 #include "platform/services/ScriptedShell.h"
 #include "platform/services/ShellBridge.h"
+#include "platform/ui/Localization.h"
 #include "platform/ui/Toasts.h"
 
 engine::Result<ShellChoice> parseShellChoice(std::string_view text) {
@@ -27,7 +29,19 @@ engine::Result<ShellChoice> parseShellChoice(std::string_view text) {
     return choice;
 }
 
-void showShellAlert(engine::Engine& engine, const std::string& text) { ui::Toasts::of(engine).show(text, 4.0); }
+void showShellAlert(engine::Engine& engine, const std::string& text) {
+    // A device's alert is a modal message with one button: the game's OK pop-up, queued behind
+    // any pop-up on screen. Before the managers exist (or after they are gone) it is a toast.
+    if (!Manager_Notifications::applicationIsQuitting()) {
+        if (Manager_Notifications* notifications = Manager_Notifications::instance();
+            notifications && notifications->ingameNotifications()) {
+            const ui::Localization* localization = engine.service<ui::Localization>();
+            notifications->RequestOkIngameNotification(text, localization ? std::string(localization->get("ok")) : "OK");
+            return;
+        }
+    }
+    ui::Toasts::of(engine).show(text, 4.0);
+}
 
 namespace {
 

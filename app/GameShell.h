@@ -30,7 +30,7 @@ engine::Result<ShellChoice> parseShellChoice(std::string_view text);
 /// the fallback. Before the start-up scene loads (its receiver announces itself to the shell).
 void installNativeShell(engine::Engine& engine, const ShellChoice& choice);
 
-/// A native alert the player should see: a toast for now, until alerts get a pop-up of their own.
+/// A native alert the player should see: the game's OK pop-up, or a toast without the notifications manager.
 void showShellAlert(engine::Engine& engine, const std::string& text);
 
 /// The embedded shell answering now (the chosen one or the fallback), or null.

@@ -1,6 +1,7 @@
 // The local notifications of the game on a real data directory: the game's service keeps the
 // weekly reminder across restarts, `drivesim notifications` lists and clears what the game left,
-// and a notification that falls due while the game runs is shown as a toast and is pending no more.
+// a notification that falls due while the game runs is shown as a toast and is pending no more,
+// and the native shell's alerts are the game's OK pop-up.
 
 #include <stdlib.h>
 #include <time.h>
@@ -16,10 +17,12 @@
 #include "Game.h"
 #include "RunProgram.h"
 #include "headless/NotificationReport.h"
+#include "headless/PopupCommands.h"
 #include "headless/Report.h"
 #include "notify/LocalNotifications.h"
 #include "platform/services/DesktopLocalNotifications.h"
 #include "platform/services/DirectoryLock.h"
+#include "platform/services/ShellBridge.h"
 
 namespace {
 
@@ -122,6 +125,38 @@ TEST_F(NotificationsAndGame, ANotificationThatFallsDueWhileTheGameRunsIsShownAsA
     const app_test::ProgramRun listed = notifications("list");
     EXPECT_EQ(listed.out.find("2 \"Your reward is ready\""), std::string::npos) << listed.out;
     EXPECT_NE(listed.out.find("3 \"Tomorrow\" 2027-06-11T08:00:00"), std::string::npos) << listed.out;
+}
+
+}  // namespace
+
+namespace {
+
+// The embedded shell's alert reaches the player as the game's OK pop-up, over whatever scene is up.
+TEST_F(NotificationsAndGame, AShellAlertIsShownAsTheOkPopUp) {
+    GameOptions options;
+    options.contentRoot = DRIVESIM_CONTENT_DIR;
+    options.dataDir = data();
+    options.deterministicLoads = true;
+    auto created = Game::create(options);
+    ASSERT_TRUE(created) << created.error();
+    Game& game = **created;
+    engine::Engine& engine = game.engine();
+    Report report(engine);
+    addPopupReport(report, engine);
+    ASSERT_TRUE(game.start());
+    for (int i = 0; i < 300 && report.build()["scenes"][0]["name"] != "Menu"; ++i) engine.frame(1.0 / 60.0);
+
+    auto* bridge = services::ShellBridge::of(engine);
+    ASSERT_NE(bridge, nullptr);
+    bridge->call("ADShowAlert", "广告获取错误！");
+    // Requests wait for a UI root: the game scene brings the first one.
+    ASSERT_TRUE(engine.scenes().loadScene("Game", engine::LoadMode::Single));
+    for (int i = 0; i < 30; ++i) engine.frame(1.0 / 60.0);
+    const nlohmann::json popup = report.build()["popup"];
+    ASSERT_TRUE(popup.is_object()) << report.build().dump();
+    EXPECT_EQ(popup["kind"], "ok");
+    EXPECT_EQ(popup["message"], "广告获取错误！");
+    EXPECT_EQ(popup["buttons"], nlohmann::json::array({"OK"}));
 }
 
 }  // namespace
