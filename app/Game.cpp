@@ -8,6 +8,7 @@
 #include "notify/NotifyComponents.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/traffic/TrafficComponents.h"
+#include "platform/traffic/TrafficManager.h"
 #include "platform/vehicle/VehicleComponents.h"
 #include "platform/engine/AudioComponents.h"
 #include "platform/engine/Log.h"
@@ -80,6 +81,7 @@ engine::Result<std::unique_ptr<Game>> Game::create(GameOptions options) {
         engine::logError(error.message);
     }
     e.provide(localization);
+    if (options.trafficCars) e.provide(std::make_shared<traffic::TrafficCarCountOverride>(traffic::TrafficCarCountOverride{*options.trafficCars}));
     return game;
 }
 

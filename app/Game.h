@@ -15,6 +15,7 @@ struct GameOptions {
     std::optional<std::filesystem::path> dataDir; ///< empty: the XDG data directory
     bool developmentBuild = true;
     bool deterministicLoads = false;  ///< see engine::EngineOptions
+    std::optional<int> trafficCars;   ///< overrides the traffic manager's car count (0…200)
 };
 
 class Game {
