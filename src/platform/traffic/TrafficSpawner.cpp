@@ -495,7 +495,10 @@ void TrafficSpawner::passParked(Car& car, const LaneGraph& graph, const std::vec
     if (!limits.hasObstacle() || !isParked(limits.obstacleId)) return;
     // Stop further back than behind a car in a queue: a car needs room to steer out.
     limits.obstacleDistance = std::max(limits.obstacleDistance - kParkedRoom, 0.0f);
-    if (limits.obstacleDistance > kPassReach) return;
+    // The player's car is left alone: it mostly stands where the player stopped it, at a
+    // junction's mouth or in it, where going round it meets the box's other traffic head on.
+    // Cars behind it wait, and out of view are replaced like any stuck car.
+    if (limits.obstacleId == 0 || limits.obstacleDistance > kPassReach) return;
     const bool standing = car.standSeconds > 0.0f;
     if (standing && (car.standSeconds < kPassAfter || limits.obstacleDistance + kParkedRoom < kPassRoom)) return;
     if (toBox < limits.obstacleDistance + kParkedRoom + kPassBoxMargin) return;  // not in or just before a junction

@@ -28,9 +28,10 @@
 //   its way out;
 // - at a TrafficLight's junction a car stops at red (and at amber when it can still stop) and
 //   asks for the box only on green;
-// - a car stopped behind something parked in its lane (the player's car standing still, a
-//   stuck traffic car) goes round it on the lane to its left once that is clear far enough
-//   ahead, away from junction boxes;
+// - a car behind something parked in its lane (the player's car standing still, a stuck
+//   traffic car) stops further back than in a queue; it goes round a parked traffic car on the
+//   lane to its left once that is clear far enough ahead, away from junction boxes (never round
+//   the player's car, which mostly stands at a junction's mouth);
 // - a car standing still without a reason that will pass (a red light, a car ahead that moves
 //   or waits for one) for kStuckRemove seconds is stuck: it is removed once out of view and
 //   replaced by a new car (`stuckRemoved()` counts them).
