@@ -5,8 +5,7 @@
 // lane points between `spawnDistanceMin` and `spawnDistanceMax` from the player car (never in
 // the last 25 m before a lane's end, where junction queues form) and outside the main camera's
 // view (the entity tagged MainCamera: a cone around its forward axis, from its Camera's field of
-// view at a 2:1 screen plus 10°, else `viewHalfAngle`), preferring lanes that lead towards the
-// player's street; and removes, one a frame at most, cars further than `despawnDistance`, and
+// view at a 2:1 screen plus 10°, else `viewHalfAngle`); and removes, one a frame at most, cars further than `despawnDistance`, and
 // stuck cars (below), once out of view and 30 m away.
 //
 // Each car is an instance of the car template (the spawner's `carTemplate`, else the manager's,
