@@ -39,16 +39,17 @@ inline CLI::Validator finiteNumber(double low, double high = std::numeric_limits
         "", "NUMBER");
 }
 
-/// A whole number of at least `low`.
-inline CLI::Validator wholeNumber(long long low) {
+/// A whole number of at least `low` (and at most `high`).
+inline CLI::Validator wholeNumber(long long low, long long high = std::numeric_limits<long long>::max()) {
     return CLI::Validator(
-        [low](std::string& text) -> std::string {
+        [low, high](std::string& text) -> std::string {
             errno = 0;
             char* end = nullptr;
             const long long value = std::strtoll(text.c_str(), &end, 10);
             if (text.empty() || !end || *end != '\0') return "\"" + text + "\" is not a whole number";
             if (errno == ERANGE) return text + " is out of range";
             if (value < low) return text + " is less than " + std::to_string(low);
+            if (value > high) return text + " is more than " + std::to_string(high);
             return {};
         },
         "", "N");

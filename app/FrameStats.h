@@ -3,6 +3,7 @@
 // headless) ends with a summary.
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -15,6 +16,27 @@ struct FrameSummary {
     double medianFps() const { return medianMs > 0.0 ? 1000.0 / medianMs : 0.0; }
     /// "1 % low": the frame rate over the slowest 1 % of frames.
     double low1Fps() const { return slowest1Ms > 0.0 ? 1000.0 / slowest1Ms : 0.0; }
+};
+
+/// Frame times in bounded memory, however long the run: a histogram with logarithmic bins (about
+/// 1.2 % wide, from 0.1 µs to 100 s) gives the median and the slowest 1 % to within a bin; the
+/// frame count, the total and the worst frame are exact.
+class FrameHistogram {
+public:
+    static constexpr int kBinsPerDecade = 200;
+    static constexpr double kLowestMs = 1e-4;
+    static constexpr int kDecades = 9;
+    void add(double ms);
+    FrameSummary summary() const;
+    std::size_t frames() const { return frames_; }
+
+private:
+    static double binMs(std::size_t bin);
+    std::size_t binOf(double ms) const;
+    std::vector<std::uint64_t> bins_ = std::vector<std::uint64_t>(static_cast<std::size_t>(kBinsPerDecade * kDecades) + 2, 0);
+    std::size_t frames_ = 0;
+    double totalMs_ = 0.0;
+    double worstMs_ = 0.0;
 };
 
 class FrameStats {

@@ -18,6 +18,7 @@
 #include "remote/RemoteComponents.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/traffic/TrafficComponents.h"
+#include "platform/traffic/TrafficManager.h"
 #include "platform/vehicle/VehicleComponents.h"
 #include "platform/engine/AudioComponents.h"
 #include "platform/engine/Log.h"
@@ -162,6 +163,7 @@ engine::Result<std::unique_ptr<Game>> Game::create(GameOptions options) {
 
     provideDepotSettings(e);
     provideAdvertisingId(e, stores->dataDirectory());
+    if (options.trafficCars) e.provide(std::make_shared<traffic::TrafficCarCountOverride>(traffic::TrafficCarCountOverride{*options.trafficCars}));
     return game;
 }
 

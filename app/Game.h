@@ -24,6 +24,7 @@ struct GameOptions {
     bool simulatedWallClock = false;
     bool deterministicLoads = false;  ///< see engine::EngineOptions
     std::string shell = "embedded";   ///< the native shell: embedded, none or exec:COMMAND (GameShell.h)
+    std::optional<int> trafficCars;   ///< overrides the traffic manager's car count (0…200)
 };
 
 class Game {

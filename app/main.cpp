@@ -59,6 +59,9 @@ int run(int argc, char** argv) {
     cli.add_option("--report", report, "Write a JSON report of the final state to FILE")->check(cli_checks::notEmpty("a file"));
     cli.add_option("--mode", mode, "Start a free, traffic or checkpoint game once the menu has loaded")
         ->check(CLI::IsMember({"free", "traffic", "checkpoint"}));
+    int trafficCars = -1;
+    cli.add_option("--traffic-cars", trafficCars, "Keep N traffic cars in a traffic game, 0 to 200 (default: the traffic manager's)")
+        ->check(cli_checks::wholeNumber(0, 200));
     cli.add_flag("--real-time", options.realTime,
                  "Keep the wall clock's pace and load scenes in the background, as the window does (headless)");
     cli.add_option("--shell", options.game.shell, "The native shell: embedded (default), none or exec:COMMAND (docs/native-shell.md)")
@@ -127,6 +130,7 @@ int run(int argc, char** argv) {
     if (!dataDir.empty()) options.game.dataDir = dataDir;
     if (!content.empty()) options.game.contentRoot = content;
     options.game.developmentBuild = development;
+    if (trafficCars >= 0) options.game.trafficCars = trafficCars;
     if (mode == "free") options.mode = Manager_ScenarioLoader::GameMode::Free;
     if (mode == "traffic") options.mode = Manager_ScenarioLoader::GameMode::Traffic;
     if (mode == "checkpoint") options.mode = Manager_ScenarioLoader::GameMode::Checkpoint;

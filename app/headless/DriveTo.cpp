@@ -1,5 +1,6 @@
 #include "headless/DriveTo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -91,8 +92,26 @@ void registerDriveToCommand(ScriptCommands& commands) {
 void addTrafficReport(Report& report, engine::Engine& engine) {
     report.addSection("traffic", [&engine]() -> nlohmann::json {
         const traffic::LaneGraph* graph = traffic::LaneGraph::find(engine);
+        std::size_t moving = 0, stuckRemoved = 0, atRed = 0;
+        float longestStop = 0.0f;
+        nlohmann::json minutes = nlohmann::json::array();
+        for (const traffic::TrafficSpawner* spawner : engine.findComponents<traffic::TrafficSpawner>()) {
+            moving += spawner->movingCount();
+            stuckRemoved += spawner->stuckRemoved();
+            atRed += spawner->waitingAtRedCount();
+            longestStop = std::max(longestStop, spawner->longestStopSeconds());
+            for (const auto& m : spawner->minutes()) {
+                minutes.push_back({{"minute", m.minute}, {"cars", m.cars}, {"moving", m.moving}, {"atRed", m.atRed},
+                                   {"longestStopSeconds", m.longestStopSeconds}});
+            }
+        }
         return {{"cars", traffic::trafficCarCount(engine)},
                 {"zones", graph ? graph->zoneCount() : 0},
-                {"lanes", graph ? graph->lanes().size() : 0}};
+                {"lanes", graph ? graph->lanes().size() : 0},
+                {"moving", moving},
+                {"atRed", atRed},
+                {"stuckRemoved", stuckRemoved},
+                {"longestStopSeconds", longestStop},
+                {"minutes", minutes}};
     });
 }

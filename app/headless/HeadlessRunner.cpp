@@ -2,6 +2,8 @@
 
 #include "FrameStats.h"
 #include "headless/GameReport.h"
+#include "platform/engine/AudioMixer.h"
+#include "platform/ui/UiRegistry.h"
 
 #include <algorithm>
 #include <chrono>
@@ -30,18 +32,18 @@ HeadlessRunner::HeadlessRunner(HeadlessOptions options)
         return;
     }
     game_ = std::move(*game);
+    // No device mixes here: the mixer keeps its voices' play heads but publishes nothing.
+    game_->engine().audio().mixer().setMixed(false);
+    // Nor is the UI drawn: no draw lists, and layouts only when a script reads what is shown.
+    ui::UiRegistry::of(game_->engine()).drawn = false;
     run_.attach(game_->engine());
     if (options_.mode) startGameModeWhenMenuLoads(game_->engine(), *options_.mode);
     run_.report().addSection("mainThread", [this] { return mainThreadReport(); });
 }
 
 nlohmann::json HeadlessRunner::mainThreadReport() const {
-    std::vector<double> loading;
-    for (std::size_t i = 0; i < frameMs_.size(); ++i) {
-        if (frameLoading_[i]) loading.push_back(frameMs_[i]);
-    }
-    const FrameSummary all = FrameStats::summarise(frameMs_);
-    const FrameSummary whileLoading = FrameStats::summarise(std::move(loading));
+    const FrameSummary all = frames_.summary();
+    const FrameSummary whileLoading = loadingFrames_.summary();
     // Each asynchronous load: the frames from its request to its completion.
     nlohmann::json loads = nlohmann::json::array();
     const nlohmann::json& events = run_.report().sceneEvents();
@@ -54,9 +56,8 @@ nlohmann::json HeadlessRunner::mainThreadReport() const {
             const auto first = started["frame"].get<std::int64_t>() + 1;
             const auto last = ended["frame"].get<std::int64_t>();
             double worst = 0.0;
-            for (std::int64_t f = first; f <= last; ++f) {
-                if (f >= 1 && static_cast<std::size_t>(f) <= frameMs_.size()) worst = std::max(worst, frameMs_[static_cast<std::size_t>(f - 1)]);
-            }
+            const auto from = std::lower_bound(whileLoading_.begin(), whileLoading_.end(), std::make_pair(first, -1.0));
+            for (auto it = from; it != whileLoading_.end() && it->first <= last; ++it) worst = std::max(worst, it->second);
             loads.push_back({{"name", started["name"]}, {"frames", last - first + 1}, {"maxMs", worst}});
             break;
         }
@@ -113,8 +114,12 @@ void HeadlessRunner::runFrames() {
         const auto started = std::chrono::steady_clock::now();
         engine.frame(options_.dt);
         const auto ended = std::chrono::steady_clock::now();
-        frameMs_.push_back(std::chrono::duration<double, std::milli>(ended - started).count());
-        frameLoading_.push_back(loading || engine.scenes().hasPendingLoads());
+        const double ms = std::chrono::duration<double, std::milli>(ended - started).count();
+        frames_.add(ms);
+        if (loading || engine.scenes().hasPendingLoads()) {
+            loadingFrames_.add(ms);
+            whileLoading_.emplace_back(engine.frameCount(), ms);
+        }
         if (options_.realTime) std::this_thread::sleep_until(started + std::chrono::duration<double>(options_.dt));
     }
 }

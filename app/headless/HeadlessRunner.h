@@ -7,8 +7,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "FrameStats.h"
 #include "Game.h"
 #include "headless/Report.h"
 #include "headless/Script.h"
@@ -67,7 +69,10 @@ private:
     std::unique_ptr<Game> game_;  ///< made after run_ (its log is captured too), destroyed after it
     ScriptRun run_;
     std::string failure_;
-    /// Main-thread milliseconds of each engine frame, and whether a scene load was in flight.
-    std::vector<double> frameMs_;
-    std::vector<bool> frameLoading_;
+    /// Main-thread milliseconds of the engine's frames, in bounded memory (a soak runs for hours),
+    /// all of them and those while a scene load was in flight; and each frame while a load was
+    /// in flight, (frame number, ms), for the loads' own figures.
+    FrameHistogram frames_;
+    FrameHistogram loadingFrames_;
+    std::vector<std::pair<std::int64_t, double>> whileLoading_;
 };

@@ -14,6 +14,8 @@
 #include "drive/GUI_DriveButtons.h"
 #include "platform/engine/Entity.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/UiRegistry.h"
+#include "platform/ui/UiRoot.h"
 #include "platform/ui/Sprite.h"
 #include "platform/ui/Toggle.h"
 #include "platform/ui/Widget.h"
@@ -40,8 +42,16 @@ struct Fingers {
 };
 using FingersPtr = std::shared_ptr<Fingers>;
 
+/// Nothing lays out an undrawn UI (headless) but for pointers: a value that depends on what
+/// is shown lays it out first.
+void layoutIfUndrawn(engine::Engine& engine) {
+    const ui::UiRegistry* registry = ui::UiRegistry::find(engine);
+    if (registry && !registry->drawn) ui::UiRoot::layoutActive(engine);
+}
+
 /// The widget a target names: a shown widget by path or text, else a HUD button by feature.
 ui::Widget* findTarget(engine::Engine& engine, const std::string& target) {
+    layoutIfUndrawn(engine);  // where the target is shown now
     if (ui::Widget* widget = ui::findWidget(engine, target)) return widget;
     auto feature = engine::enumFromName<GUI_DriveButtons::CarFeature>(target);
     if (!feature) return nullptr;

@@ -1,5 +1,8 @@
 #include "headless/Report.h"
 
+#include "platform/ui/UiRegistry.h"
+#include "platform/ui/UiRoot.h"
+
 #include <cstdlib>
 
 #include "platform/engine/Log.h"
@@ -27,7 +30,14 @@ double Report::wallSeconds() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
 }
 
+void Report::layOutUndrawnUi() const {
+    // An undrawn UI (headless) is laid out only when something reads what it shows.
+    const ui::UiRegistry* registry = ui::UiRegistry::find(engine_);
+    if (registry && !registry->drawn) ui::UiRoot::layoutActive(engine_);
+}
+
 nlohmann::json Report::build() const {
+    layOutUndrawnUi();
     nlohmann::json r = buildCore();
     for (const auto& [key, section] : sections_) r[key] = section();
     return r;
@@ -36,7 +46,9 @@ nlohmann::json Report::build() const {
 nlohmann::json Report::buildFor(const std::string& path) const {
     const std::string first = path.substr(0, path.find('.'));
     for (const auto& [key, section] : sections_) {
-        if (key == first) return {{key, section()}};
+        if (key != first) continue;
+        layOutUndrawnUi();
+        return {{key, section()}};
     }
     return buildCore();
 }

@@ -43,6 +43,7 @@ public:
 
 private:
     nlohmann::json buildCore() const;
+    void layOutUndrawnUi() const;
 
     engine::Engine& engine_;
     nlohmann::json sceneEvents_ = nlohmann::json::array();

@@ -122,7 +122,15 @@ void AudioMixer::update(double seconds) {
             v.head = length;
         }
     }
-    publish();
+    if (mixed_) publish();
+}
+
+void AudioMixer::setMixed(bool mixed) {
+    if (mixed && !mixed_) {
+        mixed_ = true;
+        publish();
+    }
+    mixed_ = mixed;
 }
 
 void AudioMixer::publish() {

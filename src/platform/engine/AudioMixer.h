@@ -16,7 +16,9 @@
 // The main thread's play heads decide `isPlaying` and `position`, with or without a device: a
 // headless run never calls `mix` and its voices start, hold and end exactly as they would with
 // one. The device lags the main thread by its latency, so an ended one-shot stays published for
-// `kTailSeconds` more, for the device to play its last samples.
+// `kTailSeconds` more, for the device to play its last samples. A front end without a device
+// (the headless runner) says so with `setMixed(false)`: then `update` publishes nothing, as
+// nothing would read it.
 
 #include <array>
 #include <atomic>
@@ -97,6 +99,10 @@ public:
     void update(double seconds);
     /// Voices playing (one-shots in their tail not counted).
     int voiceCount() const;
+    /// Whether anything mixes (calls `mix`); without, `update` keeps the play heads but publishes
+    /// no snapshots. On by default; switching it on publishes the voices at once.
+    void setMixed(bool mixed);
+    bool isMixed() const { return mixed_; }
 
     // ----- audio thread (or before the device starts) -----
     /// Sizes the reverb for the device rate; `mix` calls it itself when the rate changes.
@@ -153,6 +159,7 @@ private:
     std::uint64_t nextSerial_ = 1;
     bool paused_ = false;
     bool reverb_ = false;
+    bool mixed_ = true;  ///< something calls `mix`: publish the voices
     ReverbSettings reverbSettings_;
 
     // The triple buffer: `back_` is the main thread's, `front_` the audio thread's, `middle_`

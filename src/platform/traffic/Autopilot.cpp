@@ -16,6 +16,11 @@ constexpr float kCorridorMargin = 0.6f;    ///< m beyond half a lane width that 
 
 glm::vec2 flat(const glm::vec3& v) { return {v.x, v.z}; }
 
+/// The point `offset` metres right of a lane point, seen along its direction.
+glm::vec3 shifted(const LanePoint& p, float offset) {
+    return p.position + glm::vec3(p.direction.z, 0.0f, -p.direction.x) * offset;
+}
+
 /// Curvature (1/m) of the circle through three points seen from above; 0 when they line up.
 float curvature(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c) {
     const glm::vec2 p = flat(a), q = flat(b), r = flat(c);
@@ -116,7 +121,7 @@ vehicle::VehicleControl Autopilot::drive(const LaneGraph& graph, const CarState&
     const float lookAhead = std::clamp(settings.lookAheadMin + settings.lookAheadPerSpeed * std::max(v, 0.0f),
                                        settings.lookAheadMin, settings.lookAheadMax);
     const glm::vec3 rear = car.position - forward * (0.5f * settings.wheelbase);
-    const glm::vec3 goal = graph.pointAhead(path_, position_, lookAhead).position;
+    const glm::vec3 goal = shifted(graph.pointAhead(path_, position_, lookAhead), lateralOffset_);
     const glm::vec2 toGoal = flat(goal - rear);
     const float along = glm::dot(toGoal, glm::normalize(flat(forward) + glm::vec2(1e-6f, 0.0f)));
     const float side = glm::dot(toGoal, glm::normalize(flat(right) + glm::vec2(1e-6f, 0.0f)));
@@ -156,7 +161,7 @@ void Autopilot::findObstacle(const LaneGraph& graph, const CarState& car, const 
     int count = 0;
     for (float x = 0.0f; x <= horizon && count < 32; x += kObstacleSampleStep) {
         const LanePoint p = graph.pointAhead(path_, position_, x);
-        samples[count++] = Sample{flat(p.position), flat(p.direction), x, 0.5f * graph.lane(p.lane).width + kCorridorMargin};
+        samples[count++] = Sample{flat(shifted(p, lateralOffset_)), flat(p.direction), x, 0.5f * graph.lane(p.lane).width + kCorridorMargin};
         if (x >= left) break;
     }
     for (const Obstacle& o : obstacles) {
@@ -182,8 +187,34 @@ void Autopilot::findObstacle(const LaneGraph& graph, const CarState& car, const 
         if (distance < limits.obstacleDistance) {
             limits.obstacleDistance = distance;
             limits.obstacleSpeed = glm::dot(flat(o.velocity), best->direction);
+            limits.obstacleId = o.id;
         }
     }
+}
+
+bool Autopilot::corridorClear(const LaneGraph& graph, const std::vector<Obstacle>& obstacles, std::uint32_t self,
+                              std::uint32_t skip, float offset, float from, float to) const {
+    if (path_.empty()) return true;
+    const float left = remaining(graph);
+    std::vector<LanePoint> samples;
+    for (float x = from; x <= to; x += kObstacleSampleStep) {
+        samples.push_back(graph.pointAhead(path_, position_, std::max(x, 0.0f)));
+        if (x >= left) break;
+    }
+    for (const Obstacle& o : obstacles) {
+        if (o.id == self || o.id == skip) continue;
+        const glm::vec2 q = flat(o.position);
+        for (const LanePoint& p : samples) {
+            const glm::vec2 rel = q - flat(shifted(p, offset));
+            const glm::vec2 dir = flat(p.direction);
+            const float along = glm::dot(rel, dir);
+            if (std::fabs(along) <= kObstacleSampleStep &&
+                glm::length(rel - dir * along) <= 0.5f * graph.lane(p.lane).width + kCorridorMargin) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 }  // namespace traffic

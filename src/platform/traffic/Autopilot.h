@@ -46,6 +46,8 @@ struct DriveLimits {
     float stopDistance = kNone;      ///< stop with the car's origin here (a junction's stop line)
     float obstacleDistance = kNone;  ///< centre of something in the way ahead
     float obstacleSpeed = 0.0f;      ///< its speed along the path, m/s
+    std::uint32_t obstacleId = 0;    ///< its Obstacle::id (0 for the player's car or none)
+    bool hasObstacle() const { return obstacleDistance < kNone; }
 };
 
 /// Something that may be in a car's way: another car.
@@ -79,12 +81,21 @@ public:
     /// each side), up to about the car's braking distance plus a margin.
     void findObstacle(const LaneGraph& graph, const CarState& car, const std::vector<Obstacle>& obstacles,
                       std::uint32_t self, DriveLimits& limits) const;
+    /// Whether no obstacle (other than `self` and `skip`) lies in the corridor of the path from
+    /// `from` to `to` metres ahead of the car, the corridor shifted `offset` metres to the right
+    /// (negative: left), whichever way the obstacle moves.
+    bool corridorClear(const LaneGraph& graph, const std::vector<Obstacle>& obstacles, std::uint32_t self,
+                       std::uint32_t skip, float offset, float from, float to) const;
     /// Drops the lanes the car has left behind (keeps the current one).
     void dropPassedLanes();
 
     /// Metres left to the path's end (infinity for an open path).
     float remaining(const LaneGraph& graph) const { return graph.remaining(path_, position_); }
     float lateralError() const { return lateralError_; }
+    /// Metres right (negative: left) of the path the car steers for and looks for obstacles in:
+    /// going round something parked in its lane.
+    float lateralOffset() const { return lateralOffset_; }
+    void setLateralOffset(float metres) { lateralOffset_ = metres; }
     /// The speed the last drive() aimed for, m/s.
     float targetSpeed() const { return targetSpeed_; }
 
@@ -95,6 +106,7 @@ private:
     PathPosition position_;
     float lateralError_ = 0.0f;
     float targetSpeed_ = 0.0f;
+    float lateralOffset_ = 0.0f;
 };
 
 }  // namespace traffic

@@ -9,5 +9,6 @@
 #include "platform/traffic/RoadNetwork.h"
 #include "platform/traffic/RouteDriver.h"
 #include "platform/traffic/TrafficComponents.h"
+#include "platform/traffic/TrafficLight.h"
 #include "platform/traffic/TrafficManager.h"
 #include "platform/traffic/TrafficSpawner.h"

@@ -2,6 +2,7 @@
 
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/traffic/RoadNetwork.h"
+#include "platform/traffic/TrafficLight.h"
 #include "platform/traffic/TrafficManager.h"
 #include "platform/traffic/TrafficSpawner.h"
 
@@ -9,6 +10,7 @@ namespace traffic {
 
 void registerTrafficComponents(engine::ComponentRegistry& registry) {
     registry.add<RoadNetwork>("RoadNetwork");
+    registry.add<TrafficLight>("TrafficLight");
     registry.add<TrafficManager>("TrafficManager");
     registry.add<TrafficSpawner>("TrafficSpawner");
 }

@@ -12,7 +12,7 @@
 namespace traffic {
 
 struct TrafficSettings {
-    int carCount = 12;                 ///< traffic cars kept around the player car, ≥ 0
+    int carCount = 36;                 ///< traffic cars kept around the player car, 0…200 (more count as 200)
     float spawnDistanceMin = 60.0f;    ///< m from the player car; never nearer
     float spawnDistanceMax = 150.0f;   ///< m; cars appear between the two
     float despawnDistance = 200.0f;    ///< m; a car further away is removed
@@ -21,6 +21,12 @@ struct TrafficSettings {
     float speedFactor = 1.0f;          ///< share of the lanes' speed limits traffic drives, 0.1…1.5
     /// Traffic-car template used when the spawner names none; empty: the compact car.
     engine::TemplateRef carTemplate;
+};
+
+/// A car count that overrides every spawner's settings in one engine (the command line's
+/// `--traffic-cars`): an engine service.
+struct TrafficCarCountOverride {
+    int carCount = 0;
 };
 
 class TrafficManager : public engine::Component, public TrafficSettings {

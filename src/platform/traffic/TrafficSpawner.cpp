@@ -19,14 +19,24 @@ namespace {
 
 constexpr float kPathAhead = 80.0f;          ///< m of lanes an open path is kept ahead of its car
 constexpr float kStopLineBack = 2.5f;        ///< m before a junction box the car's origin waits
-constexpr float kExitRoom = 6.0f;            ///< m of a junction's exit lane a slow car keeps the box closed on
+constexpr float kExitRoom = 9.0f;            ///< m of a junction's exit lane a slow car keeps the box closed on
 constexpr float kCorridorMargin = 0.6f;      ///< m beyond half a lane width that still counts as on the lane
 constexpr float kReleaseAfter = 3.0f;        ///< m past the box (along the lane left by) a reservation ends
 constexpr float kLostPath = 8.0f;            ///< m off its path a car looks for the nearest lane again
 constexpr float kRelocateReach = 6.0f;       ///< m: the furthest lane a lost car takes up
-constexpr float kStuckRelease = 15.0f;       ///< s stuck before a car gives up its junction
-constexpr float kStuckRemove = 10.0f;        ///< s stuck before a car may be removed out of view
-constexpr float kStuckRemoveDistance = 40.0f;///< m from the player car a stuck car is removed at the least
+constexpr float kStuckRemoveDistance = 10.0f;///< m from the player car a stuck car is removed at the least
+constexpr float kOverturnedRemove = 5.0f;    ///< s on its side or roof before a car counts as stuck
+constexpr float kParkedAfter = 4.0f;         ///< s standing (for no reason that will pass) before a car counts as parked
+constexpr float kPassAfter = 2.0f;           ///< s a car waits behind something parked before it goes round
+constexpr float kParkedRoom = 5.0f;          ///< m further back a car stops behind something parked, to have room to go round
+constexpr float kPassRoom = 9.0f;            ///< m, centre to centre, a standing car needs to steer round
+constexpr float kPassReach = 14.0f;          ///< m: the furthest a parked obstacle may be for a car to start going round
+constexpr float kPassClearAhead = 90.0f;     ///< m of the lane it goes round on that must be clear past the obstacle
+constexpr float kPassBoxMargin = 20.0f;      ///< m past the obstacle that must be free of junction boxes
+constexpr float kPassDone = 6.0f;            ///< m past the parked obstacle before the car takes its lane again
+constexpr float kPassGiveUp = 25.0f;         ///< s going round before the car gives up and keeps its lane
+constexpr float kMoving = 1.0f;              ///< m/s: faster counts as moving
+constexpr float kStanding = 0.5f;            ///< m/s: slower counts as standing
 constexpr float kSpawnClearance = 15.0f;     ///< m from any car a new one keeps
 constexpr int kSpawnTries = 8;               ///< candidate points per frame
 constexpr float kSpawnLaneStart = 4.0f;      ///< m past a lane's start a car may appear
@@ -265,8 +275,9 @@ void TrafficSpawner::despawnOne() {
         const glm::vec3 p = e->transform().position();
         const float d = glm::length(flat(p - centre));
         const bool far = d > s.despawnDistance;
-        const bool hopeless = (car.stuckSeconds > kStuckRemove || car.pilot.path().empty()) && d > kStuckRemoveDistance && !isInView(p);
+        const bool hopeless = (car.stillSeconds > kStuckRemove || car.pilot.path().empty()) && d > kStuckRemoveDistance && !isInView(p);
         if (!far && !hopeless) continue;
+        if (!far) ++stuckRemoved_;
         release(car);
         engine().destroy(e);
         cars_.erase(cars_.begin() + static_cast<std::ptrdiff_t>(despawnCursor_));
@@ -374,12 +385,41 @@ DriveLimits TrafficSpawner::limitsFor(Car& car, const LaneGraph& graph, const st
                              (at.distance > kReleaseAfter || graph.nodes()[static_cast<std::size_t>(current.fromNode)].id != car.holds);
         if (leftBox) release(car);
     }
-    if (car.stuckSeconds > kStuckRelease) release(car);
+    // Going round a parked car is for the open road: how far the next box is, looking further.
+    float toAnyBox = -at.distance;
+    for (std::size_t i = at.index; i < path.lanes.size() && toAnyBox < 80.0f; ++i) {
+        if (graph.lane(path.lanes[i]).junction >= 0) break;
+        toAnyBox += graph.lane(path.lanes[i]).length();
+    }
+    passParked(car, graph, movers, std::max(toAnyBox, 0.0f), limits);
+    car.wait = Wait::None;
+    car.waitingAt.clear();
+    if (limits.hasObstacle() && limits.obstacleDistance < car.pilot.settings.stopGap + 6.0f) car.wait = Wait::Queue;
+    car.ahead = limits.hasObstacle() ? limits.obstacleId : kNobody;
     const bool inside = boxIndex == at.index;
     const bool firstInQueue = limits.obstacleDistance > toBox;
     // A car that has someone in front of it before the box lets the box go to that one.
     if (!junction.empty() && car.holds == junction && !inside && !firstInQueue) release(car);
-    if (junction.empty() || car.holds == junction) return limits;
+    if (junction.empty()) return limits;
+
+    // A traffic light: stop at red, and at amber while stopping is still comfortable.
+    const auto light = lights_.find(graph.lane(path.lanes[boxIndex]).junction);
+    if (!inside && light != lights_.end()) {
+        if (const TrafficLight* signal = light->second.get()) {
+            const TrafficLight::Signal shown = signal->signalFor(graph.lane(path.lanes[boxIndex]).directionAt(0.0f));
+            const float stopAt = std::max(toBox - kStopLineBack, 0.0f);
+            const bool canStop = stopAt > v * v / (2.0f * 1.5f * b) + 1.0f;
+            if (shown == TrafficLight::Signal::Red || (shown == TrafficLight::Signal::Amber && canStop)) {
+                if (car.holds == junction && canStop) release(car);
+                if (car.holds != junction) {
+                    limits.stopDistance = stopAt;
+                    if (firstInQueue) car.wait = Wait::Red;
+                    return limits;
+                }
+            }
+        }
+    }
+    if (car.holds == junction) return limits;
 
     const auto holder = junctions_.find(junction);
     const bool free = holder == junctions_.end();
@@ -395,14 +435,191 @@ DriveLimits TrafficSpawner::limitsFor(Car& car, const LaneGraph& graph, const st
             if (off < 0.5f * exit.width + kCorridorMargin && glm::length(flat(m.position - exit.pointAt(0.0f))) < room + 2.5f) exitClear = false;
         }
     }
-    if (free && (inside || (firstInQueue && exitClear))) {
+    // The player's car crossing the box has the way.
+    bool playerInBox = false;
+    if (!movers.empty() && movers.front().id == 0 && playerStill_ < kParkedAfter) {
+        const Lane& box = graph.lane(path.lanes[boxIndex]);
+        const glm::vec3 node = graph.nodes()[static_cast<std::size_t>(box.junction)].position;
+        const float radius = 0.5f * glm::length(flat(box.points.back() - box.points.front())) + 3.0f;
+        playerInBox = glm::length(flat(movers.front().position - node)) < std::max(radius, 6.0f);
+    }
+    if (free && (inside || (firstInQueue && exitClear && !playerInBox))) {
         release(car);
         car.holds = junction;
         junctions_[junction] = car.id;
         return limits;
     }
-    if (!inside) limits.stopDistance = std::max(toBox - kStopLineBack, 0.0f);
+    if (!inside) {
+        limits.stopDistance = std::max(toBox - kStopLineBack, 0.0f);
+        if (firstInQueue) {
+            car.wait = Wait::Box;
+            car.waitingAt = junction;
+            car.exitClear = exitClear && !playerInBox;
+        }
+    }
     return limits;
+}
+
+TrafficSpawner::Car* TrafficSpawner::carById(std::uint32_t id) {
+    const auto it = byId_.find(id);
+    if (it == byId_.end() || it->second >= cars_.size() || cars_[it->second].id != id) return nullptr;
+    return &cars_[it->second];
+}
+
+bool TrafficSpawner::isParked(std::uint32_t id) {
+    if (id == 0) return playerStill_ > kParkedAfter;
+    const Car* other = carById(id);
+    return other && other->standSeconds > kParkedAfter && (other->wait == Wait::None || other->stillSeconds > kParkedAfter);
+}
+
+void TrafficSpawner::passParked(Car& car, const LaneGraph& graph, const std::vector<Obstacle>& movers, float toBox,
+                                DriveLimits& limits) {
+    const float dt = static_cast<float>(engine().time().fixedDelta);
+    const glm::vec3 me = car.entity->transform().position();
+    const glm::vec3 forward = car.entity->transform().forward();
+    if (car.passing != kNobody) {
+        car.passingSeconds += dt;
+        const Obstacle* passed = nullptr;
+        for (const Obstacle& m : movers) {
+            if (m.id == car.passing) passed = &m;
+        }
+        const bool done = !passed || glm::dot(passed->position - me, forward) < -kPassDone || car.passingSeconds > kPassGiveUp;
+        if (!done) return;
+        car.passing = kNobody;
+        car.pilot.setLateralOffset(0.0f);
+        limits = DriveLimits{};
+        const CarState state{me, car.entity->transform().rotation(), car.controller->forwardSpeed(), car.controller->maxSteerAngleDegrees()};
+        car.pilot.findObstacle(graph, state, movers, car.id, limits);
+        return;
+    }
+    if (!limits.hasObstacle() || !isParked(limits.obstacleId)) return;
+    // Stop further back than behind a car in a queue: a car needs room to steer out.
+    limits.obstacleDistance = std::max(limits.obstacleDistance - kParkedRoom, 0.0f);
+    // The player's car is left alone: it mostly stands where the player stopped it, at a
+    // junction's mouth or in it, where going round it meets the box's other traffic head on.
+    // Cars behind it wait, and out of view are replaced like any stuck car.
+    if (limits.obstacleId == 0 || limits.obstacleDistance > kPassReach) return;
+    const bool standing = car.standSeconds > 0.0f;
+    if (standing && (car.standSeconds < kPassAfter || limits.obstacleDistance + kParkedRoom < kPassRoom)) return;
+    if (toBox < limits.obstacleDistance + kParkedRoom + kPassBoxMargin) return;  // not in or just before a junction
+    const Lane& lane = graph.lane(car.pilot.path().lanes[car.pilot.position().index]);
+    const float offset = -lane.width;
+    if (!car.pilot.corridorClear(graph, movers, car.id, limits.obstacleId, offset, -8.0f,
+                                 limits.obstacleDistance + kParkedRoom + kPassClearAhead)) {
+        return;
+    }
+    car.passing = limits.obstacleId;
+    car.passingSeconds = 0.0f;
+    car.pilot.setLateralOffset(offset);
+    limits = DriveLimits{};
+    const CarState state{me, car.entity->transform().rotation(), car.controller->forwardSpeed(), car.controller->maxSteerAngleDegrees()};
+    car.pilot.findObstacle(graph, state, movers, car.id, limits);
+}
+
+void TrafficSpawner::timeOutHolders() {
+    std::vector<std::string> stale;
+    for (const auto& [node, holderId] : junctions_) {
+        const Car* holder = carById(holderId);
+        if (!holder || holder->standSeconds > kHolderTimeout) stale.push_back(node);
+    }
+    for (const std::string& node : stale) {
+        if (Car* holder = carById(junctions_[node])) {
+            holder->holds.clear();
+            holder->standSeconds = 0.0f;  // it may ask again after as long again
+        }
+        junctions_.erase(node);
+        // The box goes to whoever has waited longest at it with room on its way out.
+        Car* next = nullptr;
+        for (Car& c : cars_) {
+            if (c.waitingAt == node && c.exitClear && c.holds.empty() && (!next || c.boxWait > next->boxWait)) next = &c;
+        }
+        if (next) {
+            next->holds = node;
+            junctions_[node] = next->id;
+        }
+    }
+}
+
+void TrafficSpawner::refreshLights(const LaneGraph& graph) {
+    if (graph.version() == lightsVersion_ && --lightsRefreshIn_ > 0) return;
+    lightsVersion_ = graph.version();
+    lightsRefreshIn_ = 100;
+    lights_.clear();
+    const std::vector<LaneNode>& nodes = graph.nodes();
+    for (TrafficLight* light : engine().findComponents<TrafficLight>()) {
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            if (nodes[i].id == light->node) lights_[static_cast<int>(i)] = light;
+        }
+    }
+}
+
+void TrafficSpawner::account(Car& car, const std::vector<Obstacle>& movers, bool overturned, float dt) {
+    const vehicle::VehicleController* controller = car.controller.get();
+    car.speed = controller ? controller->forwardSpeed() : 0.0f;
+    car.standSeconds = std::fabs(car.speed) < kStanding ? car.standSeconds + dt : 0.0f;
+    if (car.wait == Wait::Box) {
+        car.boxWait += dt;
+    } else {
+        car.boxWait = 0.0f;
+    }
+    // Why it stands: a red light, a box whose holder moves, a car ahead that moves or waits for
+    // one of those — reasons that pass. Anything else (a parked car ahead, a full way out, a
+    // crash) is standing still for nothing.
+    bool excused = false;
+    if (car.wait == Wait::Red) {
+        excused = true;
+    } else if (car.wait == Wait::Box) {
+        const auto holder = junctions_.find(car.waitingAt);
+        const Car* h = holder == junctions_.end() ? nullptr : carById(holder->second);
+        excused = h && std::fabs(h->speed) > kMoving;
+    } else if (car.wait == Wait::Queue && car.ahead != kNobody) {
+        if (car.ahead == 0) {
+            for (const Obstacle& m : movers) {
+                if (m.id == 0) excused = glm::length(m.velocity) > kMoving;
+            }
+        } else if (const Car* front = carById(car.ahead)) {
+            excused = std::fabs(front->speed) > kMoving || front->excused;
+        }
+    }
+    car.excused = excused && !overturned;
+    if (overturned) {
+        car.stillSeconds = car.standSeconds > kOverturnedRemove ? std::max(car.stillSeconds, kStuckRemove) + dt : car.stillSeconds + dt;
+    } else if (std::fabs(car.speed) > kMoving || car.excused) {
+        car.stillSeconds = 0.0f;
+    } else {
+        car.stillSeconds += dt;
+    }
+    longestStop_ = std::max(longestStop_, car.stillSeconds);
+}
+
+bool TrafficSpawner::isPassing(const engine::Entity& car) const {
+    const Car* c = findCar(car);
+    return c && c->passing != kNobody;
+}
+
+std::size_t TrafficSpawner::movingCount() const {
+    return static_cast<std::size_t>(std::count_if(cars_.begin(), cars_.end(), [](const Car& c) { return c.entity.get() && std::fabs(c.speed) > kMoving; }));
+}
+
+std::size_t TrafficSpawner::waitingAtRedCount() const {
+    std::size_t n = 0;
+    for (const Car& c : cars_) {
+        if (!c.entity.get() || std::fabs(c.speed) > kMoving) continue;
+        // At the light itself, or queued behind cars that are.
+        const Car* front = &c;
+        for (int hops = 0; hops < 64 && front && front->wait == Wait::Queue; ++hops) {
+            const auto it = byId_.find(front->ahead);
+            front = it == byId_.end() || it->second >= cars_.size() || cars_[it->second].id != front->ahead ? nullptr : &cars_[it->second];
+        }
+        if (front && front->wait == Wait::Red) ++n;
+    }
+    return n;
+}
+
+float TrafficSpawner::currentLongestStopSeconds() const {
+    float longest = 0.0f;
+    for (const Car& c : cars_) longest = std::max(longest, c.stillSeconds);
+    return longest;
 }
 
 void TrafficSpawner::onStep() {
@@ -425,6 +642,14 @@ void TrafficSpawner::onStep() {
     }
 
     const float dt = static_cast<float>(engine().time().fixedDelta);
+    byId_.clear();
+    for (std::size_t i = 0; i < cars_.size(); ++i) byId_[cars_[i].id] = i;
+    if (&player != &entity()) {
+        const auto* body = player.getComponent<physics::RigidBody>();
+        playerStill_ = body && glm::length(body->velocity()) < kStanding ? playerStill_ + dt : 0.0f;
+    }
+    if (graph) refreshLights(*graph);
+    timeOutHolders();
     for (Car& car : cars_) {
         engine::Entity* e = car.entity.get();
         vehicle::VehicleController* controller = car.controller.get();
@@ -456,13 +681,20 @@ void TrafficSpawner::onStep() {
             const CarState state{t.position(), t.rotation(), controller->forwardSpeed(), controller->maxSteerAngleDegrees()};
             controls = car.pilot.drive(*graph, state, limits);
         }
-        const bool wantsToMove = !car.pilot.path().empty() && car.pilot.targetSpeed() > 2.0f;
-        if (overturned || car.pilot.path().empty() || (wantsToMove && controller->forwardSpeed() < 0.3f)) {
-            car.stuckSeconds += dt;
-        } else {
-            car.stuckSeconds = 0.0f;
-        }
+        account(car, movers, overturned, dt);
         controller->write(vehicle::Driver::Autopilot, controls);
+    }
+    if (!initialized_) return;
+    stepsSeconds_ += dt;
+    if (stepsSeconds_ + 1e-6 >= 60.0 * static_cast<double>(minutes_.empty() ? 1 : minutes_.back().minute + 1)) {
+        MinuteSample sample;
+        sample.minute = minutes_.empty() ? 1 : minutes_.back().minute + 1;
+        sample.cars = carCount();
+        sample.moving = movingCount();
+        sample.atRed = waitingAtRedCount();
+        sample.longestStopSeconds = currentLongestStopSeconds();
+        if (minutes_.size() >= kMinutesKept) minutes_.erase(minutes_.begin());
+        minutes_.push_back(sample);
     }
 }
 
@@ -478,7 +710,9 @@ void TrafficSpawner::onFrame() {
     if (!initialized_) return;
     despawnOne();
     const LaneGraph* graph = LaneGraph::find(engine());
-    if (graph && !templateFailed_ && carCount() < static_cast<std::size_t>(std::max(activeSettings().carCount, 0))) trySpawn(*graph);
+    const auto* forced = engine().service<TrafficCarCountOverride>();
+    const int wanted = std::clamp(forced ? forced->carCount : activeSettings().carCount, 0, kMaxCars);
+    if (graph && !templateFailed_ && carCount() < static_cast<std::size_t>(wanted)) trySpawn(*graph);
 }
 
 void TrafficSpawner::onDestroy() {

@@ -1,13 +1,12 @@
 #pragma once
 // The traffic spawner: keeps AI cars around the player car (its parent) and drives them.
 //
-// After initialize() it adds up to `carCount` cars, one a frame at most, at lane points between
-// `spawnDistanceMin` and `spawnDistanceMax` from the player car (never in the last 25 m before a
-// lane's end, where junction queues form) and outside the main camera's view (the entity tagged
-// MainCamera: a cone around its forward axis, from its Camera's field of view at a 2:1 screen
-// plus 10°, else `viewHalfAngle`), and removes, one a frame at most, cars further than
-// `despawnDistance`, and cars whose lanes left the graph or that are stuck or overturned, once
-// out of view and 40 m away.
+// After initialize() it adds up to `carCount` cars (at most kMaxCars), one a frame at most, at
+// lane points between `spawnDistanceMin` and `spawnDistanceMax` from the player car (never in
+// the last 25 m before a lane's end, where junction queues form) and outside the main camera's
+// view (the entity tagged MainCamera: a cone around its forward axis, from its Camera's field of
+// view at a 2:1 screen plus 10°, else `viewHalfAngle`); and removes, one a frame at most, cars further than `despawnDistance`, and
+// stuck cars (below), once out of view and 30 m away.
 //
 // Each car is an instance of the car template (the spawner's `carTemplate`, else the manager's,
 // else templates/CompactCar.json) on layer TrafficCar: a real VehicleController car with a rigid
@@ -15,11 +14,26 @@
 // spawner runs each car's autopilot along its lanes at the lanes' speed limits, choosing a
 // random way at each junction, and writes the controls to the car's vehicle controller, whose
 // active driver it makes the autopilot when it makes the car (so a player's input component in
-// the template writes without effect). A car keeps its distance from any car in its way (traffic or the player's) and
-// crosses a junction box only while it holds the box's reservation: one car per box at a time,
-// granted first come first served to a car with nobody between it and the box and room on the
-// lane it leaves by; a holder that finds a car in front of it before the box gives it up, and
-// a reservation ends 3 m past the box.
+// the template writes without effect).
+//
+// Right of way, so that traffic cannot lock up:
+// - a car keeps its distance from any car in its way (traffic or the player's);
+// - a car crosses a junction box only while it holds the box's reservation: one car per box at
+//   a time, granted first come first served to a car with nobody between it and the box, room on
+//   the lane it leaves by, and no moving player car in the box; a holder that finds a car in
+//   front of it before the box gives it up, and a reservation ends 3 m past the box;
+// - a holder that has stood still for kHolderTimeout seconds (a cycle of full lanes, a crash in
+//   the box) loses the box, which goes to the car that has waited longest at it with room on
+//   its way out;
+// - at a TrafficLight's junction a car stops at red (and at amber when it can still stop) and
+//   asks for the box only on green;
+// - a car behind something parked in its lane (the player's car standing still, a stuck
+//   traffic car) stops further back than in a queue; it goes round a parked traffic car on the
+//   lane to its left once that is clear far enough ahead, away from junction boxes (never round
+//   the player's car, which mostly stands at a junction's mouth);
+// - a car standing still without a reason that will pass (a red light, a car ahead that moves
+//   or waits for one) for kStuckRemove seconds is stuck: it is removed once out of view and
+//   replaced by a new car (`stuckRemoved()` counts them).
 
 #include <cstdint>
 #include <random>
@@ -30,6 +44,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/FieldCodec.h"
 #include "platform/traffic/Autopilot.h"
+#include "platform/traffic/TrafficLight.h"
 #include "platform/traffic/TrafficManager.h"
 
 namespace physics {
@@ -47,6 +62,9 @@ class TrafficSpawner : public engine::Component {
 public:
     static void describe(engine::ComponentType<TrafficSpawner>& type);  ///< the fields scene files may set
     static constexpr const char* kDefaultCarTemplate = "templates/CompactCar.json";
+    static constexpr int kMaxCars = 200;            ///< the most cars a spawner keeps, whatever `carCount` says
+    static constexpr float kHolderTimeout = 8.0f;   ///< s a box holder may stand before it loses the box
+    static constexpr float kStuckRemove = 20.0f;    ///< s standing without a reason before a car counts as stuck
 
     // ----- settings (scene data) -----
     engine::TemplateRef carTemplate;  ///< traffic-car template; empty: the manager's, else the compact car
@@ -78,12 +96,36 @@ public:
     float viewHalfAngle() const;
     /// The node id whose junction box a car holds, or empty.
     std::string reservationOf(const engine::Entity& car) const;
+    /// Whether a car is going round something parked in its lane.
+    bool isPassing(const engine::Entity& car) const;
+
+    // ----- how the traffic flows -----
+    /// Cars faster than 1 m/s now.
+    std::size_t movingCount() const;
+    /// Cars standing at a red light now (and the cars queued behind them).
+    std::size_t waitingAtRedCount() const;
+    /// Cars removed as stuck so far.
+    std::size_t stuckRemoved() const { return stuckRemoved_; }
+    /// The longest any car has stood still without a red light or a car ahead that moves, s.
+    float longestStopSeconds() const { return longestStop_; }
+    /// The longest a car now alive has stood so, s.
+    float currentLongestStopSeconds() const;
+    /// The flow at the end of each simulated minute since initialize(), the latest kMinutesKept.
+    struct MinuteSample {
+        int minute = 0;
+        std::size_t cars = 0, moving = 0, atRed = 0;
+        float longestStopSeconds = 0.0f;  ///< the longest a car then alive had stood without a reason
+    };
+    static constexpr std::size_t kMinutesKept = 240;
+    const std::vector<MinuteSample>& minutes() const { return minutes_; }
 
     void onStep() override;
     void onFrame() override;
     void onDestroy() override;
 
 private:
+    static constexpr std::uint32_t kNobody = 0xffffffffu;
+    enum class Wait : std::uint8_t { None, Queue, Box, Red };
     struct Car {
         std::uint32_t id = 0;
         engine::Ref<engine::Entity> entity;
@@ -92,7 +134,17 @@ private:
         Autopilot pilot;
         std::vector<std::string> keys;  ///< the path's lane keys, to follow it into a new graph version
         std::string holds;              ///< junction node id reserved, or empty
-        float stuckSeconds = 0.0f;      ///< game seconds wanting to move but not moving, or overturned
+        float stillSeconds = 0.0f;      ///< s standing without a reason that will pass, or overturned
+        float standSeconds = 0.0f;      ///< s below 0.5 m/s, whatever the reason
+        float speed = 0.0f;             ///< m/s forward, at the last step
+        Wait wait = Wait::None;         ///< why it was told to stop at the last step
+        std::uint32_t ahead = kNobody;  ///< the obstacle it queued behind (0: the player's car)
+        bool excused = false;           ///< standing for a reason that will pass
+        std::string waitingAt;          ///< junction node id it waits at as the first in the queue
+        float boxWait = 0.0f;           ///< s it has waited there
+        bool exitClear = false;         ///< there was room on its way out of that box
+        std::uint32_t passing = kNobody;///< the parked obstacle it goes round
+        float passingSeconds = 0.0f;
     };
 
     Car* findCar(const engine::Entity& car);
@@ -102,6 +154,12 @@ private:
     void extendPath(Car& car, const LaneGraph& graph);
     DriveLimits limitsFor(Car& car, const LaneGraph& graph, const std::vector<Obstacle>& movers);
     void release(Car& car);
+    Car* carById(std::uint32_t id);
+    bool isParked(std::uint32_t id);
+    void passParked(Car& car, const LaneGraph& graph, const std::vector<Obstacle>& movers, float toBox, DriveLimits& limits);
+    void timeOutHolders();
+    void refreshLights(const LaneGraph& graph);
+    void account(Car& car, const std::vector<Obstacle>& movers, bool overturned, float dt);
     bool trySpawn(const LaneGraph& graph);
     void despawnOne();
     engine::TemplateRef effectiveTemplate() const;
@@ -120,6 +178,15 @@ private:
     std::vector<LaneId> nearbyLanes_;     ///< road lanes within reach of the player, refreshed as it moves
     glm::vec3 nearbyCentre_{1e30f};
     std::uint64_t nearbyVersion_ = 0;
+    std::unordered_map<int, engine::Ref<TrafficLight>> lights_;  ///< junction node index → its light
+    std::uint64_t lightsVersion_ = 0;
+    int lightsRefreshIn_ = 0;                                    ///< steps until the lights are looked up again
+    std::unordered_map<std::uint32_t, std::size_t> byId_;        ///< car id → index in cars_, this step
+    float playerStill_ = 0.0f;                                   ///< s the player's car has stood still
+    std::size_t stuckRemoved_ = 0;
+    float longestStop_ = 0.0f;
+    double stepsSeconds_ = 0.0;          ///< game seconds stepped since initialize()
+    std::vector<MinuteSample> minutes_;
 };
 
 /// Traffic cars of every spawner in the engine.

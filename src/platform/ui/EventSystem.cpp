@@ -91,10 +91,14 @@ void EventSystem::process() {
     engine::Engine& eng = engine();
     if (current(eng) != this) return;
     lastFrame_ = eng.time().frameCount;
-    rootsOf(eng, layoutRoots_);
-    for (UiRoot* root : layoutRoots_) root->updateLayout();
-
     const engine::Input& input = eng.input();
+    const UiRegistry* registry = UiRegistry::find(eng);
+    // Undrawn roots are laid out only when a pointer is to be hit-tested.
+    if (!registry || registry->drawn || !input.pointers().empty() || !pointers_.empty() || mousePosition_) {
+        rootsOf(eng, layoutRoots_);
+        for (UiRoot* root : layoutRoots_) root->updateLayout();
+    }
+
     ended_.clear();
     // Pointers that vanished without a release (input was reset): let go without a click.
     for (std::size_t i = 0; i < pointers_.size(); ++i) {

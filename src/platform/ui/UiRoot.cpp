@@ -36,7 +36,9 @@ void UiRoot::onCreate() {
 
 void UiRoot::onEnable() {
     UiRegistry::of(engine()).roots.push_back(this);
-    endOfFrameHook_ = engine().addEndOfFrameHook([this] { rebuild(); });
+    endOfFrameHook_ = engine().addEndOfFrameHook([this] {
+        if (const UiRegistry* registry = UiRegistry::find(engine()); !registry || registry->drawn) rebuild();
+    });
 }
 
 void UiRoot::onDisable() {
@@ -54,6 +56,11 @@ engine::Entity* UiRoot::addChild(std::string name) {
     child->addComponent<Widget>()->setAnchor(Anchor::Stretch);
     child->getComponent<Widget>()->size = {0.0f, 0.0f};
     return child;
+}
+
+void UiRoot::layoutActive(engine::Engine& engine) {
+    const std::vector<UiRoot*> roots(activeRoots(engine).begin(), activeRoots(engine).end());
+    for (UiRoot* root : roots) root->updateLayout();
 }
 
 void UiRoot::updateLayout() {

@@ -48,6 +48,8 @@ public:
 
     /// Lays the tree out now (the event system does it before hit testing).
     void updateLayout();
+    /// Lays out every enabled root of the engine now.
+    static void layoutActive(engine::Engine& engine);
     /// Lays out and builds the draw list now (the end-of-frame pass does it every frame).
     void rebuild();
     /// The draw list built at the end of the last frame (or by the last rebuild).

@@ -48,10 +48,16 @@ bool VehicleController::startModel() {
     btRigidBody& chassis = body->bulletBody();
     if (!chassis.getCollisionShape()) return false;  // the body is built at the next physics step
     body_ = body;
-    // The wheels see what the car collides with, never triggers or the car itself.
+    // The wheels see what the car collides with and a wheel can stand on: never triggers, the
+    // car itself or any car's body (the layers in kCarLayers), which the broadphase then leaves
+    // out before any shape is tested.
     const int layer = entity().layer();
     const auto group = static_cast<int>(1u << static_cast<unsigned>(layer));
-    const auto mask = static_cast<int>(engine().project().collisionMask(layer));
+    std::uint32_t wheelMask = engine().project().collisionMask(layer);
+    for (const char* carLayer : kCarLayers) {
+        if (auto index = engine().project().layerIndex(carLayer)) wheelMask &= ~(1u << static_cast<unsigned>(*index));
+    }
+    const auto mask = static_cast<int>(wheelMask);
     caster_ = std::make_unique<WorldRayCaster>(world->bulletWorld(), &chassis, group, mask);
     model_ = std::make_unique<VehicleModel>(world->bulletWorld(), chassis, settings_, caster_.get());
     model_->setSteerListener([this](std::size_t wheel, float degrees) {

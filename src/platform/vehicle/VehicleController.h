@@ -42,6 +42,8 @@ public:
     static void describe(engine::ComponentType<VehicleController>& type);  ///< the fields scene files may set
     VehicleController();
     ~VehicleController() override;
+    /// Layers whose bodies are cars: the wheel rays never see them (a wheel does not stand on a car).
+    static constexpr const char* kCarLayers[] = {"PlayerCar", "TrafficCar"};
 
     // ----- settings (scene data) -----
     /// Vehicle settings file under the content folder; empty: the default compact car.

@@ -271,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, TrafficTurns,
 
 class TrafficFollowing : public TrafficTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(TrafficFollowing, ACarStopsBehindAStoppedCar) {
+TEST_P(TrafficFollowing, ACarGoesRoundAParkedTrafficCarButWaitsBehindThePlayer) {
     const bool behindThePlayer = GetParam();
     addRoads("Road", traffic_test::roads(R"({"nodes": [{"id": "W", "position": [-300, 0, 0]}, {"id": "E", "position": [300, 0, 0]}],
                                              "segments": [{"from": "W", "to": "E"}]})"));
@@ -299,17 +299,37 @@ TEST_P(TrafficFollowing, ACarStopsBehindAStoppedCar) {
     auto* probe = follower->addComponent<CrashProbe>();
 
     float closest = 1e9f, fastest = 0.0f;
-    for (int i = 0; i < 30 * 50; ++i) {
+    auto step = [&] {
         engine().frame(0.02);
         closest = std::min(closest, flatDistance(follower->transform().position(), stopped->transform().position()));
         fastest = std::max(fastest, speedOf(follower));
+    };
+    bool passed = false;
+    for (int i = 0; i < 20 * 50; ++i) {
+        step();
+        passed = passed || spawner_->isPassing(*follower);
     }
-    EXPECT_GT(fastest, 12.0f);  // it got going before it had to stop
-    EXPECT_LT(std::fabs(speedOf(follower)), 0.2f);
-    const float gap = stopped->transform().position().x - follower->transform().position().x;
-    EXPECT_GT(gap, 5.5f);
-    EXPECT_LT(gap, 10.0f);
-    EXPECT_GT(closest, 5.0f);
+    EXPECT_GT(fastest, 12.0f);
+    if (behindThePlayer) {
+        // The player's car is the player's: it waits behind it, with room to steer out.
+        for (int i = 0; i < 10 * 50; ++i) step();
+        EXPECT_FALSE(passed);
+        EXPECT_LT(std::fabs(speedOf(follower)), 0.2f);
+        const float gap = stopped->transform().position().x - follower->transform().position().x;
+        EXPECT_GT(gap, 9.0f);
+        EXPECT_LT(gap, 15.0f);
+        EXPECT_EQ(probe->crashes, 0);
+        return;
+    }
+    // A traffic car parked there before it arrives, with the other side clear: it goes round
+    // without stopping.
+    EXPECT_TRUE(passed);
+    // It went round on the other side of the road and took its own lane again.
+    for (int i = 0; i < 10 * 50; ++i) step();
+    EXPECT_GT(follower->transform().position().x - stopped->transform().position().x, 30.0f);
+    EXPECT_LT(std::fabs(follower->transform().position().z - (-1.75f)), 0.6f);
+    EXPECT_FALSE(spawner_->isPassing(*follower));
+    EXPECT_GT(closest, 2.5f);
     EXPECT_EQ(probe->crashes, 0);
 }
 

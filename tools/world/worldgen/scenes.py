@@ -12,6 +12,7 @@ from . import props
 from . import roads as R
 from . import street as ST
 from . import terrain as T
+from . import trafficlights as TL
 from . import world as W
 from . import car as CAR
 from .mesh import Mesh
@@ -161,6 +162,7 @@ def city_scene(out, plan, graph, volumes, omit_roads):
     if not omit_roads:
         ents.append(entity("RoadNetwork", components=[comp("RoadNetwork", {"zone": plan.zone,
                                                                            "roads": graph.road_data(plan.zone)})]))
+    ents += TL.light_entities(out, plan, graph, entity, comp, renderer)
     if plan.zone == "City_B":
         pos, heading = checkpoint_start()
         ents.append(entity("CheckpointStart", tag="CheckpointSpawnPoint", position=pos, rotation=(0, heading, 0)))
@@ -329,7 +331,7 @@ def game_scene():
         {"template": "templates/WaitScreen.json", "name": "WaitScreen"},
         {"template": "templates/LoadingScreen.json", "name": "LoadingBar"},
         entity("Lifeguard", 6),
-        entity("TrafficManager", 7),
+        entity("TrafficManager", 7, components=[comp("TrafficManager", {"carCount": TL.TRAFFIC_CARS})]),
         entity("GameMenuReferences", 8, components=[
             comp("GameMenuReferences", {"itsManager": {"ref": 7}, "trafficSpawner": "templates/TrafficSpawner.json",
                                         "reverbFilter": {"ref": 9}})]),

@@ -1,0 +1,227 @@
+// Traffic that cannot lock up: four cars meeting at a box at once, stuck cars removed only where
+// the player cannot see it happen, traffic lights, and wheels that stand only on the ground.
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "TrafficTestSupport.h"
+#include "platform/engine/Camera.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/traffic/TrafficLight.h"
+#include "platform/traffic/TrafficSpawner.h"
+#include "platform/vehicle/VehicleController.h"
+#include "platform/vehicle/model/VehicleModel.h"
+
+using traffic::LanePath;
+using traffic::LanePoint;
+using traffic::TrafficLight;
+using traffic::TrafficSpawner;
+
+namespace {
+
+constexpr const char* kTestCar = "templates/TrafficCar.json";
+
+/// Four arms of 300 m meeting at O, speed limit 12 m/s.
+constexpr const char* kCross = R"({
+  "nodes": [{"id": "O", "position": [0, 0, 0]}, {"id": "W", "position": [-300, 0, 0]}, {"id": "E", "position": [300, 0, 0]},
+            {"id": "S", "position": [0, 0, -300]}, {"id": "N", "position": [0, 0, 300]}],
+  "segments": [{"from": "W", "to": "O", "speedLimit": 12}, {"from": "O", "to": "E", "speedLimit": 12},
+               {"from": "S", "to": "O", "speedLimit": 12}, {"from": "O", "to": "N", "speedLimit": 12}]
+})";
+constexpr float kBoxAt = 300.0f - 6.5f;  ///< where the arms' lanes into O end
+
+class RightOfWayTest : public traffic_test::TrafficWorld {
+protected:
+    void SetUp() override {
+        TrafficWorld::SetUp();
+        addGround();
+        addRoads("Cross", traffic_test::roads(kCross));
+        player_ = engine().createEntity("PlayerCar");
+        player_->transform().setPosition({-60, 0, -60});
+        engine::Entity* e = engine().createEntity("TrafficSpawner", &player_->transform());
+        spawner_ = e->addComponent<TrafficSpawner>();
+        spawner_->carTemplate = {kTestCar};
+        spawner_->settings.carCount = 0;
+    }
+    LanePoint at(const std::string& key, float distance) {
+        const auto id = graph().findLane(key);
+        EXPECT_NE(id, traffic::kNoLane) << key;
+        const traffic::Lane& l = graph().lane(id);
+        return LanePoint{id, distance, l.pointAt(distance), l.directionAt(distance), 0.0f};
+    }
+    engine::Entity* carOn(const std::string& in, const std::string& out, float before) {
+        return spawner_->spawnCar(graph().route(at(in, kBoxAt - before), at(out, 120.0f)));
+    }
+    engine::Entity* camera(const glm::vec3& position, float yaw) {
+        engine::Entity* e = engine().createEntity("Main Camera");
+        EXPECT_TRUE(e->setTag("MainCamera"));
+        e->transform().setPosition(position);
+        e->transform().setEulerAngles({0, yaw, 0});
+        e->addComponent<engine::Camera>()->fieldOfView = 60.0f;
+        return e;
+    }
+    float speedOf(engine::Entity* car) { return car->getComponent<vehicle::VehicleController>()->forwardSpeed(); }
+
+    engine::Entity* player_ = nullptr;
+    TrafficSpawner* spawner_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(RightOfWayTest, FourCarsArrivingOnEveryArmAtOnceAllGetThrough) {
+    // Every car straight on, all the same distance from the box: each one's way crosses two others'.
+    struct Way {
+        const char* in;
+        const char* out;
+    };
+    const Way ways[] = {{"W-O>0", "O-E>0"}, {"O-E<0", "W-O<0"}, {"S-O>0", "O-N>0"}, {"O-N<0", "S-O<0"}};
+    std::vector<engine::Entity*> cars;
+    for (const Way& w : ways) {
+        cars.push_back(carOn(w.in, w.out, 40.0f));
+        ASSERT_NE(cars.back(), nullptr) << w.in;
+    }
+    float closest = 1e9f;
+    int through = 0;
+    for (int i = 0; i < 45 * 50 && through < 4; ++i) {
+        engine().frame(0.02);
+        int holders = 0;
+        through = 0;
+        for (std::size_t a = 0; a < cars.size(); ++a) {
+            holders += spawner_->reservationOf(*cars[a]) == "O" ? 1 : 0;
+            // Through: more than 30 m past the node on its way out.
+            const glm::vec3 p = cars[a]->transform().position();
+            const glm::vec3 start = graph().lane(graph().findLane(ways[a].out)).pointAt(0.0f);
+            if (glm::length(glm::vec2(p.x - start.x, p.z - start.z)) > 30.0f && glm::length(glm::vec2(p.x, p.z)) > 30.0f &&
+                glm::dot(glm::vec2(p.x, p.z), glm::vec2(start.x, start.z)) > 0.0f) {
+                ++through;
+            }
+            for (std::size_t b = a + 1; b < cars.size(); ++b) {
+                closest = std::min(closest, glm::length(cars[a]->transform().position() - cars[b]->transform().position()));
+            }
+        }
+        ASSERT_LE(holders, 1) << "two cars in the box at frame " << i;
+    }
+    EXPECT_EQ(through, 4) << "not every car got through within 45 s";
+    EXPECT_GT(closest, 3.0f);
+    EXPECT_EQ(spawner_->stuckRemoved(), 0u);
+    EXPECT_LT(spawner_->longestStopSeconds(), 20.0f);
+}
+
+TEST_F(RightOfWayTest, AStuckCarIsRemovedOnlyOnceOutOfView) {
+    // A car that stops for nothing that will pass: its way ends in the middle of the road.
+    LanePath dead;
+    dead.lanes = {graph().findLane("W-O>0")};
+    dead.startDistance = 100.0f;
+    dead.endDistance = 101.0f;
+    spawner_->initialize();  // removing cars is part of keeping them
+    engine::Entity* stuck = spawner_->spawnCar(dead);
+    ASSERT_NE(stuck, nullptr);
+    engine::Ref<engine::Entity> ref = stuck;
+    const glm::vec3 where = stuck->transform().position();
+    // The camera looks at it from 40 m away.
+    engine::Entity* cam = camera(where + glm::vec3(-40.0f, 3.0f, 0.0f), 90.0f);
+    ASSERT_TRUE(spawner_->isInView(where));
+    seconds(TrafficSpawner::kStuckRemove + 15.0);
+    ASSERT_EQ(spawner_->carCount(), 1u) << "removed while in view";
+    EXPECT_GT(spawner_->longestStopSeconds(), TrafficSpawner::kStuckRemove);
+    EXPECT_EQ(spawner_->stuckRemoved(), 0u);
+    // The camera turns away: it goes within a few frames.
+    cam->transform().setEulerAngles({0, -90, 0});
+    ASSERT_FALSE(spawner_->isInView(where));
+    for (int i = 0; i < 5; ++i) engine().frame(0.02);
+    EXPECT_EQ(spawner_->carCount(), 0u);
+    EXPECT_EQ(spawner_->stuckRemoved(), 1u);
+    EXPECT_EQ(ref.get(), nullptr);
+}
+
+TEST(TrafficLightTest, PhasesRunGreenAmberRedForEachGroupInTurn) {
+    TrafficLight light;
+    light.greenSeconds = 10.0f;
+    light.amberSeconds = 3.0f;
+    light.allRedSeconds = 2.0f;
+    using S = TrafficLight::Signal;
+    struct Case {
+        double t;
+        S group0, group1;
+    };
+    const Case cases[] = {
+        {0.0, S::Green, S::Red},  {9.9, S::Green, S::Red},  {10.0, S::Amber, S::Red}, {12.9, S::Amber, S::Red},
+        {13.0, S::Red, S::Red},   {14.9, S::Red, S::Red},   {15.0, S::Red, S::Green}, {25.0, S::Red, S::Amber},
+        {28.0, S::Red, S::Red},   {30.0, S::Green, S::Red}, {-1.0, S::Red, S::Red},   {1000020.0, S::Green, S::Red},
+    };
+    EXPECT_FLOAT_EQ(light.cycleSeconds(), 30.0f);
+    for (const Case& c : cases) {
+        EXPECT_EQ(light.signalAt(0, c.t), c.group0) << "t " << c.t;
+        EXPECT_EQ(light.signalAt(1, c.t), c.group1) << "t " << c.t;
+        // Never both green, never one green while the other is amber.
+        EXPECT_FALSE(light.signalAt(0, c.t) != S::Red && light.signalAt(1, c.t) != S::Red) << "t " << c.t;
+    }
+    light.offsetSeconds = 15.0f;
+    EXPECT_EQ(light.signalAt(1, 0.0), S::Green);
+    EXPECT_EQ(TrafficLight::groupOf({1, 0, 0.2f}), 0);
+    EXPECT_EQ(TrafficLight::groupOf({-0.1f, 0, -1}), 1);
+}
+
+TEST_F(RightOfWayTest, CarsStopAtARedLightAndGoOnGreen) {
+    engine::Entity* lightEntity = engine().createEntity("TrafficLight O");
+    auto* light = lightEntity->addComponent<TrafficLight>();
+    light->node = "O";
+    light->greenSeconds = 10.0f;
+    light->amberSeconds = 3.0f;
+    light->allRedSeconds = 2.0f;
+    // The lamps it draws: a red and a green one for group 1 (north-south).
+    engine::Entity* red = engine().createEntity("Lamp1 Red", &lightEntity->transform());
+    engine::Entity* green = engine().createEntity("Lamp1 Green", &lightEntity->transform());
+    // North-south is red for the first 15 s; a car coming from the south 60 m before the box.
+    engine::Entity* car = carOn("S-O>0", "O-N>0", 60.0f);
+    ASSERT_NE(car, nullptr);
+    float furthest = -1e9f;
+    for (int i = 0; i < 14 * 50; ++i) {
+        engine().frame(0.02);
+        furthest = std::max(furthest, car->transform().position().z);
+    }
+    EXPECT_LT(furthest, -6.5f) << "it ran the red light";
+    EXPECT_GT(furthest, -15.0f) << "it stopped far short of the line";
+    EXPECT_LT(std::fabs(speedOf(car)), 0.3f);
+    EXPECT_EQ(spawner_->waitingAtRedCount(), 1u);
+    EXPECT_FLOAT_EQ(red->transform().localScale().x, 1.0f);
+    EXPECT_FLOAT_EQ(green->transform().localScale().x, 0.0f);
+    seconds(6);  // green from 15 s
+    EXPECT_FLOAT_EQ(green->transform().localScale().x, 1.0f);
+    EXPECT_FLOAT_EQ(red->transform().localScale().x, 0.0f);
+    seconds(6);
+    EXPECT_GT(car->transform().position().z, 30.0f);
+    EXPECT_LT(spawner_->longestStopSeconds(), 1.0f);  // waiting at red is not being stuck
+}
+
+class WheelRays : public RightOfWayTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WheelRays, SeeTheGroundButNotAnotherCarsBody) {
+    const bool overACar = GetParam();
+    glm::vec3 base{-150.0f, 0.0f, 40.0f};
+    if (overACar) {
+        // A traffic car, and right above its roof another car, its wheels within reach of that roof.
+        LanePath standing;
+        standing.lanes = {graph().findLane("W-O>0")};
+        standing.startDistance = 150.0f;
+        standing.endDistance = 150.5f;
+        engine::Entity* below = spawner_->spawnCar(standing);
+        ASSERT_NE(below, nullptr);
+        const auto* box = below->getComponent<physics::BoxCollider>();
+        base = below->transform().position() + glm::vec3(0.0f, box->center.y + 0.5f * box->size.y + 0.1f, 0.0f);
+    }
+    auto made = engine().instantiate({kTestCar}, base + glm::vec3(0.0f, 0.1f, 0.0f), glm::quat(1, 0, 0, 0));
+    ASSERT_TRUE(made) << made.error();
+    auto* controller = (*made)->getComponent<vehicle::VehicleController>();
+    for (int i = 0; i < 50; ++i) engine().frame(0.02);
+    ASSERT_NE(controller->model(), nullptr);
+    int touching = 0;
+    for (const auto& wheel : controller->model()->wheels()) touching += wheel.contact ? 1 : 0;
+    EXPECT_EQ(touching, overACar ? 0 : 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Under, WheelRays, ::testing::Values(false, true),
+                         [](const auto& param) { return param.param ? "ACarsRoof" : "TheGround"; });
