@@ -5,9 +5,11 @@
 
 #include "GameShell.h"
 #include "platform/engine/JsonFile.h"
+#include "platform/engine/Log.h"
 #include "platform/services/EmbeddedShell.h"
 #include "platform/services/ShellBridge.h"
 #include "publisher/ClientIdeMessage.h"
+#include "publisher/MyADManager.h"
 
 using engine::makeError;
 using engine::Result;
@@ -48,6 +50,30 @@ public:
 private:
     services::ShellAction action_;
     std::string name_;
+};
+
+/// The game asks for an ad as its menus do (MyADManager::ShowAD). A rewarded video is asked for with
+/// the test flag and a handler that logs what the player earned, so a run shows the one answer.
+class AdRequest final : public ScriptStep {
+public:
+    AdRequest(MyADManager::MyAdType type, std::string text) : type_(type), text_(std::move(text)) {}
+    Outcome run(ScriptContext&) override {
+        using Type = MyADManager::MyAdType;
+        std::vector<MyADManager::Parm> parms;
+        if (type_ == Type::ADShowVideo) {
+            parms = {text_, true, std::function<void(bool)>([slot = text_](bool rewarded) {
+                         engine::logInfo("The script's rewarded video (" + slot + ") ended: " + (rewarded ? "rewarded" : "not rewarded"));
+                     })};
+        } else if (!text_.empty()) {
+            parms = {text_};
+        }
+        MyADManager::Instance()->ShowAD(type_, parms);
+        return {};
+    }
+
+private:
+    MyADManager::MyAdType type_;
+    std::string text_;
 };
 
 Result<services::ShellMessage> parseCallback(const ScriptLine& line) {
@@ -102,6 +128,16 @@ void registerShellCommands(ScriptCommands& commands) {
         auto message = parseCallback(line);
         if (!message) return message.error();
         return std::unique_ptr<ScriptStep>(std::make_unique<ShellCallback>(std::move(*message)));
+    });
+    commands.add("ad", [](const ScriptLine& line) -> Result<std::unique_ptr<ScriptStep>> {
+        const std::string name = line.words.size() >= 2 ? unquoteScriptWord(line.words[1]) : "";
+        const auto type = engine::enumFromName<MyADManager::MyAdType>(name);
+        if (!type || line.words.size() > 3) {
+            return makeError("expected ad TYPE [TEXT], TYPE one of ADShowVideo, ADInterstitial, ADShowNative, ADShowQuit, "
+                             "YinSiZhengCe, ADLogout, Alert, MoreExciting");
+        }
+        const std::string text = line.words.size() == 3 ? unquoteScriptWord(line.words[2]) : "";
+        return std::unique_ptr<ScriptStep>(std::make_unique<AdRequest>(*type, text));
     });
     commands.add("shell-screen", [](const ScriptLine& line) -> Result<std::unique_ptr<ScriptStep>> {
         const std::string word = line.words.size() == 2 ? unquoteScriptWord(line.words[1]) : "";

@@ -4,12 +4,14 @@
 //   shell METHOD [ARG]     the native shell calls the receiver's METHOD with ARG (the rest of the
 //                          line, as it stands: `shell callChannel {"showLogout":true}`), now, before
 //                          the frame; callAbPath takes a JSON list of texts or words
+//   ad TYPE [TEXT]         the game asks for an ad (MyADManager::ShowAD TYPE); a rewarded video's
+//                          handler logs whether it was rewarded
 //   shell-screen ACTION    the player answers what the embedded shell shows: close, yes, no or back
 
 #include "headless/Report.h"
 #include "headless/Script.h"
 
-/// Adds `shell` and `shell-screen`.
+/// Adds `shell`, `ad` and `shell-screen`.
 void registerShellCommands(ScriptCommands& commands);
 
 /// Adds `shellCalls` (every call sent to the shell, in order, {"method", "parameter"}),

@@ -15,14 +15,17 @@
 #include "CliChecks.h"
 #include "FrameOverlay.h"
 #include "FrameStats.h"
+#include "GameShell.h"
 #include "GlApi.h"
 #include "GlRenderer.h"
 #include "InputMapper.h"
 #include "Screenshot.h"
+#include "ShellScreenInput.h"
 #include "TextureCache.h"
 #include "UiRenderer.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/RenderWorld.h"
+#include "platform/render/ShellScreenView.h"
 #include "platform/render/ToastStrip.h"
 #include "platform/render/UiLayer.h"
 #include "platform/render/UiToolkit.h"
@@ -273,10 +276,27 @@ private:
         }
     }
 
+    /// The embedded shell's screen, when one is up (the player's input is then its own).
+    services::EmbeddedShell* shellScreen() {
+        services::EmbeddedShell* shell = currentEmbeddedShell(engine_);
+        return shell && shell->showing() ? shell : nullptr;
+    }
+
+    /// A shell screen that has just come up takes over the input: what the player held (the gas,
+    /// a HUD button) is let go of, as on focus loss, so the car does not drive on under a video.
+    void followShellScreen() {
+        const bool up = shellScreen() != nullptr;
+        if (up && !shellScreenUp_) input_.releaseAll();
+        shellScreenUp_ = up;
+    }
+
     /// Handles the queued events; false once the window was closed.
     bool pollEvents() {
+        shellInput_.setScreen(display_.windowSize(), display_.drawableSize());
+        const render::UiFrame shellFrame{display_.drawableSize(), &ui::UiResources::of(engine_).font("")};
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
+            followShellScreen();
             switch (event.type) {
                 case SDL_QUIT: running_ = false; break;
                 case SDL_WINDOWEVENT:
@@ -298,6 +318,7 @@ private:
                     break;
                 default: break;
             }
+            if (shellInput_.handle(event, shellScreen(), shellFrame)) continue;
             input_.handle(event);
         }
         return running_;
@@ -309,7 +330,11 @@ private:
         engine_.application().setScreenSize(drawable_.x, drawable_.y);
         input_.setScreen(display_.windowSize(), drawable_);
         input_.update(dt);
-        if (auto* events = ui::EventSystem::current(engine_)) events->setMousePosition(input_.hoverPosition());
+        followShellScreen();
+        // Nothing behind a shell screen is hovered.
+        if (auto* events = ui::EventSystem::current(engine_)) {
+            events->setMousePosition(shellScreenUp_ ? std::nullopt : input_.hoverPosition());
+        }
         const int sleep = engine_.application().screenSleepTimeout();
         if (sleep != appliedSleep_) {
             if (sleep == engine::Application::kNeverSleep) {
@@ -338,6 +363,11 @@ private:
         overUi_.clear();
         const ui::Font& font = ui::UiResources::of(engine_).font("");
         if (auto* layer = engine_.service<render::UiLayer>()) layer->buildUi(overUi_, {drawable_, &font});
+        // The shell's screen covers the game and its HUD; toasts (the shell's own among them) show
+        // over it, as a phone's toasts show over any app.
+        if (services::EmbeddedShell* shell = shellScreen()) {
+            render::buildShellScreen(shell->screen(), {drawable_, &font}, overUi_, shellInput_.pressed());
+        }
         if (auto* toasts = ui::Toasts::find(engine_)) {
             if (const std::string* toast = toasts->current(engine_.time().realTime)) render::buildToast(*toast, {drawable_, &font}, overUi_);
         }
@@ -394,6 +424,8 @@ private:
     ScriptRun& run_;
     ScreenshotRequests& shots_;
     InputMapper input_;
+    ShellScreenInput shellInput_;
+    bool shellScreenUp_ = false;
     AudioOutput audio_;
     render::DrawListBuilder builder_;
     render::FrameDrawList frame_;

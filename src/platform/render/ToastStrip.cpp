@@ -52,6 +52,21 @@ void addCorner(ui::DrawList& out, glm::vec2 centre, float radius, float startAng
 
 }  // namespace
 
+void addRoundedRect(ui::DrawList& out, const ui::Rect& rect, float radius, engine::Color color) {
+    const float x = rect.x, y = rect.y, w = rect.width, h = rect.height;
+    if (w <= 0 || h <= 0) return;
+    const float r = std::max(0.0f, std::min({radius, h * 0.5f, w * 0.5f}));
+    addRect(out, x, y + r, w, h - 2 * r, color);          // the middle band, full width
+    addRect(out, x + r, y, w - 2 * r, r, color);          // bottom band between the corners
+    addRect(out, x + r, y + h - r, w - 2 * r, r, color);  // top band between the corners
+    if (r <= 0) return;
+    const float pi = std::numbers::pi_v<float>;
+    addCorner(out, {x + w - r, y + h - r}, r, 0.0f, color);
+    addCorner(out, {x + r, y + h - r}, r, pi / 2.0f, color);
+    addCorner(out, {x + r, y + r}, r, pi, color);
+    addCorner(out, {x + w - r, y + r}, r, 1.5f * pi, color);
+}
+
 std::vector<std::string> wrapToastText(std::string_view text, const ui::Font& font, float size, float maxWidth,
                                        std::size_t maxLines) {
     std::vector<std::string> lines;
@@ -122,16 +137,7 @@ void buildToast(std::string_view text, const UiFrame& frame, ui::DrawList& out) 
     const float top = std::round(screenH - shorter * 0.17f);
     const float y = top - h;
 
-    const engine::Color strip{0.07f, 0.08f, 0.10f, 0.86f};
-    const float r = std::min({size * 0.7f, h * 0.5f, w * 0.5f});
-    addRect(out, x, y + r, w, h - 2 * r, strip);      // the middle band, full width
-    addRect(out, x + r, y, w - 2 * r, r, strip);      // bottom band between the corners
-    addRect(out, x + r, y + h - r, w - 2 * r, r, strip);  // top band between the corners
-    const float pi = std::numbers::pi_v<float>;
-    addCorner(out, {x + w - r, y + h - r}, r, 0.0f, strip);
-    addCorner(out, {x + r, y + h - r}, r, pi / 2.0f, strip);
-    addCorner(out, {x + r, y + r}, r, pi, strip);
-    addCorner(out, {x + w - r, y + r}, r, 1.5f * pi, strip);
+    addRoundedRect(out, {x, y, w, h}, size * 0.7f, {0.07f, 0.08f, 0.10f, 0.86f});
 
     ui::DrawText run;
     run.font = font.path();

@@ -21,6 +21,10 @@ namespace render {
 std::vector<std::string> wrapToastText(std::string_view text, const ui::Font& font, float size, float maxWidth,
                                        std::size_t maxLines);
 
+/// Appends a rectangle with rounded corners (of `radius`, at most half its shorter side) in one
+/// plain colour: three bands and four quarter discs, as the toast strip and the shell's screens draw.
+void addRoundedRect(ui::DrawList& out, const ui::Rect& rect, float radius, engine::Color color);
+
 /// Appends the strip and its lines for `text` to `out`. Needs `frame.text` (nothing is drawn without it).
 void buildToast(std::string_view text, const UiFrame& frame, ui::DrawList& out);
 

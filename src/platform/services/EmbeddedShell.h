@@ -26,7 +26,7 @@
 namespace services {
 
 struct EmbeddedShellTexts {
-    std::string video = "Rewarded video";
+    std::string video = "Video ad";
     std::string videoCountdown = "Reward in {0} s";  ///< {0}: whole seconds left
     std::string videoDone = "Reward granted";
     std::string interstitial = "Advertisement";

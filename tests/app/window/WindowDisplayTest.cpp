@@ -19,11 +19,17 @@
 #include <nlohmann/json.hpp>
 #include <stb/stb_image.h>
 
+#include "GameShell.h"
 #include "RunProgram.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/RenderComponents.h"
+#include "platform/render/ShellScreenView.h"
 #include "platform/render/UiLayer.h"
+#include "platform/services/EmbeddedShell.h"
 #include "platform/services/LocalNotificationService.h"
+#include "platform/services/ShellBridge.h"
+#include "platform/ui/UiResources.h"
+#include "window/Screenshot.h"
 #include "window/Window.h"
 
 namespace {
@@ -264,6 +270,78 @@ TEST_F(WindowRun, FeedsInputKeepsTheScreenAwakeAndClosesOnRequest) {
     run();
     EXPECT_EQ(status, 0);
     EXPECT_EQ(seen, (std::vector<std::string>{"return down", "screen kept awake", "screen may sleep"}));
+}
+
+// The embedded shell's screens in the window: a rewarded video covers the game; a click on its
+// close button ends it early and the back key closes an interstitial, and neither reaches the
+// game's input (its HUD buttons, its back-key handlers).
+TEST_F(WindowRun, ShellScreensCoverTheGameAndTakeTheClicksAndTheBackKey) {
+    options.screenshot.reset();
+    std::vector<std::string> answers, leaks;
+    bool coveredMidVideo = false;
+    // Pushes a click (down and up) at the centre of the screen's button for `action`.
+    const auto click = [](Game& g, services::ShellAction action) {
+        engine::Engine& e = g.engine();
+        const glm::ivec2 size(e.application().screenWidth(), e.application().screenHeight());
+        const render::UiFrame frame{size, &ui::UiResources::of(e).font("")};
+        for (const auto& b : render::layoutShellScreenButtons(currentEmbeddedShell(e)->screen(), frame)) {
+            if (b.action != action) continue;
+            for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+                SDL_Event m{};
+                m.type = type;
+                m.button.button = SDL_BUTTON_LEFT;
+                m.button.x = static_cast<int>(b.rect.x + b.rect.width * 0.5f);  // a 1:1 window on Xvfb
+                m.button.y = size.y - static_cast<int>(b.rect.y + b.rect.height * 0.5f);
+                SDL_PushEvent(&m);
+            }
+        }
+    };
+    hooks.afterFrame = [&](Game& g) {
+        engine::Engine& e = g.engine();
+        services::ShellBridge* bridge = services::ShellBridge::of(e);
+        const auto frame = e.frameCount();
+        if (frame > 4 && !e.input().pointers().empty()) leaks.push_back("a pointer at frame " + std::to_string(frame));
+        if (frame > 4 && (e.input().keyPressed(engine::kBackKey) || e.input().keyReleased(engine::kBackKey))) {
+            leaks.push_back("the back key at frame " + std::to_string(frame));
+        }
+        if (frame == 3) {
+            bridge->setReceiver([&answers](const services::ShellMessage& m) { answers.push_back(m.method); });
+            bridge->call("TestADShowVideo", "BtFreeMode");
+        }
+        if (frame == 5) {
+            // Dark all over (the red cube, the sky and the ground are gone), the countdown running.
+            const window::Image shot = window::readFramebuffer({e.application().screenWidth(), e.application().screenHeight()});
+            std::size_t dark = 0;
+            for (std::size_t i = 0; i + 3 < shot.pixels.size(); i += 4) {
+                if (shot.pixels[i] + shot.pixels[i + 1] + shot.pixels[i + 2] < 60) ++dark;
+            }
+            coveredMidVideo = dark > shot.pixels.size() / 4 * 8 / 10 && currentEmbeddedShell(e)->screen().secondsLeft > 1.0;
+            click(g, services::ShellAction::Close);
+        }
+        if (frame == 8) {
+            if (currentEmbeddedShell(e)->showing()) leaks.push_back("the video is still up");
+            bridge->call("ADInterstitial", "");
+        }
+        if (frame == 10) {
+            SDL_Event key{};
+            key.type = SDL_KEYDOWN;
+            key.key.keysym.sym = SDLK_ESCAPE;
+            SDL_PushEvent(&key);
+            key.type = SDL_KEYUP;
+            SDL_PushEvent(&key);
+        }
+        if (frame == 13) {
+            if (currentEmbeddedShell(e)->showing()) leaks.push_back("the interstitial is still up");
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+    };
+    run();
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(coveredMidVideo);
+    EXPECT_EQ(answers, std::vector<std::string>{"callFail"}) << "closed early: no reward";
+    EXPECT_TRUE(leaks.empty()) << leaks.front();
 }
 
 // The executable as a player starts it; ctest names it in DRIVESIM_EXE.
