@@ -21,8 +21,9 @@ std::vector<std::string> overlayLines(const OverlayData& d) {
                            d.drawList.culled, d.drawList.items));
     lines.push_back(format("%u draw calls   %u instances   %.1fk triangles   %u meshes", d.render.drawCalls, d.render.instances,
                            static_cast<double>(d.render.triangles) / 1000.0, d.render.meshesResident));
-    lines.push_back(format("%u shadow draws   %.1fk shadow triangles   MSAA %ux", d.render.shadowDrawCalls,
-                           static_cast<double>(d.render.shadowTriangles) / 1000.0, d.render.msaaSamples));
+    lines.push_back(format("%u shadow draws   %.1fk shadow triangles   %s", d.render.shadowDrawCalls,
+                           static_cast<double>(d.render.shadowTriangles) / 1000.0,
+                           d.render.msaaSamples ? format("MSAA %ux", d.render.msaaSamples).c_str() : d.render.fxaa ? "FXAA" : "no AA"));
     lines.push_back(format("%d x %d   vsync %s   quality %s", d.screen.x, d.screen.y, d.vsync ? "on" : "off",
                            engine::enumName(d.quality).c_str()));
     return lines;

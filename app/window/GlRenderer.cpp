@@ -135,13 +135,17 @@ void main() {
 #ifdef SHADOWS
     vec3 sc = vShadow.xyz / vShadow.w;
     if (ndl > 0.0 && all(greaterThan(sc, vec3(0.0))) && all(lessThan(sc, vec3(1.0)))) {
-        // Surfaces at a grazing angle to the sun need more bias. Four lookups half a texel apart,
-        // each of which the hardware blends from 2 × 2 comparisons, soften the edges.
+        // Surfaces at a grazing angle to the sun need more bias. The hardware blends 2 × 2
+        // comparisons per lookup; four lookups half a texel apart soften the edges further.
         float slope = min(sqrt(1.0 - ndl * ndl) / max(ndl, 0.05), 6.0);
         float ref = sc.z - uShadowParams.x * (1.0 + slope);
+#ifdef SHADOW_TAPS4
         vec2 d = vec2(0.5 / float(textureSize(uShadowMap, 0).x));
         float visible = 0.25 * (texture(uShadowMap, vec3(sc.xy + vec2(-d.x, -d.y), ref)) + texture(uShadowMap, vec3(sc.xy + vec2(d.x, -d.y), ref)) +
                                 texture(uShadowMap, vec3(sc.xy + vec2(-d.x, d.y), ref)) + texture(uShadowMap, vec3(sc.xy + vec2(d.x, d.y), ref)));
+#else
+        float visible = texture(uShadowMap, vec3(sc.xy, ref));
+#endif
         ndl *= mix(visible, 1.0, clamp((distance - uShadowParams.y) * uShadowParams.z, 0.0, 1.0));
     }
 #endif
@@ -257,6 +261,46 @@ void main() {
 }
 )";
 
+// Edge smoothing over the finished picture (FXAA): where the luma of a pixel's corners differs
+// enough, blend along the edge's direction; flat areas leave after five lookups.
+const char* kFxaaVertex = R"(
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kFxaaFragment = R"(
+in vec2 vUv;
+uniform sampler2D uScene;
+uniform vec2 uTexel;
+layout(location = 0) out vec4 fragColor;
+float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+void main() {
+    vec3 m = texture(uScene, vUv).rgb;
+    float lNW = luma(texture(uScene, vUv + vec2(-0.5, 0.5) * uTexel).rgb);
+    float lNE = luma(texture(uScene, vUv + vec2(0.5, 0.5) * uTexel).rgb);
+    float lSW = luma(texture(uScene, vUv + vec2(-0.5, -0.5) * uTexel).rgb);
+    float lSE = luma(texture(uScene, vUv + vec2(0.5, -0.5) * uTexel).rgb);
+    float lM = luma(m);
+    float lMin = min(lM, min(min(lNW, lNE), min(lSW, lSE)));
+    float lMax = max(lM, max(max(lNW, lNE), max(lSW, lSE)));
+    if (lMax - lMin < max(0.05, lMax * 0.125)) {
+        fragColor = vec4(m, 1.0);
+        return;
+    }
+    vec2 dir = vec2(-((lNW + lNE) - (lSW + lSE)), (lNW + lSW) - (lNE + lSE));
+    float reduce = max((lNW + lNE + lSW + lSE) * 0.03125, 1.0 / 128.0);
+    dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), vec2(-8.0), vec2(8.0)) * uTexel;
+    vec3 a = 0.5 * (texture(uScene, vUv - dir / 6.0).rgb + texture(uScene, vUv + dir / 6.0).rgb);
+    vec3 b = 0.5 * a + 0.25 * (texture(uScene, vUv - dir * 0.5).rgb + texture(uScene, vUv + dir * 0.5).rgb);
+    float lB = luma(b);
+    fragColor = vec4((lB < lMin || lB > lMax) ? a : b, 1.0);
+}
+)";
+
 constexpr GLsizei kVertexStride = 36;
 constexpr float kSunGlow = 0.12f;  // the sky's glow round the sun (kSkyFragment's 0.12), shared by the fog  // position 3f, normal 3f, uv 2f, colour 4 × u8
 
@@ -272,6 +316,7 @@ engine::Result<std::unique_ptr<GlRenderer>> GlRenderer::create(TextureCache& tex
     for (unsigned variant = 0; variant < kMeshVariants; ++variant) {
         // Point lights only light lit surfaces: the unlit variants with the bit are the plain ones.
         if ((variant & (kPointLights | kShadows)) && !(variant & kLit)) continue;
+        if ((variant & kShadowTaps4) && !(variant & kShadows)) continue;
         std::string defines;
         if (variant & kLit) defines += "#define LIT\n";
         if (variant & kTextured) defines += "#define TEXTURED\n";
@@ -279,6 +324,7 @@ engine::Result<std::unique_ptr<GlRenderer>> GlRenderer::create(TextureCache& tex
         if (variant & kWorldSpace) defines += "#define WORLD_SPACE\n";
         if (variant & kVertexColors) defines += "#define VERTEX_COLORS\n";
         if (variant & kShadows) defines += "#define SHADOWS\n";
+        if (variant & kShadowTaps4) defines += "#define SHADOW_TAPS4\n";
         auto built = buildProgram("mesh", kMeshVertex, kMeshFragment, defines);
         if (!built) return engine::makeError(built.error());
         MeshProgram& p = r->meshPrograms_[variant];
@@ -295,6 +341,11 @@ engine::Result<std::unique_ptr<GlRenderer>> GlRenderer::create(TextureCache& tex
         r->shadowPrograms_[worldSpace] = *built;
         r->shadowViewProjection_[worldSpace] = at(*built, "uViewProjection");
     }
+    auto fxaa = buildProgram("fxaa", kFxaaVertex, kFxaaFragment);
+    if (!fxaa) return engine::makeError(fxaa.error());
+    r->fxaaProgram_ = *fxaa;
+    r->fxaaTexel_ = at(*fxaa, "uTexel");
+    r->fxaaScene_ = at(*fxaa, "uScene");
     auto blob = buildProgram("blob", kBlobVertex, kBlobFragment);
     if (!blob) return engine::makeError(blob.error());
     r->blobProgram_ = *blob;
@@ -326,8 +377,48 @@ GlRenderer::~GlRenderer() {
     gl::DeleteProgram(skyProgram_);
     for (GLuint p : shadowPrograms_) gl::DeleteProgram(p);
     gl::DeleteProgram(blobProgram_);
+    gl::DeleteProgram(fxaaProgram_);
     releaseShadowMap();
     releaseMultisample();
+    releaseSceneTexture();
+}
+
+void GlRenderer::releaseSceneTexture() {
+    if (sceneFramebuffer_) gl::DeleteFramebuffers(1, &sceneFramebuffer_);
+    if (sceneTexture_) gl::DeleteTextures(1, &sceneTexture_);
+    if (sceneDepth_) gl::DeleteRenderbuffers(1, &sceneDepth_);
+    sceneFramebuffer_ = sceneTexture_ = sceneDepth_ = 0;
+    sceneSize_ = glm::ivec2(0);
+}
+
+bool GlRenderer::ensureSceneTexture(glm::ivec2 size) {
+    if (sceneFramebuffer_ && sceneSize_ == size) return true;
+    releaseSceneTexture();
+    gl::GenTextures(1, &sceneTexture_);
+    gl::BindTexture(GL_TEXTURE_2D, sceneTexture_);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl::GenRenderbuffers(1, &sceneDepth_);
+    gl::BindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
+    gl::RenderbufferStorageMultisample(GL_RENDERBUFFER, 0, GL_DEPTH_COMPONENT24, size.x, size.y);
+    gl::GenFramebuffers(1, &sceneFramebuffer_);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer_);
+    gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneTexture_, 0);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+    const bool complete = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        releaseSceneTexture();
+        if (!reportedFxaaFailure_) engine::logWarning("Edge smoothing cannot be used on this driver; edges are not smoothed");
+        reportedFxaaFailure_ = true;
+        quality_.fxaa = false;
+        return false;
+    }
+    sceneSize_ = size;
+    return true;
 }
 
 void GlRenderer::setQuality(const render::QualitySettings& quality) {
@@ -496,8 +587,10 @@ void GlRenderer::render(const render::FrameDrawList& frame, glm::ivec2 framebuff
     if (shadowReady_) drawShadowMap(frame.shadow);
     // With multisampling the cameras draw into a multisampled framebuffer, resolved into the
     // window's at the end; the UI is drawn over the resolved picture, sharp as it is.
+    // FXAA instead: into a texture, smoothed into the window's framebuffer.
     const bool multisample = quality_.msaaSamples > 1 && ensureMultisample(framebuffer, quality_.msaaSamples);
-    gl::BindFramebuffer(GL_FRAMEBUFFER, multisample ? msaaFramebuffer_ : 0);
+    const bool fxaa = !multisample && quality_.fxaa && ensureSceneTexture(framebuffer);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, multisample ? msaaFramebuffer_ : fxaa ? sceneFramebuffer_ : 0);
     gl::Viewport(0, 0, framebuffer.x, framebuffer.y);
     if (frame.cameras.empty()) {
         gl::ClearColor(0.08f, 0.08f, 0.09f, 1.0f);
@@ -534,7 +627,27 @@ void GlRenderer::render(const render::FrameDrawList& frame, glm::ivec2 framebuff
         gl::BlitFramebuffer(0, 0, framebuffer.x, framebuffer.y, 0, 0, framebuffer.x, framebuffer.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
     }
+    if (fxaa) {
+        gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl::Viewport(0, 0, framebuffer.x, framebuffer.y);
+        gl::Disable(GL_DEPTH_TEST);
+        gl::Disable(GL_BLEND);
+        gl::Disable(GL_CULL_FACE);
+        gl::DepthMask(GL_FALSE);
+        gl::UseProgram(fxaaProgram_);
+        gl::Uniform1i(fxaaScene_, 0);
+        gl::Uniform2f(fxaaTexel_, 1.0f / static_cast<float>(framebuffer.x), 1.0f / static_cast<float>(framebuffer.y));
+        gl::ActiveTexture(GL_TEXTURE0);
+        gl::BindTexture(GL_TEXTURE_2D, sceneTexture_);
+        gl::BindVertexArray(emptyVao_);
+        gl::DrawArrays(GL_TRIANGLES, 0, 3);
+        gl::BindVertexArray(0);
+        ++stats_.drawCalls;
+        gl::DepthMask(GL_TRUE);
+        gl::Enable(GL_CULL_FACE);
+    }
     stats_.msaaSamples = multisample ? static_cast<std::uint32_t>(quality_.msaaSamples) : 0;
+    stats_.fxaa = fxaa;
 
     // Now and then: meshes nobody holds any more give their buffers back, and a GL error (a bug
     // of ours) is reported, once. Not every frame: reading the error state may wait for the driver.
@@ -708,7 +821,7 @@ void GlRenderer::drawSky(const render::FrameDrawList& frame, const render::Camer
     gl::Enable(GL_CULL_FACE);
 }
 
-unsigned GlRenderer::variantFor(const render::DrawItem& item, const render::CameraDraw& camera, bool shadowed) {
+unsigned GlRenderer::variantFor(const render::DrawItem& item, const render::CameraDraw& camera, bool shadowed, bool taps4) {
     const engine::Material& m = *item.material;
     unsigned variant = item.worldSpace ? kWorldSpace : 0u;
     if (!item.mesh->colors().empty()) variant |= kVertexColors;
@@ -716,7 +829,7 @@ unsigned GlRenderer::variantFor(const render::DrawItem& item, const render::Came
     if (!m.unlit) {
         variant |= kLit;
         if (camera.pointLightCount > 0) variant |= kPointLights;
-        if (shadowed) variant |= kShadows;
+        if (shadowed) variant |= kShadows | (taps4 ? kShadowTaps4 : 0u);
     }
     return variant;
 }
@@ -863,7 +976,7 @@ void GlRenderer::drawItems(const render::FrameDrawList& frame, const render::Cam
             if (gpu) gl::BindVertexArray(gpu->vao);
         }
         if (gpu) {
-            const MeshProgram& program = useProgram(variantFor(first, camera, shadowed), frame, camera);
+            const MeshProgram& program = useProgram(variantFor(first, camera, shadowed, quality_.shadowTaps >= 4), frame, camera);
             if (&program != boundProgram || first.material != boundMaterial) {
                 setMaterial(program, *first.material);
                 boundMaterial = first.material;

@@ -13,7 +13,8 @@
 // The sun's shadow: a depth map drawn from the sun before the cameras (the draw list's casters),
 // looked up with the hardware's 2 × 2 comparison by the lit surfaces of the camera it covers,
 // fading out at its distance; without one (low quality) soft discs under the moving casters.
-// Multisampling: the cameras draw into a multisampled framebuffer resolved into the window's.
+// Anti-aliasing: the cameras draw into a multisampled framebuffer resolved into the window's, or
+// into a texture that an FXAA pass smooths into the window's.
 
 #include <array>
 #include <cstdint>
@@ -40,6 +41,7 @@ struct RenderStats {
     std::uint32_t shadowDrawCalls = 0;    ///< of drawCalls, into the sun's shadow map
     std::uint64_t shadowTriangles = 0;    ///< of triangles, into the sun's shadow map
     std::uint32_t msaaSamples = 0;        ///< samples per pixel the 3D view was drawn with (0: none)
+    bool fxaa = false;                    ///< the 3D view's edges were smoothed by the FXAA pass
 };
 
 class GlRenderer {
@@ -82,7 +84,7 @@ private:
     };
     // Mesh shader variants: bits of the index into meshPrograms_.
     static constexpr unsigned kLit = 1, kTextured = 2, kPointLights = 4, kWorldSpace = 8, kVertexColors = 16, kShadows = 32,
-                              kMeshVariants = 64;
+                              kShadowTaps4 = 64, kMeshVariants = 128;
     struct BlobUniforms {
         GLint viewProjection, center, halfSize, cameraPosition, fog;
     };
@@ -99,8 +101,10 @@ private:
     void releaseShadowMap();
     bool ensureMultisample(glm::ivec2 size, int samples);
     void releaseMultisample();
+    bool ensureSceneTexture(glm::ivec2 size);
+    void releaseSceneTexture();
     void drawItems(const render::FrameDrawList& frame, const render::CameraDraw& camera, std::size_t slot);
-    static unsigned variantFor(const render::DrawItem& item, const render::CameraDraw& camera, bool shadowed);
+    static unsigned variantFor(const render::DrawItem& item, const render::CameraDraw& camera, bool shadowed, bool taps4);
     MeshProgram& useProgram(unsigned variant, const render::FrameDrawList& frame, const render::CameraDraw& camera);
     void setMaterial(const MeshProgram& program, const engine::Material& material);
 
@@ -122,7 +126,11 @@ private:
     GLuint msaaFramebuffer_ = 0, msaaColor_ = 0, msaaDepth_ = 0;
     glm::ivec2 msaaSize_{0};
     int msaaSamplesMade_ = 0;
-    bool reportedShadowFailure_ = false, reportedMultisampleFailure_ = false;
+    GLuint sceneFramebuffer_ = 0, sceneTexture_ = 0, sceneDepth_ = 0;  ///< the picture FXAA smooths
+    glm::ivec2 sceneSize_{0};
+    GLuint fxaaProgram_ = 0;
+    GLint fxaaTexel_ = -1, fxaaScene_ = -1;
+    bool reportedShadowFailure_ = false, reportedMultisampleFailure_ = false, reportedFxaaFailure_ = false;
     std::uint64_t cameraSerial_ = 0;  ///< increases with every camera drawn
     GLuint emptyVao_ = 0;
     GLuint instanceBuffer_ = 0;

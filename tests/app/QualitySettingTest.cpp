@@ -45,12 +45,15 @@ TEST_F(Quality, LevelsTradeShadowsAntiAliasingAndDrawDistance) {
     EXPECT_EQ(low.shadowMapSize, 0);
     EXPECT_TRUE(low.blobShadows) << "the cheaper shadows at low";
     EXPECT_EQ(low.msaaSamples, 0);
+    EXPECT_FALSE(low.fxaa);
     for (const auto& s : {medium, high}) {
         EXPECT_GT(s.shadowMapSize, 0);
         EXPECT_GT(s.shadowDistance, 0.0f);
         EXPECT_FALSE(s.blobShadows);
-        EXPECT_GE(s.msaaSamples, 2);
+        EXPECT_TRUE(s.msaaSamples >= 2 || s.fxaa) << "edges smoothed one way or the other";
     }
+    EXPECT_GE(high.msaaSamples, 2) << "high multisamples";
+    EXPECT_GE(high.shadowTaps, medium.shadowTaps);
     EXPECT_LT(low.drawDistance, medium.drawDistance);
     EXPECT_LE(medium.drawDistance, high.drawDistance);
     EXPECT_EQ(high.drawDistance, 1.0f);

@@ -7,11 +7,15 @@ namespace render {
 
 QualitySettings qualitySettings(Quality quality) {
     switch (quality) {
-        case Quality::Low: return {.msaaSamples = 0, .shadowMapSize = 0, .shadowDistance = 0.0f, .blobShadows = true, .drawDistance = 0.6f};
+        case Quality::Low:
+            return {.msaaSamples = 0, .fxaa = false, .shadowMapSize = 0, .shadowDistance = 0.0f, .shadowTaps = 1, .blobShadows = true,
+                    .drawDistance = 0.6f};
         case Quality::Medium:
-            return {.msaaSamples = 4, .shadowMapSize = 1024, .shadowDistance = 60.0f, .blobShadows = false, .drawDistance = 0.8f};
+            return {.msaaSamples = 0, .fxaa = true, .shadowMapSize = 1024, .shadowDistance = 50.0f, .shadowTaps = 1,
+                    .blobShadows = false, .drawDistance = 0.8f};
         case Quality::High:
-            return {.msaaSamples = 4, .shadowMapSize = 2048, .shadowDistance = 120.0f, .blobShadows = false, .drawDistance = 1.0f};
+            return {.msaaSamples = 4, .fxaa = false, .shadowMapSize = 2048, .shadowDistance = 100.0f, .shadowTaps = 4,
+                    .blobShadows = false, .drawDistance = 1.0f};
     }
     return {};
 }

@@ -17,10 +17,15 @@ enum class Quality : std::uint8_t { Low, Medium, High };
 struct QualitySettings {
     /// Samples per pixel of the 3D view (0: no multisampling).
     int msaaSamples = 0;
+    /// Without multisampling: smooth the 3D view's edges in one pass over the finished picture
+    /// (FXAA), far cheaper than multisampling on a software rasteriser.
+    bool fxaa = false;
     /// Side of the sun's shadow map in texels; 0 draws no shadow map (see `blobShadows`).
     int shadowMapSize = 0;
     /// Metres in front of the camera that the shadow map covers; shadows fade out towards it.
     float shadowDistance = 0.0f;
+    /// Lookups per shaded pixel, each blending 2 × 2 comparisons: 1, or 4 for softer edges.
+    int shadowTaps = 1;
     /// Without a shadow map: a soft dark disc under each moving thing that casts shadows.
     bool blobShadows = false;
     /// Fraction of the scene's fog distances (and cameras' far planes) that is drawn: the fog

@@ -213,7 +213,7 @@ void DrawListBuilder::build(const engine::RenderWorld* world, glm::ivec2 screen,
         for (std::size_t i = 0; i < keep; ++i) draw.pointLights[i] = candidates[i].data;
     }
     if (out.hasSun && quality_.shadowMapSize > 0 && quality_.shadowDistance > 0.0f) buildShadow(*world, out);
-    if (quality_.blobShadows && blobLayers_ != 0) buildBlobs(out);
+    if (quality_.blobShadows && blobLayers_ != 0) buildBlobs(*world, out);
 }
 
 namespace {
@@ -308,22 +308,23 @@ void DrawListBuilder::buildShadow(const engine::RenderWorld& world, FrameDrawLis
     shadow.enabled = true;
 }
 
-void DrawListBuilder::buildBlobs(FrameDrawList& out) {
+void DrawListBuilder::buildBlobs(const engine::RenderWorld& world, FrameDrawList& out) {
     const int index = firstSceneCamera(out);
     if (index < 0) return;
     const engine::Camera& source = *cameras_[static_cast<std::size_t>(index)];
     const glm::vec3 eye = out.cameras[static_cast<std::size_t>(index)].position;
     constexpr float kReach = 80.0f;  // metres: past them a blob is a few pixels
-    // One blob per moving object: the renderers of one root entity (a car's body, cabin, wheels)
-    // joined into one box.
+    // One blob per object: the renderers of one root entity (a car's body, cabin, wheels) joined
+    // into one box; batched or not (a car that has stood still since it appeared is batched).
     struct Caster {
         const engine::Transform* root;
         engine::Bounds box;
     };
     std::vector<Caster> found;
-    for (const engine::MeshRenderer* renderer : batches_.unbatched()) {
+    for (const engine::MeshRenderer* renderer : world.renderers()) {
         const int layer = renderer->layer();
         if (layer < 0 || layer >= 32 || ((blobLayers_ >> layer) & 1u) == 0 || !source.drawsLayer(layer)) continue;
+        if (!renderer->isActiveAndEnabled()) continue;
         if (!renderer->drawnMesh()) continue;
         const engine::Bounds& b = renderer->worldBounds();
         if (glm::length(b.center - eye) > kReach) continue;

@@ -89,7 +89,8 @@ struct ShadowDraw {
     std::vector<DrawItem> casters;    ///< opaque items in the sun's volume, sorted by mesh and submesh
 };
 
-/// A soft dark disc on the ground under a moving shadow caster, where no shadow map is drawn.
+/// A soft dark disc on the ground under a car (an object on the blob layers), where no shadow map
+/// is drawn.
 struct BlobShadow {
     glm::vec3 center{0.0f};  ///< on the ground under the caster, moved a little away from the sun
     glm::vec2 halfSize{0.0f};  ///< half its extent along world x and z, metres
@@ -102,7 +103,7 @@ struct FrameDrawList {
     glm::vec3 sunColor{0.0f};                   ///< colour × intensity
     engine::EnvironmentSettings environment;  ///< fog distances already scaled by the quality's draw distance
     ShadowDraw shadow;
-    std::vector<BlobShadow> blobs;            ///< under the first full-screen camera's moving casters
+    std::vector<BlobShadow> blobs;            ///< under the cars near the first full-screen camera
     DrawListStats stats;
 };
 
@@ -123,8 +124,8 @@ public:
     /// the scene asks for and no shadows.
     void setQuality(const QualitySettings& quality) { quality_ = quality; }
     const QualitySettings& quality() const { return quality_; }
-    /// Layers whose moving renderers get blob shadows when the quality asks for them (bit i:
-    /// layer i); the game names its vehicles' layers.
+    /// Layers whose renderers get blob shadows when the quality asks for them (bit i: layer i),
+    /// one per root entity; the game names its vehicles' layers.
     void setBlobShadowLayers(std::uint32_t mask) { blobLayers_ = mask; }
 
 private:
@@ -133,10 +134,11 @@ private:
         std::uint32_t index;
     };
     void buildShadow(const engine::RenderWorld& world, FrameDrawList& out);
-    void buildBlobs(FrameDrawList& out);
+    void buildBlobs(const engine::RenderWorld& world, FrameDrawList& out);
 
     StaticBatches batches_;
-    QualitySettings quality_{.msaaSamples = 0, .shadowMapSize = 0, .shadowDistance = 0.0f, .blobShadows = false, .drawDistance = 1.0f};
+    QualitySettings quality_{.msaaSamples = 0, .fxaa = false, .shadowMapSize = 0, .shadowDistance = 0.0f, .shadowTaps = 1,
+                             .blobShadows = false, .drawDistance = 1.0f};
     std::uint32_t blobLayers_ = 0;
     std::vector<SortEntry> scratch_;
     std::vector<const engine::Camera*> cameras_;

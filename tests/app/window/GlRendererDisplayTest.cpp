@@ -181,8 +181,8 @@ TEST_F(GlRendererRun, TheSunsShadowMapDarkensTheGroundUnderACasterAndOnlyThere) 
             shadow.depthMetres = 80.0f;
             shadow.casters = camera.items;
         }
-        renderer_->setQuality({.msaaSamples = 0, .shadowMapSize = on ? 512 : 0, .shadowDistance = 100.0f, .blobShadows = false,
-                               .drawDistance = 1.0f});
+        renderer_->setQuality({.msaaSamples = 0, .fxaa = false, .shadowMapSize = on ? 512 : 0, .shadowDistance = 100.0f,
+                               .shadowTaps = 1, .blobShadows = false, .drawDistance = 1.0f});
         renderer_->render(frame_, {kWidth, kHeight});
         const glm::ivec3 under = readPixel(pixelOf(camera, shadowed));
         const glm::ivec3 lit = readPixel(pixelOf(camera, open));
@@ -196,8 +196,9 @@ TEST_F(GlRendererRun, TheSunsShadowMapDarkensTheGroundUnderACasterAndOnlyThere) 
     EXPECT_GT(renderer_->stats().shadowDrawCalls, 0u);
 }
 
-TEST_F(GlRendererRun, MultisamplingBlendsTheEdgesOfWhatIsDrawn) {
-    // A red box against the sky: with four samples, pixels along its slanted edge are mixtures.
+TEST_F(GlRendererRun, MultisamplingAndFxaaBlendTheEdgesOfWhatIsDrawn) {
+    // A red box against the sky: with four samples or the FXAA pass, pixels along its slanted
+    // edge are mixtures of the two.
     const auto wall = box({0, 0, 10}, {4, 4, 1});
     const glm::mat4 tilt = glm::rotate(glm::mat4(1.0f), glm::radians(20.0f), glm::vec3(0, 0, 1));
     render::CameraDraw& camera = frame_.cameras[0];
@@ -205,8 +206,9 @@ TEST_F(GlRendererRun, MultisamplingBlendsTheEdgesOfWhatIsDrawn) {
     camera.order = {0};
     camera.opaqueCount = 1;
     camera.viewProjection = camera.projection * tilt;
-    auto countMixed = [&](int samples) {
-        renderer_->setQuality({.msaaSamples = samples, .shadowMapSize = 0, .shadowDistance = 0, .blobShadows = false, .drawDistance = 1});
+    auto countMixed = [&](int samples, bool fxaa = false) {
+        renderer_->setQuality(
+            {.msaaSamples = samples, .fxaa = fxaa, .shadowMapSize = 0, .shadowDistance = 0, .blobShadows = false, .drawDistance = 1});
         renderer_->render(frame_, {kWidth, kHeight});
         std::vector<unsigned char> pixels(kWidth * kHeight * 4);
         gl::ReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
@@ -223,4 +225,7 @@ TEST_F(GlRendererRun, MultisamplingBlendsTheEdgesOfWhatIsDrawn) {
     const int with = countMixed(4);
     EXPECT_EQ(renderer_->stats().msaaSamples, 4u) << "Mesa's software renderer offers four samples";
     EXPECT_GT(with, without + 20) << "edge pixels mixing box and sky";
+    const int smoothed = countMixed(0, true);
+    EXPECT_TRUE(renderer_->stats().fxaa);
+    EXPECT_GT(smoothed, without + 20) << "FXAA: edge pixels mixing box and sky";
 }
