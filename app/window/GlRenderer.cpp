@@ -166,7 +166,13 @@ void main() {
 #endif
     float fog = clamp((distance - uFog.x) * uFog.y, 0.0, 1.0);
     vec3 fogColor = uFogColor;
-    if (fog > 0.0) fogColor += uGlowColor * pow(max(dot(toCamera, -uGlowDirection) / max(distance, 1e-4), 0.0), 12.0);
+    if (fog > 0.0) {
+        // The sky's glow round the sun, g^12, by multiplying (cheaper than pow for every pixel).
+        float g = max(dot(toCamera, -uGlowDirection) / max(distance, 1e-4), 0.0);
+        float g4 = g * g;
+        g4 *= g4;
+        fogColor += uGlowColor * (g4 * g4 * g4);
+    }
     color = mix(color, fogColor, fog) + uEmission * (1.0 - 0.5 * fog);
     fragColor = vec4(color, albedo.a);
 }
@@ -256,7 +262,7 @@ uniform vec2 uFog;
 layout(location = 0) out vec4 fragColor;
 void main() {
     float fog = clamp((length(uCameraPosition - vWorld) - uFog.x) * uFog.y, 0.0, 1.0);
-    float a = 0.5 * (1.0 - smoothstep(0.3, 1.0, length(vLocal))) * (1.0 - fog);
+    float a = 0.6 * (1.0 - smoothstep(0.5, 1.0, length(vLocal))) * (1.0 - fog);
     fragColor = vec4(0.0, 0.0, 0.0, a);
 }
 )";
@@ -684,12 +690,12 @@ void GlRenderer::drawShadowMap(const render::ShadowDraw& shadow) {
     gl::DepthFunc(GL_LEQUAL);
     gl::Disable(GL_BLEND);
     // Back faces (seen from the sun) go into the map: closed shapes then shadow their own lit
-    // side only past their thickness, and open ground, which only receives, is left out.
+    // side only past their thickness, and open ground, which only receives, is left out. No
+    // polygon offset: its slope term pushes the steep sides of a car so far back that its shadow
+    // falls apart into stripes; the receivers' bias is enough.
     gl::Enable(GL_CULL_FACE);
     gl::FrontFace(GL_CW);
     gl::CullFace(GL_FRONT);
-    gl::Enable(GL_POLYGON_OFFSET_FILL);
-    gl::PolygonOffset(1.1f, 2.0f);
 
     instances_.clear();
     for (const render::DrawItem& item : shadow.casters) {
@@ -704,9 +710,20 @@ void GlRenderer::drawShadowMap(const render::ShadowDraw& shadow) {
     for (std::size_t start = 0; start < count;) {
         const render::DrawItem& first = shadow.casters[start];
         std::size_t end = start + 1;
-        while (!first.worldSpace && end < count) {
+        // Instanced runs of one mesh and submesh; for a chunk, the following submeshes whose
+        // indices continue where the previous ones end, drawn as one range (depth needs no
+        // materials).
+        std::uint32_t indexCount = first.mesh->submeshes()[first.submesh].indexCount;
+        while (end < count) {
             const render::DrawItem& next = shadow.casters[end];
-            if (next.mesh != first.mesh || next.submesh != first.submesh || next.worldSpace) break;
+            if (next.mesh != first.mesh || next.worldSpace != first.worldSpace) break;
+            if (!first.worldSpace) {
+                if (next.submesh != first.submesh) break;
+            } else {
+                const auto& subs = first.mesh->submeshes();
+                if (subs[next.submesh].indexStart != subs[first.submesh].indexStart + indexCount) break;
+                indexCount += subs[next.submesh].indexCount;
+            }
             ++end;
         }
         const std::size_t firstInstance = instance;
@@ -725,26 +742,26 @@ void GlRenderer::drawShadowMap(const render::ShadowDraw& shadow) {
             }
             const engine::SubMesh& sub = first.mesh->submeshes()[first.submesh];
             const auto indexOffset = offset(sub.indexStart * sizeof(std::uint32_t));
+            const std::uint64_t instances = first.worldSpace ? 1 : end - start;
             if (first.worldSpace) {
-                gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(sub.indexCount), GL_UNSIGNED_INT, indexOffset);
+                gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_INT, indexOffset);
             } else {
                 gl::BindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
                 for (GLuint column = 0; column < 4; ++column) {
                     gl::VertexAttribPointer(4 + column, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
                                             offset(firstInstance * sizeof(glm::mat4) + column * sizeof(glm::vec4)));
                 }
-                gl::DrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(sub.indexCount), GL_UNSIGNED_INT, indexOffset,
-                                          static_cast<GLsizei>(end - start));
+                gl::DrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_INT, indexOffset,
+                                          static_cast<GLsizei>(instances));
             }
             ++stats_.drawCalls;
             ++stats_.shadowDrawCalls;
-            const auto triangles = static_cast<std::uint64_t>(sub.indexCount / 3) * (end - start);
+            const auto triangles = static_cast<std::uint64_t>(indexCount / 3) * instances;
             stats_.triangles += triangles;
             stats_.shadowTriangles += triangles;
         }
         start = end;
     }
-    gl::Disable(GL_POLYGON_OFFSET_FILL);
     gl::CullFace(GL_BACK);
     gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     // From [-1, 1] clip space to the map's [0, 1] texture and depth range.
@@ -787,6 +804,7 @@ void GlRenderer::drawBlobs(const render::FrameDrawList& frame, const render::Cam
         gl::Uniform2fv(blob_.halfSize, 1, glm::value_ptr(b.halfSize));
         gl::DrawArrays(GL_TRIANGLES, 0, 6);
         ++stats_.drawCalls;
+        ++stats_.blobShadows;
         stats_.triangles += 2;
     }
     gl::Disable(GL_POLYGON_OFFSET_FILL);

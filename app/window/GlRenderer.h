@@ -42,6 +42,7 @@ struct RenderStats {
     std::uint64_t shadowTriangles = 0;    ///< of triangles, into the sun's shadow map
     std::uint32_t msaaSamples = 0;        ///< samples per pixel the 3D view was drawn with (0: none)
     bool fxaa = false;                    ///< the 3D view's edges were smoothed by the FXAA pass
+    std::uint32_t blobShadows = 0;        ///< discs drawn under cars (no shadow map)
 };
 
 class GlRenderer {

@@ -24,6 +24,7 @@
 #include "UiRenderer.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/RenderWorld.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/render/UiLayer.h"
 #include "platform/render/UiToolkit.h"
 #include "platform/render/WorldDrawList.h"
@@ -238,7 +239,15 @@ public:
         const render::QualitySettings settings = render::qualitySettings(quality);
         builder_.setQuality(settings);
         renderers_.scene->setQuality(settings);
-        builder_.setBlobShadowLayers(vehicleLayers(engine_));
+        const std::uint32_t vehicles = vehicleLayers(engine_);
+        builder_.setBlobShadowLayers(vehicles);
+        // The road under a car, from the physics world: everything but the cars themselves.
+        builder_.setGroundProbe([this, vehicles](glm::vec3 from, float down) -> std::optional<float> {
+            const physics::PhysicsWorld* world = physics::findWorld(engine_);
+            if (!world) return std::nullopt;
+            auto hit = world->raycast(from, glm::vec3(0, -1, 0), down, ~vehicles);
+            return hit ? std::optional<float>(hit->point.y) : std::nullopt;
+        });
         overlay_.quality = quality;
         engine::logInfo("Drawing at " + engine::enumName(quality) + " quality");
     }
@@ -357,6 +366,7 @@ private:
             perFrame_.triangles += drawn.triangles;
             perFrame_.shadowDrawCalls += drawn.shadowDrawCalls;
             perFrame_.shadowTriangles += drawn.shadowTriangles;
+            perFrame_.blobs += drawn.blobShadows;
         }
 
         // The UI roots' own lists, then the UI layer's and the overlay's in one list of ours.
@@ -411,11 +421,11 @@ private:
                     summary.worstMs);
         if (perFrame_.frames > 0) {
             const double n = static_cast<double>(perFrame_.frames);
-            std::printf("drivesim window: per frame %.0f draw calls, %.1fk triangles (of them the shadow map %.0f draws, %.1fk triangles), "
-                        "quality %s\n",
+            std::printf("drivesim window: per frame %.0f draw calls, %.1fk triangles (of them the shadow map %.0f draws, %.1fk triangles; "
+                        "%.1f blob shadows), quality %s\n",
                         static_cast<double>(perFrame_.drawCalls) / n, static_cast<double>(perFrame_.triangles) / n / 1000.0,
                         static_cast<double>(perFrame_.shadowDrawCalls) / n, static_cast<double>(perFrame_.shadowTriangles) / n / 1000.0,
-                        engine::enumName(overlay_.quality).c_str());
+                        static_cast<double>(perFrame_.blobs) / n, engine::enumName(overlay_.quality).c_str());
         }
     }
 
@@ -436,7 +446,7 @@ private:
     FrameStats stats_;
     OverlayData overlay_;
     struct {
-        std::uint64_t frames = 0, drawCalls = 0, triangles = 0, shadowDrawCalls = 0, shadowTriangles = 0;
+        std::uint64_t frames = 0, drawCalls = 0, triangles = 0, shadowDrawCalls = 0, shadowTriangles = 0, blobs = 0;
     } perFrame_;  ///< sums over the frames after the warm-up, for the summary
     std::vector<ui::Rect> overlayAvoid_;  ///< the buttons the overlay keeps clear of
     glm::ivec2 drawable_{0};

@@ -314,22 +314,27 @@ void DrawListBuilder::buildBlobs(const engine::RenderWorld& world, FrameDrawList
     const engine::Camera& source = *cameras_[static_cast<std::size_t>(index)];
     const glm::vec3 eye = out.cameras[static_cast<std::size_t>(index)].position;
     constexpr float kReach = 80.0f;  // metres: past them a blob is a few pixels
+    // Above the lowest point (the tyres' contact): the road's surface may lie a little higher
+    // than the bottom of the wheels that sink into it.
+    constexpr float kBlobLift = 0.12f;
+    constexpr float kBlobRim = 0.7f;  // metres beyond the car's outline
+    constexpr float kGroundLift = 0.05f;  // above a probed ground (the drawn road may lie a little higher)
     // One blob per object: the renderers of one root entity (a car's body, cabin, wheels) joined
     // into one box; batched or not (a car that has stood still since it appeared is batched).
     struct Caster {
         const engine::Transform* root;
-        engine::Bounds box;
+        engine::Bounds box;  ///< every renderer of the object
     };
     std::vector<Caster> found;
+    const auto onBlobLayer = [this](int layer) { return layer >= 0 && layer < 32 && ((blobLayers_ >> layer) & 1u) != 0; };
     for (const engine::MeshRenderer* renderer : world.renderers()) {
-        const int layer = renderer->layer();
-        if (layer < 0 || layer >= 32 || ((blobLayers_ >> layer) & 1u) == 0 || !source.drawsLayer(layer)) continue;
-        if (!renderer->isActiveAndEnabled()) continue;
-        if (!renderer->drawnMesh()) continue;
+        if (!renderer->isActiveAndEnabled() || !renderer->drawnMesh() || !source.drawsLayer(renderer->layer())) continue;
         const engine::Bounds& b = renderer->worldBounds();
         if (glm::length(b.center - eye) > kReach) continue;
+        // The renderer's own layer or its root's: a car's wheels may sit on the default layer.
         const engine::Transform* root = &renderer->transform();
         while (root->parent()) root = root->parent();
+        if (!onBlobLayer(renderer->layer()) && !onBlobLayer(root->entity().layer())) continue;
         auto it = std::find_if(found.begin(), found.end(), [&](const Caster& c) { return c.root == root; });
         if (it == found.end()) {
             found.push_back({root, b});
@@ -345,8 +350,15 @@ void DrawListBuilder::buildBlobs(const engine::RenderWorld& world, FrameDrawList
         // Half the caster's height, carried along the light to the ground, moves the disc off.
         const float lift = c.box.extents.y;
         const glm::vec2 shift = sun.y < -0.2f ? glm::vec2(sun.x, sun.z) / -sun.y * lift : glm::vec2(0.0f);
-        out.blobs.push_back({{c.box.center.x + shift.x, bottom + 0.03f, c.box.center.z + shift.y},
-                             glm::vec2(c.box.extents.x, c.box.extents.z) * 1.15f});
+        // On the ground the probe finds, else just above the object's lowest point.
+        float ground = bottom + kBlobLift;
+        if (groundProbe_) {
+            const glm::vec3 from(c.box.center.x, c.box.center.y + c.box.extents.y, c.box.center.z);
+            if (auto y = groundProbe_(from, 2.0f * c.box.extents.y + 2.0f)) ground = *y + kGroundLift;
+        }
+        // Larger than the car by a soft rim, which is what shows around it.
+        out.blobs.push_back({{c.box.center.x + shift.x, ground, c.box.center.z + shift.y},
+                             glm::vec2(c.box.extents.x, c.box.extents.z) * 1.2f + glm::vec2(kBlobRim)});
     }
 }
 

@@ -16,6 +16,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -127,6 +129,11 @@ public:
     /// Layers whose renderers get blob shadows when the quality asks for them (bit i: layer i),
     /// one per root entity; the game names its vehicles' layers.
     void setBlobShadowLayers(std::uint32_t mask) { blobLayers_ = mask; }
+    /// The height of the ground under a point (searching down from it some metres), for the blob
+    /// shadows: a car's lowest renderer need not touch the road surface (wheels sink into it).
+    /// Without one, or where it finds nothing, a blob lies just above the car's lowest point.
+    using GroundProbe = std::function<std::optional<float>(glm::vec3 from, float down)>;
+    void setGroundProbe(GroundProbe probe) { groundProbe_ = std::move(probe); }
 
 private:
     struct SortEntry {
@@ -140,6 +147,7 @@ private:
     QualitySettings quality_{.msaaSamples = 0, .fxaa = false, .shadowMapSize = 0, .shadowDistance = 0.0f, .shadowTaps = 1,
                              .blobShadows = false, .drawDistance = 1.0f};
     std::uint32_t blobLayers_ = 0;
+    GroundProbe groundProbe_;
     std::vector<SortEntry> scratch_;
     std::vector<const engine::Camera*> cameras_;
 };

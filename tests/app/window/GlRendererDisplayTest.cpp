@@ -229,3 +229,25 @@ TEST_F(GlRendererRun, MultisamplingAndFxaaBlendTheEdgesOfWhatIsDrawn) {
     EXPECT_TRUE(renderer_->stats().fxaa);
     EXPECT_GT(smoothed, without + 20) << "FXAA: edge pixels mixing box and sky";
 }
+
+TEST_F(GlRendererRun, ABlobShadowDarkensTheGroundUnderItWithoutAShadowMap) {
+    const auto ground = box({0, -3, 20}, {40, 1, 40});
+    render::CameraDraw& camera = frame_.cameras[0];
+    camera.items = {{ground.get(), &wallMaterial_, 0, glm::mat4(1.0f), true}};
+    camera.order = {0};
+    camera.opaqueCount = 1;
+    const glm::vec3 under(0.0f, -2.5f, 12.0f), beside(6.0f, -2.5f, 12.0f);
+    renderer_->setQuality({});
+    frame_.blobs.clear();
+    renderer_->render(frame_, {kWidth, kHeight});
+    const glm::ivec3 before = readPixel(pixelOf(camera, under));
+    SDL_GL_SwapWindow(window_);
+    frame_.blobs.push_back({{0.0f, -2.5f + 0.12f, 12.0f}, {2.0f, 3.0f}});
+    renderer_->render(frame_, {kWidth, kHeight});
+    const glm::ivec3 after = readPixel(pixelOf(camera, under));
+    const glm::ivec3 besideAfter = readPixel(pixelOf(camera, beside));
+    SDL_GL_SwapWindow(window_);
+    EXPECT_LT(after.g, before.g * 0.7f) << "the disc's middle is dark";
+    EXPECT_NEAR(besideAfter.g, before.g, 3) << "the ground beside it is as it was";
+    EXPECT_EQ(renderer_->stats().blobShadows, 1u);
+}

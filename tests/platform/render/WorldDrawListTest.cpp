@@ -273,8 +273,7 @@ TEST_F(DrawList, TheDrawDistanceBringsTheFogInAndBlobsGoUnderEachMovingCarOnce) 
     car->setLayer(9);
     auto* body = car->addComponent<engine::MeshRenderer>();
     body->setSharedMesh(engine::sharedPrimitive(engine::PrimitiveType::Cube));
-    engine::Entity* wheel = engine().createEntity("Wheel", &car->transform());
-    wheel->setLayer(9);
+    engine::Entity* wheel = engine().createEntity("Wheel", &car->transform());  // on the default layer
     wheel->transform().setLocalPosition({1, -0.8f, 0});
     wheel->addComponent<engine::MeshRenderer>()->setSharedMesh(engine::sharedPrimitive(engine::PrimitiveType::Cube));
     add("Crate", {4, 0, 12}, material("crate"));
@@ -287,7 +286,16 @@ TEST_F(DrawList, TheDrawDistanceBringsTheFogInAndBlobsGoUnderEachMovingCarOnce) 
     EXPECT_EQ(std::count(names.begin(), names.end(), "mid:0"), 0) << "past the nearer fog's end";
     ASSERT_EQ(list.blobs.size(), 1u) << "one disc for the car's two renderers, none for the crate";
     const render::BlobShadow& blob = list.blobs[0];
-    EXPECT_NEAR(blob.center.y, -1.3f + 0.03f, 1e-3f) << "on the ground under the wheel";
+    EXPECT_NEAR(blob.center.y, -1.3f + 0.12f, 1e-3f) << "just above the wheel's bottom";
     EXPECT_GT(blob.halfSize.x, 0.9f) << "covers the body and the wheel beside it";
     EXPECT_FALSE(list.shadow.enabled);
+
+    // With a probe of the ground (the window asks the physics world), the disc lies on it.
+    builder_.setGroundProbe([](glm::vec3 from, float down) -> std::optional<float> {
+        EXPECT_GT(down, 1.0f);
+        return from.y - 1.1f;
+    });
+    EXPECT_NEAR(build().blobs.at(0).center.y, 0.5f - 1.1f + 0.05f, 1e-3f) << "on the ground found from the top of the car";
+    builder_.setGroundProbe([](glm::vec3, float) -> std::optional<float> { return std::nullopt; });
+    EXPECT_NEAR(build().blobs.at(0).center.y, -1.3f + 0.12f, 1e-3f) << "nothing found: as without a probe";
 }
