@@ -11,7 +11,7 @@ QualitySettings qualitySettings(Quality quality) {
             return {.msaaSamples = 0, .fxaa = false, .shadowMapSize = 0, .shadowDistance = 0.0f, .shadowTaps = 1, .blobShadows = true,
                     .drawDistance = 0.6f};
         case Quality::Medium:
-            return {.msaaSamples = 0, .fxaa = true, .shadowMapSize = 1024, .shadowDistance = 50.0f, .shadowTaps = 1,
+            return {.msaaSamples = 0, .fxaa = true, .shadowMapSize = 1024, .shadowDistance = 35.0f, .shadowTaps = 1,
                     .blobShadows = false, .drawDistance = 0.8f};
         case Quality::High:
             return {.msaaSamples = 4, .fxaa = false, .shadowMapSize = 2048, .shadowDistance = 100.0f, .shadowTaps = 4,
