@@ -1,5 +1,6 @@
 #include "GameStoredKeys.h"
 
+#include "QualitySetting.h"
 #include "core/Data_PlayerSettings.h"
 #include "vehicle/CarStatus.h"
 
@@ -19,5 +20,6 @@ std::vector<services::GameKey> gameStoredKeys() {
         {CarStatus::KEY_CAR_CURRENT_COLOR_R, kProtected, ValueType::Float},
         {CarStatus::KEY_CAR_CURRENT_COLOR_G, kProtected, ValueType::Float},
         {CarStatus::KEY_CAR_CURRENT_COLOR_B, kProtected, ValueType::Float},
+        {kQualityKey, kProtected, ValueType::Text},
     };
 }

@@ -12,6 +12,7 @@
 #include "core/Manager_PlayerSettings.h"
 #include "drive/GUI_Drive.h"
 #include "drive/GUI_DriveButtons.h"
+#include "drive/TripOdometer.h"
 #include "platform/engine/Entity.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/UiRegistry.h"
@@ -225,6 +226,8 @@ void addHudReport(Report& report, engine::Engine& engine) {
         hud["speed"] = labelText(gui->lbSpeed);
         hud["speedUnit"] = labelText(gui->lbSpeedUnit);
         hud["odometerUnit"] = labelText(gui->lbOdometerUnit);
+        const auto* trip = gui->getComponent<TripOdometer>();
+        hud["odometer"] = trip ? labelText(trip->lbOdometer) : nlohmann::json(nullptr);
         hud["gear"] = labelText(gui->lbGear);
         const ui::Sprite* revs = gui->spRevs.get();
         hud["revs"] = revs ? nlohmann::json(revs->fillAmount()) : nlohmann::json(nullptr);

@@ -15,7 +15,7 @@
 /// Adds tap, press, release, drag and tilt.
 void registerHudCommands(ScriptCommands& commands);
 
-/// Adds `hud` (speed, speedUnit, odometerUnit, gear as shown, revs as the gauge's fill, controls
+/// Adds `hud` (speed, speedUnit, odometer, odometerUnit, gear as shown, revs as the gauge's fill, controls
 /// "arrows" / "steer" / "none", abs, tc, esp as the toggles show them, camera: the applied camera
 /// position's name or null, visible) — null while there is no HUD — and `settings` (the stored
 /// settings by their key names; null without a settings manager).

@@ -21,25 +21,41 @@ std::vector<std::string> overlayLines(const OverlayData& d) {
                            d.drawList.culled, d.drawList.items));
     lines.push_back(format("%u draw calls   %u instances   %.1fk triangles   %u meshes", d.render.drawCalls, d.render.instances,
                            static_cast<double>(d.render.triangles) / 1000.0, d.render.meshesResident));
-    lines.push_back(format("%d x %d   vsync %s", d.screen.x, d.screen.y, d.vsync ? "on" : "off"));
+    lines.push_back(format("%u shadow draws   %.1fk shadow triangles   %s", d.render.shadowDrawCalls,
+                           static_cast<double>(d.render.shadowTriangles) / 1000.0,
+                           d.render.msaaSamples ? format("MSAA %ux", d.render.msaaSamples).c_str() : d.render.fxaa ? "FXAA" : "no AA"));
+    lines.push_back(format("%d x %d   vsync %s   quality %s", d.screen.x, d.screen.y, d.vsync ? "on" : "off",
+                           engine::enumName(d.quality).c_str()));
     return lines;
 }
 
-void buildOverlay(const OverlayData& data, const ui::Font& font, ui::DrawList& out) {
-    constexpr float size = 15.0f, lineHeight = 19.0f, margin = 8.0f;
+namespace {
+constexpr float kSize = 15.0f, kLineHeight = 19.0f, kMargin = 8.0f;
+}
+
+ui::Rect overlayRect(const OverlayData& data, const ui::Font& font, const std::vector<ui::Rect>& avoid) {
     const auto lines = overlayLines(data);
     float width = 0.0f;
-    for (const auto& line : lines) width = std::max(width, font.textWidth(line, size));
-    const float height = lineHeight * static_cast<float>(lines.size()) + margin;
-    const float top = static_cast<float>(data.screen.y) - margin;
-    out.addQuad(ui::DrawQuad::rect({margin, top - height, width + 2 * margin, height}, {0.0f, 0.0f, 0.0f, 0.6f}));
+    for (const auto& line : lines) width = std::max(width, font.textWidth(line, kSize));
+    const glm::vec2 size(width + 2 * kMargin, kLineHeight * static_cast<float>(lines.size()) + kMargin);
+    const ui::Rect screen{kMargin, kMargin, static_cast<float>(data.screen.x) - 2 * kMargin,
+                          static_cast<float>(data.screen.y) - 2 * kMargin};
+    return ui::placeClear(size, screen, avoid, kMargin);
+}
+
+void buildOverlay(const OverlayData& data, const ui::Font& font, ui::DrawList& out, const std::vector<ui::Rect>& avoid) {
+    constexpr float size = kSize, lineHeight = kLineHeight, margin = kMargin;
+    const auto lines = overlayLines(data);
+    const ui::Rect panel = overlayRect(data, font, avoid);
+    out.addQuad(ui::DrawQuad::rect(panel, {0.0f, 0.0f, 0.0f, 0.6f}));
+    const float top = panel.y + panel.height;
     float baseline = top - margin * 0.5f - font.ascent(size);
     ui::DrawText run;
     run.font = font.path();
     run.size = size;
     run.color = {0.9f, 1.0f, 0.8f, 1.0f};
     for (const auto& line : lines) {
-        run.position = {2 * margin, baseline};
+        run.position = {panel.x + margin, baseline};
         run.width = font.textWidth(line, size);
         out.addText(run, line);
         baseline -= lineHeight;

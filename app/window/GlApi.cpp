@@ -16,7 +16,7 @@ bool load(void* (*getProcAddress)(const char*), std::string& missing) {
 
 const char* shaderPreamble() {
 #ifdef DRIVESIM_GLES
-    return "#version 300 es\nprecision highp float;\nprecision mediump sampler2D;\n";
+    return "#version 300 es\nprecision highp float;\nprecision mediump sampler2D;\nprecision highp sampler2DShadow;\n";
 #else
     return "#version 330 core\n";
 #endif

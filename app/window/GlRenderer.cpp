@@ -47,6 +47,10 @@ out vec3 vNormal;
 uniform vec4 uUvTransform;
 out vec2 vUv;
 #endif
+#ifdef SHADOWS
+uniform mat4 uShadowMatrix;
+out vec4 vShadow;
+#endif
 void main() {
 #ifdef WORLD_SPACE
     vec4 world = vec4(aPosition, 1.0);
@@ -65,6 +69,9 @@ void main() {
 #endif
 #endif
     vWorld = world.xyz;
+#ifdef SHADOWS
+    vShadow = uShadowMatrix * world;
+#endif
 #ifdef TEXTURED
     vUv = aUv * uUvTransform.xy + uUvTransform.zw;
 #endif
@@ -85,6 +92,8 @@ uniform vec3 uEmission;
 uniform vec3 uCameraPosition;
 uniform vec3 uFogColor;
 uniform vec2 uFog;
+uniform vec3 uGlowDirection;  // towards the sun
+uniform vec3 uGlowColor;      // the sky's glow around the sun, which the fog shares
 #ifdef TEXTURED
 in vec2 vUv;
 uniform sampler2D uTexture;
@@ -102,6 +111,11 @@ uniform int uPointCount;
 uniform vec4 uPointPosition[8];
 uniform vec3 uPointColor[8];
 #endif
+#ifdef SHADOWS
+in vec4 vShadow;
+uniform sampler2DShadow uShadowMap;
+uniform vec3 uShadowParams;  // depth bias, distance where the fade starts, 1 / its length
+#endif
 layout(location = 0) out vec4 fragColor;
 void main() {
     vec4 albedo = uColor;
@@ -118,6 +132,23 @@ void main() {
     vec3 n = normalize(vNormal);
     vec3 v = toCamera / max(distance, 1e-4);
     float ndl = max(dot(n, uSunDirection), 0.0);
+#ifdef SHADOWS
+    vec3 sc = vShadow.xyz / vShadow.w;
+    if (ndl > 0.0 && all(greaterThan(sc, vec3(0.0))) && all(lessThan(sc, vec3(1.0)))) {
+        // Surfaces at a grazing angle to the sun need more bias. The hardware blends 2 × 2
+        // comparisons per lookup; four lookups half a texel apart soften the edges further.
+        float slope = min(sqrt(1.0 - ndl * ndl) / max(ndl, 0.05), 6.0);
+        float ref = sc.z - uShadowParams.x * (1.0 + slope);
+#ifdef SHADOW_TAPS4
+        vec2 d = vec2(0.5 / float(textureSize(uShadowMap, 0).x));
+        float visible = 0.25 * (texture(uShadowMap, vec3(sc.xy + vec2(-d.x, -d.y), ref)) + texture(uShadowMap, vec3(sc.xy + vec2(d.x, -d.y), ref)) +
+                                texture(uShadowMap, vec3(sc.xy + vec2(-d.x, d.y), ref)) + texture(uShadowMap, vec3(sc.xy + vec2(d.x, d.y), ref)));
+#else
+        float visible = texture(uShadowMap, vec3(sc.xy, ref));
+#endif
+        ndl *= mix(visible, 1.0, clamp((distance - uShadowParams.y) * uShadowParams.z, 0.0, 1.0));
+    }
+#endif
     vec3 light = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5) + uSunColor * ndl;
 #ifdef POINT_LIGHTS
     for (int i = 0; i < 8; ++i) {
@@ -134,7 +165,15 @@ void main() {
     color = albedo.rgb * light + uSunColor * highlight;
 #endif
     float fog = clamp((distance - uFog.x) * uFog.y, 0.0, 1.0);
-    color = mix(color, uFogColor, fog) + uEmission * (1.0 - 0.5 * fog);
+    vec3 fogColor = uFogColor;
+    if (fog > 0.0) {
+        // The sky's glow round the sun, g^12, by multiplying (cheaper than pow for every pixel).
+        float g = max(dot(toCamera, -uGlowDirection) / max(distance, 1e-4), 0.0);
+        float g4 = g * g;
+        g4 *= g4;
+        fogColor += uGlowColor * (g4 * g4 * g4);
+    }
+    color = mix(color, fogColor, fog) + uEmission * (1.0 - 0.5 * fog);
     fragColor = vec4(color, albedo.a);
 }
 )";
@@ -163,16 +202,113 @@ uniform vec3 uSunColor;
 uniform float uHasSun;
 layout(location = 0) out vec4 fragColor;
 void main() {
+    // At and below the horizon the sky is the fog's colour, so fogged ground and buildings meet
+    // it without a seam; a haze band of a few degrees keeps it there before the blue begins.
     vec3 dir = normalize(vRay);
-    vec3 color = dir.y >= 0.0 ? mix(uHorizon, uSky, pow(clamp(dir.y, 0.0, 1.0), 0.6))
-                              : mix(uHorizon, uGround, clamp(-dir.y * 4.0, 0.0, 1.0));
+    float up = smoothstep(0.015, 0.5, dir.y);
+    vec3 color = mix(uHorizon, uSky, sqrt(up));
     float sun = max(dot(dir, uSunDirection), 0.0);
-    color += uHasSun * uSunColor * (2.0 * pow(sun, 900.0) + 0.12 * pow(sun, 12.0));
+    // The disc, a halo round it, and the glow the fog shares (uGlowColor in the mesh shader).
+    color += uHasSun * uSunColor * (4.0 * smoothstep(0.99965, 0.99985, sun) + 0.25 * pow(sun, 200.0) + 0.12 * pow(sun, 12.0));
     fragColor = vec4(color, 1.0);
 }
 )";
 
-constexpr GLsizei kVertexStride = 36;  // position 3f, normal 3f, uv 2f, colour 4 × u8
+// The sun's shadow map: depth only, seen from the sun.
+const char* kShadowVertex = R"(
+layout(location = 0) in vec3 aPosition;
+#ifndef WORLD_SPACE
+layout(location = 4) in vec4 aModel0;
+layout(location = 5) in vec4 aModel1;
+layout(location = 6) in vec4 aModel2;
+layout(location = 7) in vec4 aModel3;
+#endif
+uniform mat4 uViewProjection;
+void main() {
+#ifdef WORLD_SPACE
+    gl_Position = uViewProjection * vec4(aPosition, 1.0);
+#else
+    gl_Position = uViewProjection * (mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0));
+#endif
+}
+)";
+
+const char* kShadowFragment = R"(
+void main() {}
+)";
+
+// A soft dark disc on the ground (the shadows of moving things without a shadow map): one quad,
+// its corners from the vertex number, darkening what is below it.
+const char* kBlobVertex = R"(
+uniform mat4 uViewProjection;
+uniform vec3 uCenter;
+uniform vec2 uHalfSize;
+out vec2 vLocal;
+out vec3 vWorld;
+void main() {
+    int i = gl_VertexID;
+    vec2 corner = vec2((i == 1 || i == 2 || i == 4) ? 1.0 : -1.0, (i == 2 || i == 4 || i == 5) ? 1.0 : -1.0);
+    vLocal = corner;
+    vWorld = uCenter + vec3(corner.x * uHalfSize.x, 0.0, corner.y * uHalfSize.y);
+    gl_Position = uViewProjection * vec4(vWorld, 1.0);
+}
+)";
+
+const char* kBlobFragment = R"(
+in vec2 vLocal;
+in vec3 vWorld;
+uniform vec3 uCameraPosition;
+uniform vec2 uFog;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    float fog = clamp((length(uCameraPosition - vWorld) - uFog.x) * uFog.y, 0.0, 1.0);
+    float a = 0.6 * (1.0 - smoothstep(0.5, 1.0, length(vLocal))) * (1.0 - fog);
+    fragColor = vec4(0.0, 0.0, 0.0, a);
+}
+)";
+
+// Edge smoothing over the finished picture (FXAA): where the luma of a pixel's corners differs
+// enough, blend along the edge's direction; flat areas leave after five lookups.
+const char* kFxaaVertex = R"(
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kFxaaFragment = R"(
+in vec2 vUv;
+uniform sampler2D uScene;
+uniform vec2 uTexel;
+layout(location = 0) out vec4 fragColor;
+float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+void main() {
+    vec3 m = texture(uScene, vUv).rgb;
+    float lNW = luma(texture(uScene, vUv + vec2(-0.5, 0.5) * uTexel).rgb);
+    float lNE = luma(texture(uScene, vUv + vec2(0.5, 0.5) * uTexel).rgb);
+    float lSW = luma(texture(uScene, vUv + vec2(-0.5, -0.5) * uTexel).rgb);
+    float lSE = luma(texture(uScene, vUv + vec2(0.5, -0.5) * uTexel).rgb);
+    float lM = luma(m);
+    float lMin = min(lM, min(min(lNW, lNE), min(lSW, lSE)));
+    float lMax = max(lM, max(max(lNW, lNE), max(lSW, lSE)));
+    if (lMax - lMin < max(0.05, lMax * 0.125)) {
+        fragColor = vec4(m, 1.0);
+        return;
+    }
+    vec2 dir = vec2(-((lNW + lNE) - (lSW + lSE)), (lNW + lSW) - (lNE + lSE));
+    float reduce = max((lNW + lNE + lSW + lSE) * 0.03125, 1.0 / 128.0);
+    dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), vec2(-8.0), vec2(8.0)) * uTexel;
+    vec3 a = 0.5 * (texture(uScene, vUv - dir / 6.0).rgb + texture(uScene, vUv + dir / 6.0).rgb);
+    vec3 b = 0.5 * a + 0.25 * (texture(uScene, vUv - dir * 0.5).rgb + texture(uScene, vUv + dir * 0.5).rgb);
+    float lB = luma(b);
+    fragColor = vec4((lB < lMin || lB > lMax) ? a : b, 1.0);
+}
+)";
+
+constexpr GLsizei kVertexStride = 36;
+constexpr float kSunGlow = 0.12f;  // the sky's glow round the sun (kSkyFragment's 0.12), shared by the fog  // position 3f, normal 3f, uv 2f, colour 4 × u8
 
 glm::vec3 rgb(const engine::Color& c) { return {c.r, c.g, c.b}; }
 std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
@@ -185,13 +321,16 @@ engine::Result<std::unique_ptr<GlRenderer>> GlRenderer::create(TextureCache& tex
     const auto at = [](GLuint program, const char* name) { return gl::GetUniformLocation(program, name); };
     for (unsigned variant = 0; variant < kMeshVariants; ++variant) {
         // Point lights only light lit surfaces: the unlit variants with the bit are the plain ones.
-        if ((variant & kPointLights) && !(variant & kLit)) continue;
+        if ((variant & (kPointLights | kShadows)) && !(variant & kLit)) continue;
+        if ((variant & kShadowTaps4) && !(variant & kShadows)) continue;
         std::string defines;
         if (variant & kLit) defines += "#define LIT\n";
         if (variant & kTextured) defines += "#define TEXTURED\n";
         if (variant & kPointLights) defines += "#define POINT_LIGHTS\n";
         if (variant & kWorldSpace) defines += "#define WORLD_SPACE\n";
         if (variant & kVertexColors) defines += "#define VERTEX_COLORS\n";
+        if (variant & kShadows) defines += "#define SHADOWS\n";
+        if (variant & kShadowTaps4) defines += "#define SHADOW_TAPS4\n";
         auto built = buildProgram("mesh", kMeshVertex, kMeshFragment, defines);
         if (!built) return engine::makeError(built.error());
         MeshProgram& p = r->meshPrograms_[variant];
@@ -199,8 +338,26 @@ engine::Result<std::unique_ptr<GlRenderer>> GlRenderer::create(TextureCache& tex
         p.u = {at(m, "uViewProjection"), at(m, "uUvTransform"), at(m, "uTexture"), at(m, "uColor"), at(m, "uEmission"),
                at(m, "uSpecular"), at(m, "uCameraPosition"), at(m, "uSunDirection"), at(m, "uSunColor"), at(m, "uAmbientSky"),
                at(m, "uAmbientGround"), at(m, "uFogColor"), at(m, "uFog"), at(m, "uPointCount"), at(m, "uPointPosition"),
-               at(m, "uPointColor")};
+               at(m, "uPointColor"), at(m, "uGlowDirection"), at(m, "uGlowColor"), at(m, "uShadowMatrix"), at(m, "uShadowMap"),
+               at(m, "uShadowParams")};
     }
+    for (int worldSpace = 0; worldSpace < 2; ++worldSpace) {
+        auto built = buildProgram("shadow", kShadowVertex, kShadowFragment, worldSpace ? "#define WORLD_SPACE\n" : "");
+        if (!built) return engine::makeError(built.error());
+        r->shadowPrograms_[worldSpace] = *built;
+        r->shadowViewProjection_[worldSpace] = at(*built, "uViewProjection");
+    }
+    auto fxaa = buildProgram("fxaa", kFxaaVertex, kFxaaFragment);
+    if (!fxaa) return engine::makeError(fxaa.error());
+    r->fxaaProgram_ = *fxaa;
+    r->fxaaTexel_ = at(*fxaa, "uTexel");
+    r->fxaaScene_ = at(*fxaa, "uScene");
+    auto blob = buildProgram("blob", kBlobVertex, kBlobFragment);
+    if (!blob) return engine::makeError(blob.error());
+    r->blobProgram_ = *blob;
+    r->blob_ = {at(*blob, "uViewProjection"), at(*blob, "uCenter"), at(*blob, "uHalfSize"), at(*blob, "uCameraPosition"),
+                at(*blob, "uFog")};
+    gl::GetIntegerv(GL_MAX_SAMPLES, &r->maxSamples_);
     auto occlusion = OcclusionQueries::create();
     if (!occlusion) return engine::makeError(occlusion.error());
     r->occlusion_ = std::move(*occlusion);
@@ -224,6 +381,129 @@ GlRenderer::~GlRenderer() {
         if (p.program != 0) gl::DeleteProgram(p.program);
     }
     gl::DeleteProgram(skyProgram_);
+    for (GLuint p : shadowPrograms_) gl::DeleteProgram(p);
+    gl::DeleteProgram(blobProgram_);
+    gl::DeleteProgram(fxaaProgram_);
+    releaseShadowMap();
+    releaseMultisample();
+    releaseSceneTexture();
+}
+
+void GlRenderer::releaseSceneTexture() {
+    if (sceneFramebuffer_) gl::DeleteFramebuffers(1, &sceneFramebuffer_);
+    if (sceneTexture_) gl::DeleteTextures(1, &sceneTexture_);
+    if (sceneDepth_) gl::DeleteRenderbuffers(1, &sceneDepth_);
+    sceneFramebuffer_ = sceneTexture_ = sceneDepth_ = 0;
+    sceneSize_ = glm::ivec2(0);
+}
+
+bool GlRenderer::ensureSceneTexture(glm::ivec2 size) {
+    if (sceneFramebuffer_ && sceneSize_ == size) return true;
+    releaseSceneTexture();
+    gl::GenTextures(1, &sceneTexture_);
+    gl::BindTexture(GL_TEXTURE_2D, sceneTexture_);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl::GenRenderbuffers(1, &sceneDepth_);
+    gl::BindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
+    gl::RenderbufferStorageMultisample(GL_RENDERBUFFER, 0, GL_DEPTH_COMPONENT24, size.x, size.y);
+    gl::GenFramebuffers(1, &sceneFramebuffer_);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer_);
+    gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneTexture_, 0);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+    const bool complete = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        releaseSceneTexture();
+        if (!reportedFxaaFailure_) engine::logWarning("Edge smoothing cannot be used on this driver; edges are not smoothed");
+        reportedFxaaFailure_ = true;
+        quality_.fxaa = false;
+        return false;
+    }
+    sceneSize_ = size;
+    return true;
+}
+
+void GlRenderer::setQuality(const render::QualitySettings& quality) {
+    quality_ = quality;
+    quality_.msaaSamples = std::clamp(quality.msaaSamples, 0, std::max(maxSamples_, 0));
+    if (quality_.msaaSamples == 1) quality_.msaaSamples = 0;
+}
+
+void GlRenderer::releaseShadowMap() {
+    if (shadowFramebuffer_) gl::DeleteFramebuffers(1, &shadowFramebuffer_);
+    if (shadowTexture_) gl::DeleteTextures(1, &shadowTexture_);
+    shadowFramebuffer_ = shadowTexture_ = 0;
+    shadowMapSize_ = 0;
+}
+
+bool GlRenderer::ensureShadowMap(int size) {
+    if (shadowMapSize_ == size && shadowFramebuffer_) return true;
+    releaseShadowMap();
+    gl::GenTextures(1, &shadowTexture_);
+    gl::BindTexture(GL_TEXTURE_2D, shadowTexture_);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    gl::GenFramebuffers(1, &shadowFramebuffer_);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
+    gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+    const GLenum none = GL_NONE;
+    gl::DrawBuffers(1, &none);
+    gl::ReadBuffer(GL_NONE);
+    const bool complete = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        releaseShadowMap();
+        if (!reportedShadowFailure_) engine::logWarning("The sun's shadow map cannot be drawn on this driver; shadows are off");
+        reportedShadowFailure_ = true;
+        return false;
+    }
+    shadowMapSize_ = size;
+    return true;
+}
+
+void GlRenderer::releaseMultisample() {
+    if (msaaFramebuffer_) gl::DeleteFramebuffers(1, &msaaFramebuffer_);
+    if (msaaColor_) gl::DeleteRenderbuffers(1, &msaaColor_);
+    if (msaaDepth_) gl::DeleteRenderbuffers(1, &msaaDepth_);
+    msaaFramebuffer_ = msaaColor_ = msaaDepth_ = 0;
+    msaaSize_ = glm::ivec2(0);
+    msaaSamplesMade_ = 0;
+}
+
+bool GlRenderer::ensureMultisample(glm::ivec2 size, int samples) {
+    if (msaaFramebuffer_ && msaaSize_ == size && msaaSamplesMade_ == samples) return true;
+    releaseMultisample();
+    gl::GenRenderbuffers(1, &msaaColor_);
+    gl::BindRenderbuffer(GL_RENDERBUFFER, msaaColor_);
+    gl::RenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, size.x, size.y);
+    gl::GenRenderbuffers(1, &msaaDepth_);
+    gl::BindRenderbuffer(GL_RENDERBUFFER, msaaDepth_);
+    gl::RenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, size.x, size.y);
+    gl::GenFramebuffers(1, &msaaFramebuffer_);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, msaaFramebuffer_);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor_);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaaDepth_);
+    const bool complete = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        releaseMultisample();
+        if (!reportedMultisampleFailure_) engine::logWarning("Multisampling cannot be used on this driver; edges are not smoothed");
+        reportedMultisampleFailure_ = true;
+        quality_.msaaSamples = 0;
+        return false;
+    }
+    msaaSize_ = size;
+    msaaSamplesMade_ = samples;
+    return true;
 }
 
 void GlRenderer::release(GpuMesh& mesh) {
@@ -309,6 +589,14 @@ void GlRenderer::render(const render::FrameDrawList& frame, glm::ivec2 framebuff
     stats_ = {};
     occlusion_->beginFrame();
     gl::Disable(GL_SCISSOR_TEST);
+    shadowReady_ = frame.shadow.enabled && !frame.shadow.casters.empty() && ensureShadowMap(frame.shadow.mapSize);
+    if (shadowReady_) drawShadowMap(frame.shadow);
+    // With multisampling the cameras draw into a multisampled framebuffer, resolved into the
+    // window's at the end; the UI is drawn over the resolved picture, sharp as it is.
+    // FXAA instead: into a texture, smoothed into the window's framebuffer.
+    const bool multisample = quality_.msaaSamples > 1 && ensureMultisample(framebuffer, quality_.msaaSamples);
+    const bool fxaa = !multisample && quality_.fxaa && ensureSceneTexture(framebuffer);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, multisample ? msaaFramebuffer_ : fxaa ? sceneFramebuffer_ : 0);
     gl::Viewport(0, 0, framebuffer.x, framebuffer.y);
     if (frame.cameras.empty()) {
         gl::ClearColor(0.08f, 0.08f, 0.09f, 1.0f);
@@ -339,6 +627,33 @@ void GlRenderer::render(const render::FrameDrawList& frame, glm::ivec2 framebuff
     stats_.occlusionTests = occlusion_->tested();
     gl::Disable(GL_SCISSOR_TEST);
     gl::BindVertexArray(0);
+    if (multisample) {
+        gl::BindFramebuffer(GL_READ_FRAMEBUFFER, msaaFramebuffer_);
+        gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        gl::BlitFramebuffer(0, 0, framebuffer.x, framebuffer.y, 0, 0, framebuffer.x, framebuffer.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    if (fxaa) {
+        gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl::Viewport(0, 0, framebuffer.x, framebuffer.y);
+        gl::Disable(GL_DEPTH_TEST);
+        gl::Disable(GL_BLEND);
+        gl::Disable(GL_CULL_FACE);
+        gl::DepthMask(GL_FALSE);
+        gl::UseProgram(fxaaProgram_);
+        gl::Uniform1i(fxaaScene_, 0);
+        gl::Uniform2f(fxaaTexel_, 1.0f / static_cast<float>(framebuffer.x), 1.0f / static_cast<float>(framebuffer.y));
+        gl::ActiveTexture(GL_TEXTURE0);
+        gl::BindTexture(GL_TEXTURE_2D, sceneTexture_);
+        gl::BindVertexArray(emptyVao_);
+        gl::DrawArrays(GL_TRIANGLES, 0, 3);
+        gl::BindVertexArray(0);
+        ++stats_.drawCalls;
+        gl::DepthMask(GL_TRUE);
+        gl::Enable(GL_CULL_FACE);
+    }
+    stats_.msaaSamples = multisample ? static_cast<std::uint32_t>(quality_.msaaSamples) : 0;
+    stats_.fxaa = fxaa;
 
     // Now and then: meshes nobody holds any more give their buffers back, and a GL error (a bug
     // of ours) is reported, once. Not every frame: reading the error state may wait for the driver.
@@ -363,6 +678,139 @@ void GlRenderer::render(const render::FrameDrawList& frame, glm::ivec2 framebuff
             }() + " while drawing a frame");
         }
     }
+}
+
+void GlRenderer::drawShadowMap(const render::ShadowDraw& shadow) {
+    gl::BindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
+    gl::Viewport(0, 0, shadow.mapSize, shadow.mapSize);
+    gl::DepthMask(GL_TRUE);
+    gl::ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    gl::Clear(GL_DEPTH_BUFFER_BIT);
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthFunc(GL_LEQUAL);
+    gl::Disable(GL_BLEND);
+    // Back faces (seen from the sun) go into the map: closed shapes then shadow their own lit
+    // side only past their thickness, and open ground, which only receives, is left out. No
+    // polygon offset: its slope term pushes the steep sides of a car so far back that its shadow
+    // falls apart into stripes; the receivers' bias is enough.
+    gl::Enable(GL_CULL_FACE);
+    gl::FrontFace(GL_CW);
+    gl::CullFace(GL_FRONT);
+
+    instances_.clear();
+    for (const render::DrawItem& item : shadow.casters) {
+        if (!item.worldSpace) instances_.push_back(item.model);
+    }
+    uploadInstances();
+    const engine::Mesh* boundMesh = nullptr;
+    GpuMesh* gpu = nullptr;
+    int boundProgram = -1;
+    std::size_t instance = 0;
+    const std::size_t count = shadow.casters.size();
+    for (std::size_t start = 0; start < count;) {
+        const render::DrawItem& first = shadow.casters[start];
+        std::size_t end = start + 1;
+        // Instanced runs of one mesh and submesh; for a chunk, the following submeshes whose
+        // indices continue where the previous ones end, drawn as one range (depth needs no
+        // materials).
+        std::uint32_t indexCount = first.mesh->submeshes()[first.submesh].indexCount;
+        while (end < count) {
+            const render::DrawItem& next = shadow.casters[end];
+            if (next.mesh != first.mesh || next.worldSpace != first.worldSpace) break;
+            if (!first.worldSpace) {
+                if (next.submesh != first.submesh) break;
+            } else {
+                const auto& subs = first.mesh->submeshes();
+                if (subs[next.submesh].indexStart != subs[first.submesh].indexStart + indexCount) break;
+                indexCount += subs[next.submesh].indexCount;
+            }
+            ++end;
+        }
+        const std::size_t firstInstance = instance;
+        if (!first.worldSpace) instance += end - start;
+        if (first.mesh != boundMesh) {
+            gpu = prepare(*first.mesh, !first.worldSpace);
+            boundMesh = first.mesh;
+            if (gpu) gl::BindVertexArray(gpu->vao);
+        }
+        if (gpu) {
+            const int programIndex = first.worldSpace ? 1 : 0;
+            if (programIndex != boundProgram) {
+                gl::UseProgram(shadowPrograms_[programIndex]);
+                gl::UniformMatrix4fv(shadowViewProjection_[programIndex], 1, GL_FALSE, glm::value_ptr(shadow.viewProjection));
+                boundProgram = programIndex;
+            }
+            const engine::SubMesh& sub = first.mesh->submeshes()[first.submesh];
+            const auto indexOffset = offset(sub.indexStart * sizeof(std::uint32_t));
+            const std::uint64_t instances = first.worldSpace ? 1 : end - start;
+            if (first.worldSpace) {
+                gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_INT, indexOffset);
+            } else {
+                gl::BindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+                for (GLuint column = 0; column < 4; ++column) {
+                    gl::VertexAttribPointer(4 + column, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
+                                            offset(firstInstance * sizeof(glm::mat4) + column * sizeof(glm::vec4)));
+                }
+                gl::DrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_INT, indexOffset,
+                                          static_cast<GLsizei>(instances));
+            }
+            ++stats_.drawCalls;
+            ++stats_.shadowDrawCalls;
+            const auto triangles = static_cast<std::uint64_t>(indexCount / 3) * instances;
+            stats_.triangles += triangles;
+            stats_.shadowTriangles += triangles;
+        }
+        start = end;
+    }
+    gl::CullFace(GL_BACK);
+    gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // From [-1, 1] clip space to the map's [0, 1] texture and depth range.
+    const glm::mat4 bias(0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0.5f, 0.5f, 1.0f);
+    shadowMatrix_ = bias * shadow.viewProjection;
+    // The bias: three quarters of a texel, in the map's depth units; the fade: the last fifth.
+    shadowParams_ = glm::vec3(0.75f * shadow.texelMetres / std::max(shadow.depthMetres, 1.0f), shadow.distance * 0.8f,
+                              1.0f / std::max(shadow.distance * 0.2f, 1e-3f));
+}
+
+void GlRenderer::uploadInstances() {
+    if (instances_.empty()) return;
+    gl::BindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    const auto bytes = static_cast<GLsizeiptr>(instances_.size() * sizeof(glm::mat4));
+    if (instances_.size() > instanceCapacity_) instanceCapacity_ = std::max<std::size_t>(instances_.size() * 3 / 2, 256);
+    // A fresh store each time (orphaning), so the driver need not wait for the previous draws.
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_ * sizeof(glm::mat4)), nullptr, GL_STREAM_DRAW);
+    gl::BufferSubData(GL_ARRAY_BUFFER, 0, bytes, instances_.data());
+}
+
+void GlRenderer::drawBlobs(const render::FrameDrawList& frame, const render::CameraDraw& camera) {
+    if (frame.blobs.empty()) return;
+    gl::UseProgram(blobProgram_);
+    gl::UniformMatrix4fv(blob_.viewProjection, 1, GL_FALSE, glm::value_ptr(camera.viewProjection));
+    gl::Uniform3fv(blob_.cameraPosition, 1, glm::value_ptr(camera.position));
+    const auto& env = frame.environment;
+    const float fogSpan = env.fogEnd - env.fogStart;
+    gl::Uniform2f(blob_.fog, env.fogStart, env.fog && fogSpan > 0.0f ? 1.0f / fogSpan : 0.0f);
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthFunc(GL_LEQUAL);
+    gl::DepthMask(GL_FALSE);
+    gl::Disable(GL_CULL_FACE);
+    gl::Enable(GL_BLEND);
+    gl::BlendFuncSeparate(GL_ZERO, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    gl::Enable(GL_POLYGON_OFFSET_FILL);
+    gl::PolygonOffset(-1.0f, -4.0f);
+    gl::BindVertexArray(emptyVao_);
+    for (const render::BlobShadow& b : frame.blobs) {
+        gl::Uniform3fv(blob_.center, 1, glm::value_ptr(b.center));
+        gl::Uniform2fv(blob_.halfSize, 1, glm::value_ptr(b.halfSize));
+        gl::DrawArrays(GL_TRIANGLES, 0, 6);
+        ++stats_.drawCalls;
+        ++stats_.blobShadows;
+        stats_.triangles += 2;
+    }
+    gl::Disable(GL_POLYGON_OFFSET_FILL);
+    gl::Disable(GL_BLEND);
+    gl::DepthMask(GL_TRUE);
+    gl::Enable(GL_CULL_FACE);
 }
 
 void GlRenderer::drawSky(const render::FrameDrawList& frame, const render::CameraDraw& camera) {
@@ -391,7 +839,7 @@ void GlRenderer::drawSky(const render::FrameDrawList& frame, const render::Camer
     gl::Enable(GL_CULL_FACE);
 }
 
-unsigned GlRenderer::variantFor(const render::DrawItem& item, const render::CameraDraw& camera) {
+unsigned GlRenderer::variantFor(const render::DrawItem& item, const render::CameraDraw& camera, bool shadowed, bool taps4) {
     const engine::Material& m = *item.material;
     unsigned variant = item.worldSpace ? kWorldSpace : 0u;
     if (!item.mesh->colors().empty()) variant |= kVertexColors;
@@ -399,6 +847,7 @@ unsigned GlRenderer::variantFor(const render::DrawItem& item, const render::Came
     if (!m.unlit) {
         variant |= kLit;
         if (camera.pointLightCount > 0) variant |= kPointLights;
+        if (shadowed) variant |= kShadows | (taps4 ? kShadowTaps4 : 0u);
     }
     return variant;
 }
@@ -424,6 +873,17 @@ GlRenderer::MeshProgram& GlRenderer::useProgram(unsigned variant, const render::
     gl::Uniform3fv(p.u.fogColor, 1, glm::value_ptr(rgb(env.horizonColor)));
     const float fogSpan = env.fogEnd - env.fogStart;
     gl::Uniform2f(p.u.fog, env.fogStart, env.fog && fogSpan > 0.0f ? 1.0f / fogSpan : 0.0f);
+    gl::Uniform3fv(p.u.glowDirection, 1, glm::value_ptr(toSun));
+    const glm::vec3 glow = sunColor * kSunGlow;
+    gl::Uniform3fv(p.u.glowColor, 1, glm::value_ptr(glow));
+    if (variant & kShadows) {
+        gl::UniformMatrix4fv(p.u.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMatrix_));
+        gl::Uniform1i(p.u.shadowMap, 1);
+        gl::Uniform3fv(p.u.shadowParams, 1, glm::value_ptr(shadowParams_));
+        gl::ActiveTexture(GL_TEXTURE1);
+        gl::BindTexture(GL_TEXTURE_2D, shadowTexture_);
+        gl::ActiveTexture(GL_TEXTURE0);
+    }
     if (variant & kPointLights) {
         glm::vec4 pointPositions[render::kMaxPointLights]{};
         glm::vec3 pointColors[render::kMaxPointLights]{};
@@ -473,14 +933,7 @@ void GlRenderer::drawItems(const render::FrameDrawList& frame, const render::Cam
         const render::DrawItem& item = camera.items[camera.order[i]];
         if (!item.worldSpace) instances_.push_back(item.model);
     }
-    if (!instances_.empty()) {
-        gl::BindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-        const auto bytes = static_cast<GLsizeiptr>(instances_.size() * sizeof(glm::mat4));
-        if (instances_.size() > instanceCapacity_) instanceCapacity_ = std::max<std::size_t>(instances_.size() * 3 / 2, 256);
-        // A fresh store each time (orphaning), so the driver need not wait for the previous draws.
-        gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_ * sizeof(glm::mat4)), nullptr, GL_STREAM_DRAW);
-        gl::BufferSubData(GL_ARRAY_BUFFER, 0, bytes, instances_.data());
-    }
+    uploadInstances();
 
     gl::Enable(GL_DEPTH_TEST);
     gl::DepthFunc(GL_LEQUAL);
@@ -496,11 +949,13 @@ void GlRenderer::drawItems(const render::FrameDrawList& frame, const render::Cam
     GpuMesh* gpu = nullptr;
     std::size_t instance = 0;  // the next run's first matrix in the instance buffer
     const bool sky = camera.clear == engine::CameraClear::Sky;
+    const bool shadowed = shadowReady_ && slot == frame.shadow.camera;
     for (std::size_t start = 0; start <= count;) {
         if (start == camera.opaqueCount) {
             // Every chunk in view is tested against the finished opaque depth, for the next frame.
             occlusion_->test(chunks_, slot, camera.viewProjection, camera.position, camera.nearClip);
             gl::Enable(GL_CULL_FACE);
+            if (slot == frame.shadow.camera) drawBlobs(frame, camera);
             boundProgram = nullptr;
             boundMesh = nullptr;
             // The sky goes behind the opaque surfaces and under the transparent ones.
@@ -539,7 +994,7 @@ void GlRenderer::drawItems(const render::FrameDrawList& frame, const render::Cam
             if (gpu) gl::BindVertexArray(gpu->vao);
         }
         if (gpu) {
-            const MeshProgram& program = useProgram(variantFor(first, camera), frame, camera);
+            const MeshProgram& program = useProgram(variantFor(first, camera, shadowed, quality_.shadowTaps >= 4), frame, camera);
             if (&program != boundProgram || first.material != boundMaterial) {
                 setMaterial(program, *first.material);
                 boundMaterial = first.material;

@@ -8,7 +8,13 @@
 //
 // Each item is drawn with the cheapest shader variant that shows it: lit or unlit, with or
 // without a texture or vertex colours, with the point-light loop only when the camera has point
-// lights.
+// lights, with the shadow-map lookup only when the quality draws one.
+//
+// The sun's shadow: a depth map drawn from the sun before the cameras (the draw list's casters),
+// looked up with the hardware's 2 × 2 comparison by the lit surfaces of the camera it covers,
+// fading out at its distance; without one (low quality) soft discs under the moving casters.
+// Anti-aliasing: the cameras draw into a multisampled framebuffer resolved into the window's, or
+// into a texture that an FXAA pass smooths into the window's.
 
 #include <array>
 #include <cstdint>
@@ -32,6 +38,11 @@ struct RenderStats {
     std::uint32_t meshesResident = 0;
     std::uint32_t chunksHidden = 0;    ///< static chunks in view skipped as hidden last frame (OcclusionQueries)
     std::uint32_t occlusionTests = 0;  ///< chunk boxes tested against the depth buffer
+    std::uint32_t shadowDrawCalls = 0;    ///< of drawCalls, into the sun's shadow map
+    std::uint64_t shadowTriangles = 0;    ///< of triangles, into the sun's shadow map
+    std::uint32_t msaaSamples = 0;        ///< samples per pixel the 3D view was drawn with (0: none)
+    bool fxaa = false;                    ///< the 3D view's edges were smoothed by the FXAA pass
+    std::uint32_t blobShadows = 0;        ///< discs drawn under cars (no shadow map)
 };
 
 class GlRenderer {
@@ -46,6 +57,10 @@ public:
     /// screen is cleared to a dark grey.
     void render(const render::FrameDrawList& frame, glm::ivec2 framebuffer);
     const RenderStats& stats() const { return stats_; }
+    /// Multisampling (clamped to what the driver offers) and the shadow map's use; the shadow
+    /// map's size and reach come with each frame's draw list (DrawListBuilder::setQuality).
+    void setQuality(const render::QualitySettings& quality);
+    const render::QualitySettings& quality() const { return quality_; }
 
 private:
     struct GpuMesh {
@@ -57,7 +72,8 @@ private:
     };
     struct MeshUniforms {
         GLint viewProjection, uvTransform, texture, color, emission, specular, cameraPosition, sunDirection, sunColor, ambientSky,
-            ambientGround, fogColor, fog, pointCount, pointPosition, pointColor;
+            ambientGround, fogColor, fog, pointCount, pointPosition, pointColor, glowDirection, glowColor, shadowMatrix, shadowMap,
+            shadowParams;
     };
     struct MeshProgram {
         GLuint program = 0;
@@ -68,15 +84,28 @@ private:
         GLint inverseViewProjection, sky, horizon, ground, sunDirection, sunColor, hasSun;
     };
     // Mesh shader variants: bits of the index into meshPrograms_.
-    static constexpr unsigned kLit = 1, kTextured = 2, kPointLights = 4, kWorldSpace = 8, kVertexColors = 16, kMeshVariants = 32;
+    static constexpr unsigned kLit = 1, kTextured = 2, kPointLights = 4, kWorldSpace = 8, kVertexColors = 16, kShadows = 32,
+                              kShadowTaps4 = 64, kMeshVariants = 128;
+    struct BlobUniforms {
+        GLint viewProjection, center, halfSize, cameraPosition, fog;
+    };
 
     explicit GlRenderer(TextureCache& textures) : textures_(textures) {}
     GpuMesh* prepare(const engine::Mesh& mesh, bool instanced);
     static void setInstanced(GpuMesh& gpu, bool instanced);
     void release(GpuMesh& mesh);
     void drawSky(const render::FrameDrawList& frame, const render::CameraDraw& camera);
+    void drawShadowMap(const render::ShadowDraw& shadow);
+    void drawBlobs(const render::FrameDrawList& frame, const render::CameraDraw& camera);
+    void uploadInstances();
+    bool ensureShadowMap(int size);
+    void releaseShadowMap();
+    bool ensureMultisample(glm::ivec2 size, int samples);
+    void releaseMultisample();
+    bool ensureSceneTexture(glm::ivec2 size);
+    void releaseSceneTexture();
     void drawItems(const render::FrameDrawList& frame, const render::CameraDraw& camera, std::size_t slot);
-    static unsigned variantFor(const render::DrawItem& item, const render::CameraDraw& camera);
+    static unsigned variantFor(const render::DrawItem& item, const render::CameraDraw& camera, bool shadowed, bool taps4);
     MeshProgram& useProgram(unsigned variant, const render::FrameDrawList& frame, const render::CameraDraw& camera);
     void setMaterial(const MeshProgram& program, const engine::Material& material);
 
@@ -84,6 +113,25 @@ private:
     std::array<MeshProgram, kMeshVariants> meshPrograms_{};
     GLuint skyProgram_ = 0;
     SkyUniforms sky_{};
+    std::array<GLuint, 2> shadowPrograms_{};        ///< depth only: instanced, world-space chunks
+    std::array<GLint, 2> shadowViewProjection_{};
+    GLuint blobProgram_ = 0;
+    BlobUniforms blob_{};
+    render::QualitySettings quality_{};
+    GLint maxSamples_ = 0;
+    GLuint shadowFramebuffer_ = 0, shadowTexture_ = 0;
+    int shadowMapSize_ = 0;
+    bool shadowReady_ = false;            ///< this frame's shadow map is drawn
+    glm::mat4 shadowMatrix_{1.0f};        ///< world → the map's texture coordinates and depth
+    glm::vec3 shadowParams_{0.0f};
+    GLuint msaaFramebuffer_ = 0, msaaColor_ = 0, msaaDepth_ = 0;
+    glm::ivec2 msaaSize_{0};
+    int msaaSamplesMade_ = 0;
+    GLuint sceneFramebuffer_ = 0, sceneTexture_ = 0, sceneDepth_ = 0;  ///< the picture FXAA smooths
+    glm::ivec2 sceneSize_{0};
+    GLuint fxaaProgram_ = 0;
+    GLint fxaaTexel_ = -1, fxaaScene_ = -1;
+    bool reportedShadowFailure_ = false, reportedMultisampleFailure_ = false, reportedFxaaFailure_ = false;
     std::uint64_t cameraSerial_ = 0;  ///< increases with every camera drawn
     GLuint emptyVao_ = 0;
     GLuint instanceBuffer_ = 0;

@@ -18,6 +18,7 @@
 #include "GameShell.h"
 #include "GlApi.h"
 #include "GlRenderer.h"
+#include "QualitySetting.h"
 #include "InputMapper.h"
 #include "Screenshot.h"
 #include "ShellScreenInput.h"
@@ -25,6 +26,7 @@
 #include "UiRenderer.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/RenderWorld.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/render/ShellScreenView.h"
 #include "platform/render/ToastStrip.h"
 #include "platform/render/UiLayer.h"
@@ -33,6 +35,7 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Toasts.h"
 #include "platform/ui/UiResources.h"
+#include "platform/ui/UiRoot.h"
 
 namespace window {
 
@@ -170,6 +173,10 @@ void addWindowOptions(CLI::App& cli, WindowOptions& options) {
     cli.add_option_function<std::string>(
            "--vsync", [&options](const std::string& v) { options.vsync = v == "on"; }, "Wait for the display's refresh: on (default) or off")
         ->check(CLI::IsMember({"on", "off"}));
+    cli.add_option_function<std::string>(
+           "--quality", [&options](const std::string& v) { options.quality = render::parseQuality(v); },
+           "Shadows, anti-aliasing and draw distance: low, medium (the default) or high; stored for later runs")
+        ->check(CLI::IsMember({"low", "medium", "high"}, CLI::ignore_case));
     auto* shot = cli.add_option_function<std::string>(
         "--screenshot", [&options](const std::string& file) { options.screenshot = file; },
         "Write a PNG of the window to FILE at the time --at gives, then quit")->type_name("FILE");
@@ -216,6 +223,15 @@ void registerScreenshotCommand(ScriptCommands& commands, std::shared_ptr<Screens
 
 namespace {
 
+/// The layers of the game's cars, whose moving renderers get blob shadows at low quality.
+std::uint32_t vehicleLayers(engine::Engine& engine) {
+    std::uint32_t mask = 0;
+    for (const char* name : {"PlayerCar", "CarBody", "TrafficCar"}) {
+        if (auto layer = engine.project().layerIndex(name); layer && *layer >= 0 && *layer < 32) mask |= 1u << *layer;
+    }
+    return mask;
+}
+
 /// One run of the game in the window: the frame loop and what it keeps between frames.
 class FrontEnd {
 public:
@@ -224,6 +240,21 @@ public:
         : options_(options), hooks_(hooks), display_(display), game_(game), engine_(game.engine()), renderers_(renderers),
           run_(run), shots_(shots), input_(engine_.input()), showOverlay_(options.overlay) {
         overlay_.vsync = options.vsync;
+        const render::Quality quality = resolveQuality(engine_, options.quality);
+        const render::QualitySettings settings = render::qualitySettings(quality);
+        builder_.setQuality(settings);
+        renderers_.scene->setQuality(settings);
+        const std::uint32_t vehicles = vehicleLayers(engine_);
+        builder_.setBlobShadowLayers(vehicles);
+        // The road under a car, from the physics world: everything but the cars themselves.
+        builder_.setGroundProbe([this, vehicles](glm::vec3 from, float down) -> std::optional<float> {
+            const physics::PhysicsWorld* world = physics::findWorld(engine_);
+            if (!world) return std::nullopt;
+            auto hit = world->raycast(from, glm::vec3(0, -1, 0), down, ~vehicles);
+            return hit ? std::optional<float>(hit->point.y) : std::nullopt;
+        });
+        overlay_.quality = quality;
+        engine::logInfo("Drawing at " + engine::enumName(quality) + " quality");
     }
 
     /// Runs frames until the game quits, the window closes, the screenshot is written or the run
@@ -355,6 +386,15 @@ private:
         started = std::chrono::steady_clock::now();
         renderers_.scene->render(frame_, drawable_);
         overlay_.renderMs = millisecondsSince(started);
+        if (engine_.frameCount() > static_cast<std::int64_t>(kWarmUpFrames)) {
+            const RenderStats& drawn = renderers_.scene->stats();
+            ++perFrame_.frames;
+            perFrame_.drawCalls += drawn.drawCalls;
+            perFrame_.triangles += drawn.triangles;
+            perFrame_.shadowDrawCalls += drawn.shadowDrawCalls;
+            perFrame_.shadowTriangles += drawn.shadowTriangles;
+            perFrame_.blobs += drawn.blobShadows;
+        }
 
         // The UI roots' own lists, then the UI layer's, the current toast and the overlay in one
         // list of ours.
@@ -376,7 +416,9 @@ private:
             overlay_.drawList = frame_.stats;
             overlay_.render = renderers_.scene->stats();
             overlay_.screen = drawable_;
-            buildOverlay(overlay_, font, overUi_);
+            overlayAvoid_.clear();
+            for (const ui::UiRoot* root : ui::UiRoot::activeRoots(engine_)) root->appendTargetRects(overlayAvoid_);
+            buildOverlay(overlay_, font, overUi_, overlayAvoid_);
         }
         uiLists_.push_back(&overUi_);
         renderers_.ui->render(uiLists_, drawable_);
@@ -413,6 +455,14 @@ private:
         std::printf("drivesim window: %lld frames (%zu left out): median %.2f ms (%.1f fps), 1%% low %.1f fps, worst %.1f ms\n",
                     static_cast<long long>(engine_.frameCount()), skip, summary.medianMs, summary.medianFps(), summary.low1Fps(),
                     summary.worstMs);
+        if (perFrame_.frames > 0) {
+            const double n = static_cast<double>(perFrame_.frames);
+            std::printf("drivesim window: per frame %.0f draw calls, %.1fk triangles (of them the shadow map %.0f draws, %.1fk triangles; "
+                        "%.1f blob shadows), quality %s\n",
+                        static_cast<double>(perFrame_.drawCalls) / n, static_cast<double>(perFrame_.triangles) / n / 1000.0,
+                        static_cast<double>(perFrame_.shadowDrawCalls) / n, static_cast<double>(perFrame_.shadowTriangles) / n / 1000.0,
+                        static_cast<double>(perFrame_.blobs) / n, engine::enumName(overlay_.quality).c_str());
+        }
     }
 
     const WindowOptions& options_;
@@ -433,6 +483,10 @@ private:
     ui::DrawList overUi_;
     FrameStats stats_;
     OverlayData overlay_;
+    struct {
+        std::uint64_t frames = 0, drawCalls = 0, triangles = 0, shadowDrawCalls = 0, shadowTriangles = 0, blobs = 0;
+    } perFrame_;  ///< sums over the frames after the warm-up, for the summary
+    std::vector<ui::Rect> overlayAvoid_;  ///< the buttons the overlay keeps clear of
     glm::ivec2 drawable_{0};
     bool showOverlay_;
     bool running_ = true;

@@ -13,6 +13,7 @@
 #include <glm/glm.hpp>
 
 #include "Game.h"
+#include "platform/render/Quality.h"
 #include "headless/ScriptRun.h"
 
 namespace CLI {
@@ -30,6 +31,8 @@ struct WindowOptions {
     std::optional<std::filesystem::path> screenshot;
     double screenshotAt = 0.0;
     bool overlay = false;               ///< start with the F3 frame-time overlay shown
+    /// Draw at this quality and store it as the setting (QualitySetting.h); unset: the stored one.
+    std::optional<render::Quality> quality;
 };
 
 /// Exit statuses besides the headless runner's 0 (success), 2 (bad input) and 4 (the game
@@ -66,7 +69,8 @@ void registerScreenshotCommand(ScriptCommands& commands, std::shared_ptr<Screens
 /// double-buffered, 24-bit depth), for the next window it creates. Video must be initialised.
 void requestGlContext();
 
-/// Adds --fullscreen, --size WxH, --vsync on|off, --screenshot FILE and --at SECONDS.
+/// Adds --fullscreen, --size WxH, --vsync on|off, --quality low|medium|high, --screenshot FILE and
+/// --at SECONDS.
 void addWindowOptions(CLI::App& cli, WindowOptions& options);
 /// "1280x720" → {1280, 720}; nullopt for anything else (both sides 1…16384).
 std::optional<glm::ivec2> parseSize(std::string_view text);

@@ -5,6 +5,7 @@
 #include "drive/GUI_DriveButtons.h"
 #include "drive/KeyboardDriving.h"
 #include "drive/Manager_Drive.h"
+#include "drive/TripOdometer.h"
 #include "drive/UISlideButton.h"
 #include "drive/VehicleTarvekInput.h"
 #include "platform/engine/ComponentRegistry.h"
@@ -17,4 +18,5 @@ void registerDriveComponents(engine::ComponentRegistry& registry) {
     registry.add<GUI_DriveButtons>("GUI_DriveButtons");
     registry.add<CarSteeringWheel>("CarSteeringWheel");
     registry.add<UISlideButton>("UISlideButton");
+    registry.add<TripOdometer>("TripOdometer");
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 namespace engine {
 
 /// Opens a link outside the game. The window front end starts the desktop's opener directly
@@ -69,6 +71,12 @@ public:
         screenHeight_ = height > 0 ? height : 1;
     }
 
+    /// Pixels along each edge of the screen that a notch, rounded corners or the system's bars
+    /// may cover: left, bottom, right, top. The front end sets them (0 on a desktop window);
+    /// widgets that ask for the safe area keep out of them (docs/ui.md).
+    glm::vec4 safeAreaInsets() const { return safeAreaInsets_; }
+    void setSafeAreaInsets(glm::vec4 insets) { safeAreaInsets_ = glm::max(insets, glm::vec4(0.0f)); }
+
     bool isPaused() const { return paused_; }
     bool isFocused() const { return focused_; }
 
@@ -85,6 +93,7 @@ private:
     int screenSleepTimeout_ = 0;
     int screenWidth_ = 1280;
     int screenHeight_ = 720;
+    glm::vec4 safeAreaInsets_{0.0f};
     std::filesystem::path dataDirectory_;
     std::vector<std::string> schemes_{"http", "https", "market", "mailto"};
     std::shared_ptr<UrlOpener> opener_;

@@ -16,6 +16,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -24,6 +26,7 @@
 #include "platform/engine/Light.h"
 #include "platform/engine/Material.h"
 #include "platform/engine/Mesh.h"
+#include "platform/render/Quality.h"
 #include "platform/render/StaticBatches.h"
 
 namespace engine {
@@ -73,12 +76,36 @@ struct DrawListStats {
     StaticBatchStats batches;     ///< the static batches of this frame
 };
 
+/// The sun's shadow map for one camera: what casts into it, seen from the sun. The map covers a
+/// square around the first `distance` metres of the camera's view, reaching `casterReach` metres
+/// towards the sun for tall casters; its texels stay put in the world as the camera moves, so
+/// shadow edges do not crawl.
+struct ShadowDraw {
+    bool enabled = false;
+    std::uint32_t camera = 0;         ///< index into FrameDrawList::cameras whose view it covers
+    int mapSize = 0;                  ///< texels per side
+    float distance = 0.0f;            ///< metres from the camera at which shadows have faded out
+    glm::mat4 viewProjection{1.0f};   ///< world → the sun's clip space (an orthographic view)
+    float texelMetres = 0.0f;         ///< the side of one texel of the map
+    float depthMetres = 0.0f;         ///< metres across the map's depth range
+    std::vector<DrawItem> casters;    ///< opaque items in the sun's volume, sorted by mesh and submesh
+};
+
+/// A soft dark disc on the ground under a car (an object on the blob layers), where no shadow map
+/// is drawn.
+struct BlobShadow {
+    glm::vec3 center{0.0f};  ///< on the ground under the caster, moved a little away from the sun
+    glm::vec2 halfSize{0.0f};  ///< half its extent along world x and z, metres
+};
+
 struct FrameDrawList {
     std::vector<CameraDraw> cameras;  ///< in drawing order (camera depth)
     bool hasSun = false;
     glm::vec3 sunDirection{0.0f, -1.0f, 0.0f};  ///< the way the light travels, unit length
     glm::vec3 sunColor{0.0f};                   ///< colour × intensity
-    engine::EnvironmentSettings environment;
+    engine::EnvironmentSettings environment;  ///< fog distances already scaled by the quality's draw distance
+    ShadowDraw shadow;
+    std::vector<BlobShadow> blobs;            ///< under the cars near the first full-screen camera
     DrawListStats stats;
 };
 
@@ -95,12 +122,32 @@ public:
     void build(const engine::RenderWorld* world, glm::ivec2 screenPixels, FrameDrawList& out);
     const StaticBatches& batches() const { return batches_; }
 
+    /// Draw distance, shadow map or blob shadows (QualitySettings); the default draws everything
+    /// the scene asks for and no shadows.
+    void setQuality(const QualitySettings& quality) { quality_ = quality; }
+    const QualitySettings& quality() const { return quality_; }
+    /// Layers whose renderers get blob shadows when the quality asks for them (bit i: layer i),
+    /// one per root entity; the game names its vehicles' layers.
+    void setBlobShadowLayers(std::uint32_t mask) { blobLayers_ = mask; }
+    /// The height of the ground under a point (searching down from it some metres), for the blob
+    /// shadows: a car's lowest renderer need not touch the road surface (wheels sink into it).
+    /// Without one, or where it finds nothing, a blob lies just above the car's lowest point.
+    using GroundProbe = std::function<std::optional<float>(glm::vec3 from, float down)>;
+    void setGroundProbe(GroundProbe probe) { groundProbe_ = std::move(probe); }
+
 private:
     struct SortEntry {
         std::uint64_t key;
         std::uint32_t index;
     };
+    void buildShadow(const engine::RenderWorld& world, FrameDrawList& out);
+    void buildBlobs(const engine::RenderWorld& world, FrameDrawList& out);
+
     StaticBatches batches_;
+    QualitySettings quality_{.msaaSamples = 0, .fxaa = false, .shadowMapSize = 0, .shadowDistance = 0.0f, .shadowTaps = 1,
+                             .blobShadows = false, .drawDistance = 1.0f};
+    std::uint32_t blobLayers_ = 0;
+    GroundProbe groundProbe_;
     std::vector<SortEntry> scratch_;
     std::vector<const engine::Camera*> cameras_;
 };

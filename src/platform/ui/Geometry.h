@@ -78,4 +78,25 @@ inline Rect boundsOf(const std::array<glm::vec2, 4>& p) {
     return Rect::fromMinMax(lo, hi);
 }
 
+/// Where a `size` rectangle goes inside `area` without touching any of `obstacles` (keeping
+/// `gap` from each): the first free spot scanning from the top-left corner down, trying the left
+/// edge, the middle and the right edge of each row. The top-left corner when nothing is free.
+inline Rect placeClear(glm::vec2 size, const Rect& area, const auto& obstacles, float gap = 8.0f) {
+    const auto clear = [&](const Rect& r) {
+        for (const Rect& o : obstacles) {
+            const Rect grown{o.x - gap, o.y - gap, o.width + 2 * gap, o.height + 2 * gap};
+            if (!r.intersect(grown).empty()) return false;
+        }
+        return true;
+    };
+    const float xs[3] = {area.x, area.x + (area.width - size.x) * 0.5f, area.x + area.width - size.x};
+    for (float top = area.y + area.height; top - size.y >= area.y; top -= 4.0f) {
+        for (float x : xs) {
+            const Rect r{x, top - size.y, size.x, size.y};
+            if (x >= area.x && clear(r)) return r;
+        }
+    }
+    return {area.x, area.y + area.height - size.y, size.x, size.y};
+}
+
 }  // namespace ui

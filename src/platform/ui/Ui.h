@@ -15,6 +15,7 @@
 #include "platform/ui/Localization.h"
 #include "platform/ui/Panel.h"
 #include "platform/ui/PointerHandlers.h"
+#include "platform/ui/PortraitPlacement.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Slider.h"

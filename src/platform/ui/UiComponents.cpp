@@ -7,6 +7,7 @@ namespace ui {
 void registerUiComponents(engine::ComponentRegistry& registry) {
     registry.add<Widget>("Widget");
     registry.add<Panel>("Panel");
+    registry.add<PortraitPlacement>("PortraitPlacement");
     registry.add<UiRoot>("UiRoot");
     registry.add<Label>("Label");
     registry.add<Sprite>("Sprite");

@@ -6,6 +6,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Panel.h"
+#include "platform/ui/PortraitPlacement.h"
 #include "platform/ui/UiRegistry.h"
 #include "platform/ui/UiResources.h"
 
@@ -73,8 +74,19 @@ void UiRoot::updateLayout() {
         case ScaleMode::MatchWidth: camera_.scale_ = ratio.x; break;
         case ScaleMode::Fit: camera_.scale_ = std::min(ratio.x, ratio.y); break;
         case ScaleMode::ConstantPixels: camera_.scale_ = 1.0f; break;
+        case ScaleMode::MatchShortSide:
+            camera_.scale_ = std::min(camera_.screen_.x, camera_.screen_.y) / std::min(ref.x, ref.y);
+            break;
     }
     if (!(camera_.scale_ > 0.0f)) camera_.scale_ = 1.0f;
+    portrait_ = camera_.screen_.y > camera_.screen_.x;
+    {
+        const glm::vec4 insets = app.safeAreaInsets() / camera_.scale_;
+        const glm::vec2 ui = camera_.uiSize();
+        const glm::vec2 lo(insets.x, insets.y);
+        const glm::vec2 hi = glm::max(ui - glm::vec2(insets.z, insets.w), lo);
+        safeRect_ = Rect::fromMinMax(lo, hi);
+    }
 
     layoutStamp_ = ++UiRegistry::of(engine()).lastLayoutStamp;
     size_ = camera_.uiSize();
@@ -126,14 +138,27 @@ void UiRoot::visitChildren(engine::Transform& parent, const Frame& frame) {
 }
 
 UiRoot::Frame UiRoot::layoutWidget(Widget& w, const Frame& parent) {
-    const Rect& pr = parent.rect;
+    Rect pr = parent.rect;
+    if (w.safeArea) {
+        // The safe rectangle in the parent's space (an upright, unscaled parent: a translation).
+        const Rect safe{safeRect_.x - parent.toRoot.offset.x, safeRect_.y - parent.toRoot.offset.y, safeRect_.width,
+                        safeRect_.height};
+        const Rect inside = pr.intersect(safe);
+        if (!inside.empty()) pr = inside;
+    }
+    // The placement of the screen's orientation: the widget's own, or its portrait one.
+    glm::vec2 lo = w.anchorMin, hi = w.anchorMax, at = w.pivot, offset = w.position, extent = w.size;
+    if (auto* p = w.entity().getComponent<PortraitPlacement>(); p && p->enabled()) {
+        p->select(w, portrait_);
+        if (portrait_) lo = p->anchorMin, hi = p->anchorMax, at = p->pivot, offset = p->position, extent = p->size;
+    }
     const glm::vec2 parentSize = pr.size();
-    const glm::vec2 aMin = pr.min() + w.anchorMin * parentSize;
-    const glm::vec2 aMax = pr.min() + w.anchorMax * parentSize;
-    w.size_ = glm::max(aMax - aMin + w.size, glm::vec2(0.0f));
+    const glm::vec2 aMin = pr.min() + lo * parentSize;
+    const glm::vec2 aMax = pr.min() + hi * parentSize;
+    w.size_ = glm::max(aMax - aMin + extent, glm::vec2(0.0f));
     if (w.maxSize.x > 0.0f) w.size_.x = std::min(w.size_.x, w.maxSize.x);
     if (w.maxSize.y > 0.0f) w.size_.y = std::min(w.size_.y, w.maxSize.y);
-    const glm::vec2 pivotPoint = aMin + (aMax - aMin) * w.pivot + w.position;
+    const glm::vec2 pivotPoint = aMin + (aMax - aMin) * at + offset;
     const engine::Transform& t = w.transform();
     const glm::vec2 scale(t.localScale().x, t.localScale().y);
     w.toRoot_ = parent.toRoot * Affine2::place(pivotPoint, zDegrees(t.localRotation()), scale);
@@ -170,6 +195,15 @@ Widget* UiRoot::hitTest(glm::vec2 screen) const {
         if (w->containsScreenPoint(screen)) return w;
     }
     return nullptr;
+}
+
+void UiRoot::appendTargetRects(std::vector<Rect>& out) const {
+    for (const Node& node : nodes_) {
+        const Widget* w = node.widget;
+        if (!w->isAlive() || !w->raycastTarget || !w->isActiveAndEnabled()) continue;
+        const Rect r = w->screenRect();
+        if (!r.empty()) out.push_back(node.clipped ? r.intersect(node.clip) : r);
+    }
 }
 
 void UiRoot::rebuild() {

@@ -8,6 +8,9 @@
 //                keeps its height and the layout widens or narrows with the aspect ratio)
 //   MatchWidth   screen width / reference width
 //   Fit          the smaller of the two: the whole reference area is always visible
+//   MatchShortSide  the screen's shorter side / the reference's shorter side: a phone held
+//                either way shows the same UI units across its short side, so controls keep
+//                their physical size when the screen turns; the long side gets the extra room
 //   ConstantPixels  1: a UI unit is a pixel
 
 #include <cstdint>
@@ -25,7 +28,7 @@
 
 namespace ui {
 
-enum class ScaleMode : std::uint8_t { MatchHeight, MatchWidth, Fit, ConstantPixels };
+enum class ScaleMode : std::uint8_t { MatchHeight, MatchWidth, Fit, ConstantPixels, MatchShortSide };
 
 class UiRoot : public Widget {
 public:
@@ -45,6 +48,11 @@ public:
     engine::Entity* addChild(std::string name);
 
     const UiCamera& camera() const { return camera_; }
+    /// The screen is taller than wide at the last layout: widgets with a PortraitPlacement use it.
+    bool portrait() const { return portrait_; }
+    /// The screen's safe area (Application::safeAreaInsets) in the root's UI space, at the last
+    /// layout.
+    Rect safeRect() const { return safeRect_; }
 
     /// Lays the tree out now (the event system does it before hit testing).
     void updateLayout();
@@ -59,6 +67,9 @@ public:
     /// The topmost widget that takes input at a screen point, from the last layout; null when
     /// none does.
     Widget* hitTest(glm::vec2 screen) const;
+    /// Screen rectangles of the widgets that take input (buttons, toggles, the wheel) shown in the
+    /// last layout, appended to `out`: what a front end's own drawing keeps clear of.
+    void appendTargetRects(std::vector<Rect>& out) const;
     /// Increases with every layout of any root; a widget laid out in the latest one is shown.
     std::uint64_t layoutStamp() const { return layoutStamp_; }
 
@@ -91,6 +102,8 @@ private:
     Frame layoutWidget(Widget& widget, const Frame& parent);
 
     UiCamera camera_;
+    bool portrait_ = false;
+    Rect safeRect_;
     DrawList drawList_;
     std::vector<Node> nodes_;     ///< drawn widgets of the last layout, in draw order; used only within a pass
     std::vector<Child> scratch_;  ///< children being visited, a stack of sibling lists
@@ -100,4 +113,4 @@ private:
 
 }  // namespace ui
 
-DRIVESIM_ENUM_NAMES(ui::ScaleMode, MatchHeight, MatchWidth, Fit, ConstantPixels);
+DRIVESIM_ENUM_NAMES(ui::ScaleMode, MatchHeight, MatchWidth, Fit, ConstantPixels, MatchShortSide);

@@ -9,11 +9,11 @@ namespace ui {
 Widget::Widget() = default;
 Widget::~Widget() = default;
 
-void Widget::setAnchor(Anchor preset) {
-    auto point = [this](float x, float y) {
+void presetAnchors(Anchor preset, glm::vec2& anchorMin, glm::vec2& anchorMax, glm::vec2& pivot) {
+    auto point = [&](float x, float y) {
         anchorMin = anchorMax = pivot = {x, y};
     };
-    auto span = [this](glm::vec2 lo, glm::vec2 hi, glm::vec2 p) {
+    auto span = [&](glm::vec2 lo, glm::vec2 hi, glm::vec2 p) {
         anchorMin = lo;
         anchorMax = hi;
         pivot = p;
@@ -35,6 +35,8 @@ void Widget::setAnchor(Anchor preset) {
         case Anchor::StretchRight: span({1, 0}, {1, 1}, {1, 0.5f}); break;
     }
 }
+
+void Widget::setAnchor(Anchor preset) { presetAnchors(preset, anchorMin, anchorMax, pivot); }
 
 void Widget::place(Anchor preset, glm::vec2 offset, glm::vec2 widgetSize) {
     setAnchor(preset);
@@ -89,6 +91,7 @@ void Widget::describe(engine::ComponentType<Widget>& type) {
         .field("depth", &Widget::depth)
         .field("color", &Widget::color)
         .field("raycastTarget", &Widget::raycastTarget)
+        .field("safeArea", &Widget::safeArea)
         .enabledProperty();
 }
 

@@ -44,6 +44,9 @@ enum class Anchor : std::uint8_t {
     StretchRight,
 };
 
+/// The anchors and pivot of a preset (a point preset puts the pivot there too).
+void presetAnchors(Anchor preset, glm::vec2& anchorMin, glm::vec2& anchorMax, glm::vec2& pivot);
+
 /// What a widget needs to draw itself: where it is on screen and what it inherits.
 struct DrawContext {
     DrawList& list;
@@ -72,6 +75,10 @@ public:
     std::int32_t depth = 0;          ///< order among siblings; higher draws later (on top)
     engine::Color color = engine::Color::white();  ///< tint of what the widget draws (alpha too)
     bool raycastTarget = false;      ///< takes pointer input (blocks what is under it)
+    /// Placed inside the part of the parent's rectangle that the screen's safe-area insets leave
+    /// free (a notch, rounded corners): for widgets whose parents are upright and unscaled, such
+    /// as a screen's top panel.
+    bool safeArea = false;
 
     /// Sets both anchors and the pivot from a preset (a point preset puts the pivot there too).
     void setAnchor(Anchor preset);

@@ -136,3 +136,118 @@ TEST_F(GlRendererRun, AChunkAroundTheCameraIsAlwaysDrawn) {
     EXPECT_EQ(renderer_->stats().chunksHidden, 0u);
     EXPECT_EQ(renderer_->stats().occlusionTests, 1u) << "only the screen's box is tested";
 }
+
+namespace {
+
+/// The pixel a world point lands on.
+glm::ivec2 pixelOf(const render::CameraDraw& camera, glm::vec3 world) {
+    const glm::vec4 clip = camera.viewProjection * glm::vec4(world, 1.0f);
+    const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+    return {static_cast<int>((ndc.x * 0.5f + 0.5f) * kWidth), static_cast<int>((ndc.y * 0.5f + 0.5f) * kHeight)};
+}
+
+glm::ivec3 readPixel(glm::ivec2 p) {
+    unsigned char rgba[4] = {};
+    gl::ReadPixels(p.x, p.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return {rgba[0], rgba[1], rgba[2]};
+}
+
+}  // namespace
+
+TEST_F(GlRendererRun, TheSunsShadowMapDarkensTheGroundUnderACasterAndOnlyThere) {
+    // Ground under the camera's view, a box floating 4 m above it, the sun slanting towards the
+    // camera, so the box's shadow falls in front of it, in sight.
+    const auto ground = box({0, -3, 20}, {40, 1, 40});
+    const auto caster = box({0, 2, 16}, {3, 1, 3});
+    frame_.sunDirection = glm::normalize(glm::vec3(0.0f, -1.0f, -0.6f));
+    render::CameraDraw& camera = frame_.cameras[0];
+    camera.items = {{ground.get(), &wallMaterial_, 0, glm::mat4(1.0f), true}, {caster.get(), &wallMaterial_, 0, glm::mat4(1.0f), true}};
+    camera.order = {0, 1};
+    camera.opaqueCount = 2;
+    const glm::vec3 shadowed(0.0f, -2.5f, 16.0f - 4.0f * 0.6f);  // under the box's centre, along the light
+    const glm::vec3 open(8.0f, -2.5f, 12.0f);
+
+    auto drawWithShadow = [&](bool on) {
+        render::ShadowDraw& shadow = frame_.shadow;
+        shadow = {};
+        if (on) {
+            const glm::vec3 centre(0, -2.5f, 15);
+            const glm::mat4 view = glm::lookAtLH(centre - frame_.sunDirection * 40.0f, centre, glm::vec3(0, 0, 1));
+            shadow.enabled = true;
+            shadow.mapSize = 512;
+            shadow.distance = 100.0f;
+            shadow.viewProjection = glm::orthoLH_NO(-25.0f, 25.0f, -25.0f, 25.0f, 0.0f, 80.0f) * view;
+            shadow.texelMetres = 50.0f / 512.0f;
+            shadow.depthMetres = 80.0f;
+            shadow.casters = camera.items;
+        }
+        renderer_->setQuality({.msaaSamples = 0, .fxaa = false, .shadowMapSize = on ? 512 : 0, .shadowDistance = 100.0f,
+                               .shadowTaps = 1, .blobShadows = false, .drawDistance = 1.0f});
+        renderer_->render(frame_, {kWidth, kHeight});
+        const glm::ivec3 under = readPixel(pixelOf(camera, shadowed));
+        const glm::ivec3 lit = readPixel(pixelOf(camera, open));
+        SDL_GL_SwapWindow(window_);
+        return std::pair{under, lit};
+    };
+    const auto [underLit, openLit] = drawWithShadow(false);
+    const auto [underShadow, openShadow] = drawWithShadow(true);
+    EXPECT_LT(underShadow.g, underLit.g * 0.75f) << "the ground under the box is in its shadow";
+    EXPECT_NEAR(openShadow.g, openLit.g, 3) << "the ground beside it is lit as before";
+    EXPECT_GT(renderer_->stats().shadowDrawCalls, 0u);
+}
+
+TEST_F(GlRendererRun, MultisamplingAndFxaaBlendTheEdgesOfWhatIsDrawn) {
+    // A red box against the sky: with four samples or the FXAA pass, pixels along its slanted
+    // edge are mixtures of the two.
+    const auto wall = box({0, 0, 10}, {4, 4, 1});
+    const glm::mat4 tilt = glm::rotate(glm::mat4(1.0f), glm::radians(20.0f), glm::vec3(0, 0, 1));
+    render::CameraDraw& camera = frame_.cameras[0];
+    camera.items = {{wall.get(), &red_, 0, glm::mat4(1.0f), true}};
+    camera.order = {0};
+    camera.opaqueCount = 1;
+    camera.viewProjection = camera.projection * tilt;
+    auto countMixed = [&](int samples, bool fxaa = false) {
+        renderer_->setQuality(
+            {.msaaSamples = samples, .fxaa = fxaa, .shadowMapSize = 0, .shadowDistance = 0, .blobShadows = false, .drawDistance = 1});
+        renderer_->render(frame_, {kWidth, kHeight});
+        std::vector<unsigned char> pixels(kWidth * kHeight * 4);
+        gl::ReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        SDL_GL_SwapWindow(window_);
+        int mixed = 0;
+        for (std::size_t i = 0; i < pixels.size(); i += 4) {
+            // Neither the red box (blue near 0… it is lit red) nor the sky (blue well above red).
+            const int r = pixels[i], b = pixels[i + 2];
+            if (r > 60 && b > 40 && r > b + 20 && r < 2 * b + 40) ++mixed;
+        }
+        return mixed;
+    };
+    const int without = countMixed(0);
+    const int with = countMixed(4);
+    EXPECT_EQ(renderer_->stats().msaaSamples, 4u) << "Mesa's software renderer offers four samples";
+    EXPECT_GT(with, without + 20) << "edge pixels mixing box and sky";
+    const int smoothed = countMixed(0, true);
+    EXPECT_TRUE(renderer_->stats().fxaa);
+    EXPECT_GT(smoothed, without + 20) << "FXAA: edge pixels mixing box and sky";
+}
+
+TEST_F(GlRendererRun, ABlobShadowDarkensTheGroundUnderItWithoutAShadowMap) {
+    const auto ground = box({0, -3, 20}, {40, 1, 40});
+    render::CameraDraw& camera = frame_.cameras[0];
+    camera.items = {{ground.get(), &wallMaterial_, 0, glm::mat4(1.0f), true}};
+    camera.order = {0};
+    camera.opaqueCount = 1;
+    const glm::vec3 under(0.0f, -2.5f, 12.0f), beside(6.0f, -2.5f, 12.0f);
+    renderer_->setQuality({});
+    frame_.blobs.clear();
+    renderer_->render(frame_, {kWidth, kHeight});
+    const glm::ivec3 before = readPixel(pixelOf(camera, under));
+    SDL_GL_SwapWindow(window_);
+    frame_.blobs.push_back({{0.0f, -2.5f + 0.12f, 12.0f}, {2.0f, 3.0f}});
+    renderer_->render(frame_, {kWidth, kHeight});
+    const glm::ivec3 after = readPixel(pixelOf(camera, under));
+    const glm::ivec3 besideAfter = readPixel(pixelOf(camera, beside));
+    SDL_GL_SwapWindow(window_);
+    EXPECT_LT(after.g, before.g * 0.7f) << "the disc's middle is dark";
+    EXPECT_NEAR(besideAfter.g, before.g, 3) << "the ground beside it is as it was";
+    EXPECT_EQ(renderer_->stats().blobShadows, 1u);
+}

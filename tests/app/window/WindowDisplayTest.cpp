@@ -186,7 +186,8 @@ TEST_F(WindowRun, TheUiLayerAndTheOverlayAreDrawnOnTop) {
     const Pixel cyan = shot.at(0.03f, 0.97f);
     EXPECT_TRUE(cyan.r < 15 && cyan.g > 240 && cyan.b > 240);
     EXPECT_TRUE(isGreen(shot.at(0.1f, 0.8f)));  // outside the clip rectangle
-    // The overlay: a dark panel top-left with light text in it.
+    // The overlay: a dark panel top-left with light text in it (the badge takes no input, so the
+    // overlay need not keep clear of it).
     int dark = 0, text = 0;
     for (int y = 12; y < 48; ++y) {
         for (int x = 12; x < 120; ++x) {

@@ -198,3 +198,104 @@ TEST_F(DrawList, NoWorldOrNoCameraDrawsNothing) {
     add("Cube", {0, 0, 5});
     EXPECT_TRUE(build().cameras.empty());
 }
+
+namespace {
+render::QualitySettings shadowQuality(float distance) {
+    return {.msaaSamples = 0, .fxaa = false, .shadowMapSize = 1024, .shadowDistance = distance, .shadowTaps = 1, .blobShadows = false,
+            .drawDistance = 1.0f};
+}
+std::vector<std::string> casterNames(const render::FrameDrawList& list, const std::map<const engine::Material*, std::string>& names) {
+    std::vector<std::string> out;
+    for (const auto& c : list.shadow.casters) out.push_back(names.at(c.material));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+}  // namespace
+
+TEST_F(DrawList, TheShadowMapTakesTheOpaqueLitCastersInTheSunsVolumeEvenOutOfView) {
+    auto* sun = engine().createEntity("Sun");
+    sun->transform().setLocalEulerAngles({50, 0, 0});  // shining forward and down, along +z
+    sun->addComponent<engine::Light>()->type = engine::LightType::Directional;
+    add("Near", {0, 0, 10}, material("near"));
+    // Behind the camera and towards the sun: out of view, its shadow falls into it.
+    add("Tower", {0, 5, -12}, material("tower"));
+    add("Glass", {0, 0, 12}, material("glass", true));
+    auto glow = material("glow");
+    glow->unlit = true;
+    add("Lamp", {2, 0, 12}, glow);
+    add("Far", {0, 0, 150}, material("far"));  // beyond the shadow's distance
+    add("Aside", {90, 0, 10}, material("aside"));  // well beside the covered square
+
+    builder_.setQuality(shadowQuality(40.0f));
+    const auto& list = build();
+    ASSERT_TRUE(list.shadow.enabled);
+    EXPECT_EQ(list.shadow.mapSize, 1024);
+    EXPECT_EQ(list.shadow.distance, 40.0f);
+    EXPECT_EQ(casterNames(list, names_), (std::vector<std::string>{"near", "tower"}));
+    // The map covers the view's first 40 m: the near box lands inside it.
+    const glm::vec4 p = list.shadow.viewProjection * glm::vec4(0, 0, 10, 1);
+    EXPECT_LT(std::abs(p.x / p.w), 1.0f);
+    EXPECT_LT(std::abs(p.y / p.w), 1.0f);
+
+    // Texels keep their place: moving the camera by less than a texel moves the map not at all
+    // or by whole texels.
+    const glm::mat4 before = list.shadow.viewProjection;
+    camera_->transform().setPosition({0.013f, 0, 0.021f});
+    const auto& moved = build();
+    const glm::vec4 a = before * glm::vec4(0, 0, 10, 1), b = moved.shadow.viewProjection * glm::vec4(0, 0, 10, 1);
+    const float texelsX = (b.x - a.x) * 0.5f * 1024.0f, texelsY = (b.y - a.y) * 0.5f * 1024.0f;
+    EXPECT_NEAR(texelsX, std::round(texelsX), 1e-2f);
+    EXPECT_NEAR(texelsY, std::round(texelsY), 1e-2f);
+
+    // No sun, or a quality without a map: no shadow map.
+    sun->getComponent<engine::Light>()->setEnabled(false);
+    EXPECT_FALSE(build().shadow.enabled);
+    sun->getComponent<engine::Light>()->setEnabled(true);
+    builder_.setQuality(shadowQuality(0.0f));
+    EXPECT_FALSE(build().shadow.enabled);
+}
+
+TEST_F(DrawList, TheDrawDistanceBringsTheFogInAndBlobsGoUnderEachMovingCarOnce) {
+    auto* env = engine().createEntity("Env")->addComponent<engine::RenderEnvironment>();
+    env->fogStart = 50.0f;
+    env->fogEnd = 150.0f;
+    add("Mid", {0, 0, 110}, material("mid"));  // inside the fog's end, outside it at 0.6
+    auto q = shadowQuality(0.0f);
+    q.shadowMapSize = 0;
+    q.blobShadows = true;
+    q.drawDistance = 0.6f;
+    builder_.setQuality(q);
+    builder_.setBlobShadowLayers(1u << 9);
+    // A car: a body with a wheel below it, on the vehicle layer (batched or not: frames pass); a
+    // box on another layer.
+    engine::Entity* car = engine().createEntity("Car");
+    car->transform().setPosition({0, 0, 12});
+    car->setLayer(9);
+    auto* body = car->addComponent<engine::MeshRenderer>();
+    body->setSharedMesh(engine::sharedPrimitive(engine::PrimitiveType::Cube));
+    engine::Entity* wheel = engine().createEntity("Wheel", &car->transform());  // on the default layer
+    wheel->transform().setLocalPosition({1, -0.8f, 0});
+    wheel->addComponent<engine::MeshRenderer>()->setSharedMesh(engine::sharedPrimitive(engine::PrimitiveType::Cube));
+    add("Crate", {4, 0, 12}, material("crate"));
+
+    for (int i = 0; i < 12; ++i) build();  // the standing car is batched by now
+    const auto& list = build();
+    EXPECT_FLOAT_EQ(list.environment.fogStart, 30.0f);
+    EXPECT_FLOAT_EQ(list.environment.fogEnd, 90.0f);
+    const auto names = drawn();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "mid:0"), 0) << "past the nearer fog's end";
+    ASSERT_EQ(list.blobs.size(), 1u) << "one disc for the car's two renderers, none for the crate";
+    const render::BlobShadow& blob = list.blobs[0];
+    EXPECT_NEAR(blob.center.y, -1.3f + 0.12f, 1e-3f) << "just above the wheel's bottom";
+    EXPECT_GT(blob.halfSize.x, 0.9f) << "covers the body and the wheel beside it";
+    EXPECT_FALSE(list.shadow.enabled);
+
+    // With a probe of the ground (the window asks the physics world), the disc lies on it.
+    builder_.setGroundProbe([](glm::vec3 from, float down) -> std::optional<float> {
+        EXPECT_GT(down, 1.0f);
+        return from.y - 1.1f;
+    });
+    EXPECT_NEAR(build().blobs.at(0).center.y, 0.5f - 1.1f + 0.05f, 1e-3f) << "on the ground found from the top of the car";
+    builder_.setGroundProbe([](glm::vec3, float) -> std::optional<float> { return std::nullopt; });
+    EXPECT_NEAR(build().blobs.at(0).center.y, -1.3f + 0.12f, 1e-3f) << "nothing found: as without a probe";
+}

@@ -80,6 +80,9 @@ TEST_F(Layout, ScaleModes) {
         {ui::ScaleMode::MatchHeight, 1920, 1080, 1.5f},   {ui::ScaleMode::MatchHeight, 1000, 1000, 1000.0f / 720.0f},
         {ui::ScaleMode::MatchWidth, 1000, 1000, 1000.0f / 1280.0f}, {ui::ScaleMode::Fit, 1000, 1000, 1000.0f / 1280.0f},
         {ui::ScaleMode::Fit, 2000, 720, 1.0f},            {ui::ScaleMode::ConstantPixels, 1920, 1080, 1.0f},
+        // The short side against the reference's short side, whichever way the screen is held.
+        {ui::ScaleMode::MatchShortSide, 2400, 1080, 1.5f}, {ui::ScaleMode::MatchShortSide, 1080, 2400, 1.5f},
+        {ui::ScaleMode::MatchShortSide, 1024, 768, 768.0f / 720.0f},
     };
     for (const Case& c : cases) {
         root().scaleMode = c.mode;
@@ -88,6 +91,48 @@ TEST_F(Layout, ScaleModes) {
         EXPECT_NEAR(root().camera().scale(), c.scale, 1e-5f) << engine::enumName(c.mode) << " " << c.width << "x" << c.height;
         EXPECT_NEAR(root().computedSize().x * c.scale, static_cast<float>(c.width), 0.01f);
     }
+}
+
+TEST_F(Layout, PortraitScreensUseThePortraitPlacementAndTurningBackRestoresTheLandscapeOne) {
+    auto* w = add<ui::Widget>("Pedal", Anchor::BottomRight, {-20, 20}, {100, 50});
+    auto* portrait = w->entity().addComponent<ui::PortraitPlacement>();
+    portrait->setAnchor(Anchor::TopLeft);
+    portrait->setPosition({10, -10});
+    portrait->setSize({60, 30});
+    auto* plain = add<ui::Widget>("Plain", Anchor::Center, {0, 0}, {40, 40});
+
+    root().scaleMode = ui::ScaleMode::ConstantPixels;
+    struct Case {
+        int width, height;
+        ui::Rect pedal;
+    };
+    const Case cases[] = {{1280, 720, {1160, 20, 100, 50}}, {720, 1280, {10, 1240, 60, 30}}, {1280, 720, {1160, 20, 100, 50}}};
+    for (const Case& c : cases) {
+        engine().application().setScreenSize(c.width, c.height);
+        frame();
+        const std::string at = std::to_string(c.width) + "x" + std::to_string(c.height);
+        EXPECT_EQ(root().portrait(), c.height > c.width) << at;
+        expectRect(w->screenRect(), c.pedal, at);
+        expectRect(plain->screenRect(), {c.width / 2.0f - 20, c.height / 2.0f - 20, 40, 40}, at + " plain");
+    }
+    EXPECT_EQ(w->pivot, glm::vec2(1, 0));  // the landscape pivot is back
+}
+
+TEST_F(Layout, UnsetPortraitFieldsKeepTheLandscapeOnesAndSafeAreaWidgetsKeepOutOfTheInsets) {
+    auto* w = add<ui::Widget>("Gauge", Anchor::BottomRight, {-20, 20}, {100, 50});
+    w->entity().addComponent<ui::PortraitPlacement>()->setPosition({-20, 300});
+    root().scaleMode = ui::ScaleMode::ConstantPixels;
+    engine().application().setScreenSize(720, 1280);
+    frame();
+    expectRect(w->screenRect(), {600, 300, 100, 50}, "portrait, landscape size and anchors");
+
+    auto* panel = add<ui::Widget>("Panel", Anchor::Stretch, {0, 0}, {0, 0});
+    panel->safeArea = true;
+    auto* corner = add<ui::Widget>("Corner", Anchor::TopLeft, {0, 0}, {50, 50}, &panel->entity());
+    engine().application().setSafeAreaInsets({30, 40, 10, 90});  // left, bottom, right, top
+    frame();
+    expectRect(panel->screenRect(), {30, 40, 680, 1150}, "safe panel");
+    expectRect(corner->screenRect(), {30, 1140, 50, 50}, "corner under the notch");
 }
 
 TEST_F(Layout, RotationAndScaleTurnChildrenAboutThePivot) {

@@ -1,0 +1,43 @@
+#pragma once
+// Quality levels: what the window spends on shadows, anti-aliasing and draw distance. The level
+// comes from `--quality` or the stored setting (app/QualitySetting.h); the window hands its
+// settings to the draw-list builder (draw distance, the shadow casters) and to the GL renderer
+// (shadow map, multisampling). docs/rendering.md has the figures each level was chosen by.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "platform/engine/EnumNames.h"
+
+namespace render {
+
+enum class Quality : std::uint8_t { Low, Medium, High };
+
+struct QualitySettings {
+    /// Samples per pixel of the 3D view (0: no multisampling).
+    int msaaSamples = 0;
+    /// Without multisampling: smooth the 3D view's edges in one pass over the finished picture
+    /// (FXAA), far cheaper than multisampling on a software rasteriser.
+    bool fxaa = false;
+    /// Side of the sun's shadow map in texels; 0 draws no shadow map (see `blobShadows`).
+    int shadowMapSize = 0;
+    /// Metres in front of the camera that the shadow map covers; shadows fade out towards it.
+    float shadowDistance = 0.0f;
+    /// Lookups per shaded pixel, each blending 2 × 2 comparisons: 1, or 4 for softer edges.
+    int shadowTaps = 1;
+    /// Without a shadow map: a soft dark disc under each moving thing that casts shadows.
+    bool blobShadows = false;
+    /// Fraction of the scene's fog distances (and cameras' far planes) that is drawn: the fog
+    /// closes in with it, so the horizon still meets the fog.
+    float drawDistance = 1.0f;
+};
+
+QualitySettings qualitySettings(Quality quality);
+
+/// "low", "medium" or "high" (any case); nullopt for anything else.
+std::optional<Quality> parseQuality(std::string_view text);
+
+}  // namespace render
+
+DRIVESIM_ENUM_NAMES(render::Quality, Low, Medium, High);

@@ -1,0 +1,102 @@
+// The quality level: its settings, the stored setting and `--quality`, which sets it for this
+// run and the next ones.
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "QualitySetting.h"
+#include "RunProgram.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/services/Stores.h"
+
+namespace {
+
+class Quality : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("drivesim-quality-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        log_ = std::make_shared<engine::CaptureSink>();
+        engine::Log::get().addSink(log_);
+    }
+    void TearDown() override {
+        engine::Log::get().removeSink(log_);
+        std::filesystem::remove_all(dir_);
+    }
+    /// An engine with the stores of the test's data directory, as the game opens them.
+    std::unique_ptr<engine::Engine> engineWithStores() {
+        auto e = std::make_unique<engine::Engine>(engine::EngineOptions{});
+        auto stores = services::Stores::open({dir_ / "data", std::nullopt});
+        EXPECT_TRUE(stores) << stores.error();
+        if (stores) e->provide(std::shared_ptr<services::Stores>(std::move(*stores)));
+        return e;
+    }
+    std::filesystem::path dir_;
+    std::shared_ptr<engine::CaptureSink> log_;
+};
+
+TEST_F(Quality, LevelsTradeShadowsAntiAliasingAndDrawDistance) {
+    const auto low = render::qualitySettings(render::Quality::Low);
+    const auto medium = render::qualitySettings(render::Quality::Medium);
+    const auto high = render::qualitySettings(render::Quality::High);
+    EXPECT_EQ(low.shadowMapSize, 0);
+    EXPECT_TRUE(low.blobShadows) << "the cheaper shadows at low";
+    EXPECT_EQ(low.msaaSamples, 0);
+    EXPECT_FALSE(low.fxaa);
+    for (const auto& s : {medium, high}) {
+        EXPECT_GT(s.shadowMapSize, 0);
+        EXPECT_GT(s.shadowDistance, 0.0f);
+        EXPECT_FALSE(s.blobShadows);
+        EXPECT_TRUE(s.msaaSamples >= 2 || s.fxaa) << "edges smoothed one way or the other";
+    }
+    EXPECT_GE(high.msaaSamples, 2) << "high multisamples";
+    EXPECT_GE(high.shadowTaps, medium.shadowTaps);
+    EXPECT_LT(low.drawDistance, medium.drawDistance);
+    EXPECT_LE(medium.drawDistance, high.drawDistance);
+    EXPECT_EQ(high.drawDistance, 1.0f);
+    EXPECT_GT(high.shadowMapSize, medium.shadowMapSize);
+
+    EXPECT_EQ(render::parseQuality("low"), render::Quality::Low);
+    EXPECT_EQ(render::parseQuality("HIGH"), render::Quality::High);
+    EXPECT_EQ(render::parseQuality("Medium"), render::Quality::Medium);
+    for (const char* bad : {"", "ultra", "lo", "medium ", "2"}) EXPECT_EQ(render::parseQuality(bad), std::nullopt) << bad;
+}
+
+TEST_F(Quality, TheOptionIsStoredAndARunWithoutItReadsTheStoredLevel) {
+    {
+        auto e = engineWithStores();
+        EXPECT_EQ(resolveQuality(*e, std::nullopt), kDefaultQuality) << "nothing stored yet";
+        EXPECT_EQ(resolveQuality(*e, render::Quality::Low), render::Quality::Low);
+        EXPECT_EQ(e->service<services::Stores>()->protectedPrefs().getText(kQualityKey), "Low") << "stored as its value name";
+    }
+    {
+        auto e = engineWithStores();  // the next run, from the files
+        EXPECT_EQ(resolveQuality(*e, std::nullopt), render::Quality::Low);
+        storeQuality(e->service<services::Stores>()->protectedPrefs(), render::Quality::High);  // as the pause menu will
+        EXPECT_EQ(resolveQuality(*e, std::nullopt), render::Quality::High);
+        // A hand edit that names no level reads as the default, with a warning.
+        e->service<services::Stores>()->protectedPrefs().setText(kQualityKey, "Ultra");
+        EXPECT_EQ(resolveQuality(*e, std::nullopt), kDefaultQuality);
+        EXPECT_TRUE(log_->contains("The stored quality \"Ultra\" is not Low, Medium or High"));
+    }
+    engine::Engine bare{engine::EngineOptions{}};
+    EXPECT_EQ(resolveQuality(bare, render::Quality::High), render::Quality::High) << "no stores: the option";
+    EXPECT_EQ(resolveQuality(bare, std::nullopt), kDefaultQuality);
+}
+
+TEST_F(Quality, TheCommandLineTakesTheThreeLevelsAndRefusesOthers) {
+    std::filesystem::create_directories(dir_);
+    const auto good = app_test::runProgram({DRIVESIM_EXE, "--headless", "--quality", "low", "--frames", "2", "--data-dir",
+                                            (dir_ / "data").string()},
+                                           dir_);
+    EXPECT_EQ(good.status, 0) << good.err;
+    const auto bad = app_test::runProgram({DRIVESIM_EXE, "--headless", "--quality", "ultra", "--data-dir", (dir_ / "bad").string()}, dir_);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("--quality"), std::string::npos) << bad.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "bad")) << "refused before the data directory is touched";
+}
+
+}  // namespace
