@@ -516,40 +516,45 @@ TEST_F(TrafficTest, CarsDoNotTurnIntoTheLaneTheParkedPlayerCloses) {
     engine::Entity* player = *made;
     player->getComponent<vehicle::VehicleController>()->write(vehicle::Driver::Player, {0.0f, 0.0f, 1.0f, 0.0f});
     makePlayer(spot + glm::vec3(0, 0.1f, 0), player);
-    seconds(5.0);  // it has been parked long enough to count as parked
-    std::vector<engine::Entity*> cars;
-    for (const char* in : {"W-O>0", "O-N<0", "S-O>0"}) {
-        for (float before : {40.0f, 70.0f, 100.0f, 130.0f}) {
-            LanePath path;
-            path.lanes = {graph().findLane(in)};
-            path.startDistance = graph().lane(path.lanes[0]).length() - before;
-            cars.push_back(spawner_->spawnCar(path));
-            ASSERT_NE(cars.back(), nullptr);
-        }
-    }
-    for (int i = 0; i < 3 * 50; ++i) {
+    // A car far off keeps the traffic running while the player's car stands long enough to
+    // count as parked.
+    LanePath away;
+    away.lanes = {graph().findLane("O-N>0")};
+    away.startDistance = 150.0f;
+    away.endDistance = 151.0f;
+    ASSERT_NE(spawner_->spawnCar(away), nullptr);
+    seconds(5.0);
+    // Thirty choices, one car at a time, each near enough the junction to have made it: each
+    // arm has a way into the closed lane.
+    auto choose = [&](const char* in) {
+        LanePath path;
+        path.lanes = {graph().findLane(in)};
+        path.startDistance = graph().lane(path.lanes[0]).length() - 40.0f;
+        engine::Entity* car = spawner_->spawnCar(path);
+        EXPECT_NE(car, nullptr);
+        if (!car) return std::vector<std::string>{};
         engine().frame(0.02);
-        for (engine::Entity* car : cars) {
-            for (traffic::LaneId id : spawner_->pathOf(*car)->lanes) ASSERT_NE(graph().lane(id).key, "O-E>0") << car->name();
+        std::vector<std::string> keys;
+        for (traffic::LaneId id : spawner_->pathOf(*car)->lanes) keys.push_back(graph().lane(id).key);
+        engine().destroy(car);
+        engine().frame(0.02);
+        return keys;
+    };
+    for (int round = 0; round < 10; ++round) {
+        for (const char* in : {"W-O>0", "O-N<0", "S-O>0"}) {
+            const auto keys = choose(in);
+            ASSERT_GE(keys.size(), 3u) << in;
+            EXPECT_EQ(std::count(keys.begin(), keys.end(), "O-E>0"), 0) << in;
         }
     }
     // Once the player drives off, the lane is open again.
     player->getComponent<vehicle::VehicleController>()->write(vehicle::Driver::Player, {0.0f, 0.0f, 0.0f, 0.0f});
     player->getComponent<physics::RigidBody>()->setVelocity({5.0f, 0.0f, 0.0f});
     engine().frame(0.02);
-    for (engine::Entity* car : cars) engine().destroy(car);
-    LanePath path;
-    path.lanes = {graph().findLane("W-O>0")};
     int intoIt = 0;
     for (int i = 0; i < 12; ++i) {
-        // One at a time, each near enough the junction to have chosen its way there.
-        path.startDistance = graph().lane(path.lanes[0]).length() - 40.0f;
-        engine::Entity* car = spawner_->spawnCar(path);
-        ASSERT_NE(car, nullptr);
-        engine().frame(0.02);
-        for (traffic::LaneId id : spawner_->pathOf(*car)->lanes) intoIt += graph().lane(id).key == "O-E>0" ? 1 : 0;
-        engine().destroy(car);
-        engine().frame(0.02);
+        const auto keys = choose("W-O>0");
+        intoIt += static_cast<int>(std::count(keys.begin(), keys.end(), "O-E>0"));
     }
     EXPECT_GT(intoIt, 0);
 }
