@@ -161,7 +161,7 @@ LoadOperationPtr SceneManager::request(const BuildEntry& entry, LoadMode mode, b
         LoadOperation* raw = op.get();
         std::string path = entry.path;
         op->parse_ = std::async(std::launch::async, [library, raw, path] {
-            auto result = library->loadScene(path);
+            auto result = library->loadScene(path, &raw->cancel_);
             raw->progress_.store(0.9f);
             return result;
         });
@@ -327,6 +327,9 @@ void SceneManager::unloadRecord(const std::shared_ptr<SceneRecord>& record) {
 }
 
 void SceneManager::unloadAll() {
+    // Loads still being read are given up: every worker is told first, so that they stop while
+    // the scenes go, within an entity or a field (a mesh) of their files.
+    for (auto& op : pending_) op->cancel_.store(true);
     auto old = loaded_;
     for (auto it = old.rbegin(); it != old.rend(); ++it) unloadRecord(*it);
     if (scratch_) SceneBuilder(engine_).destroyRecord(*scratch_);

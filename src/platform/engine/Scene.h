@@ -132,6 +132,9 @@ private:
     std::atomic<float> progress_{0.0f};
     std::string error_;
     std::int64_t requestedFrame_ = 0;
+    /// Set to make the worker give up between entities and fields (shutdown); it outlives the
+    /// worker, which `parse_` waits for when destroyed.
+    std::atomic<bool> cancel_{false};
     std::future<Result<SceneDesc>> parse_;
     // Once parsed: the scene being built.
     std::unique_ptr<SceneDesc> desc_;

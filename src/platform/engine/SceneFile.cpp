@@ -14,7 +14,14 @@ constexpr int kMaxTemplateDepth = 16;
 /// creating objects.
 class SceneParser {
 public:
-    SceneParser(TemplateLibrary& library, std::string file, int depth) : lib_(library), file_(std::move(file)), depth_(depth) {}
+    SceneParser(TemplateLibrary& library, std::string file, int depth, const std::atomic<bool>* cancel)
+        : lib_(library), file_(std::move(file)), depth_(depth), cancel_(cancel) {}
+
+    /// An error once whoever asked for the file has given up on it (the engine shutting down).
+    Result<void> checkCancelled() const {
+        if (cancel_ && cancel_->load(std::memory_order_relaxed)) return makeError(file_ + ": " + std::string(kLoadCancelled));
+        return {};
+    }
 
     Result<EntityDesc> entity(const Json& j, const std::string& pointer) {
         EntityDesc desc;
@@ -26,7 +33,12 @@ public:
     Result<void> checkFields(EntityDesc& desc) {
         if (desc.templateRoot) return {};  // checked when the template was loaded
         for (auto& c : desc.components) {
+            // A field may name a mesh, read and checked here: the slow part of a load.
+            if (auto r = checkCancelled(); !r) return r;
             for (auto it = c.fields.begin(); it != c.fields.end(); ++it) {
+                if (it != c.fields.begin()) {
+                    if (auto r = checkCancelled(); !r) return r;
+                }
                 const FieldInfo* field = c.type->field(it.key());
                 ValidateContext ctx;
                 ctx.content = lib_.content_;
@@ -35,7 +47,7 @@ public:
                     return found == ids_.end() ? 0 : found->second;
                 };
                 ctx.checkTemplate = [this](const std::string& path) -> Result<void> {
-                    auto t = lib_.load(path, depth_ + 1);
+                    auto t = lib_.load(path, depth_ + 1, cancel_);
                     if (!t) return makeError(t.error());
                     return {};
                 };
@@ -87,6 +99,7 @@ private:
     }
 
     Result<void> readEntity(const Json& j, const std::string& pointer, EntityDesc& desc) {
+        if (auto r = checkCancelled(); !r) return r;
         if (!j.is_object()) return makeError(file_ + ": " + pointer + ": an entity must be an object");
         if (j.contains("name")) {
             if (!j["name"].is_string()) return makeError(file_ + ": " + pointer + "/name: expected a text");
@@ -147,7 +160,7 @@ private:
             if (!desc.components.empty() || !desc.children.empty()) {
                 return makeError(desc.where + ": a template instance cannot add components or children");
             }
-            auto t = lib_.load(desc.templatePath, depth_ + 1);
+            auto t = lib_.load(desc.templatePath, depth_ + 1, cancel_);
             if (!t) return makeError(desc.where + " /template: " + t.error().message);
             desc.templateRoot = *t;
         }
@@ -193,6 +206,7 @@ private:
     TemplateLibrary& lib_;
     std::string file_;
     int depth_;
+    const std::atomic<bool>* cancel_;
     std::map<std::int64_t, char> ids_;
 };
 
@@ -205,9 +219,9 @@ void TemplateLibrary::clear() {
     cache_.clear();
 }
 
-Result<std::shared_ptr<const EntityDesc>> TemplateLibrary::get(const std::string& path) { return load(path, 0); }
+Result<std::shared_ptr<const EntityDesc>> TemplateLibrary::get(const std::string& path) { return load(path, 0, nullptr); }
 
-Result<std::shared_ptr<const EntityDesc>> TemplateLibrary::load(const std::string& path, int depth) {
+Result<std::shared_ptr<const EntityDesc>> TemplateLibrary::load(const std::string& path, int depth, const std::atomic<bool>* cancel) {
     {
         std::lock_guard lock(mutex_);
         if (auto it = cache_.find(path); it != cache_.end()) return it->second;
@@ -220,7 +234,7 @@ Result<std::shared_ptr<const EntityDesc>> TemplateLibrary::load(const std::strin
     if (!text) return makeError(text.error());
     auto doc = parseJsonText(*text, path);
     if (!doc) return makeError(doc.error());
-    SceneParser parser(*this, path, depth);
+    SceneParser parser(*this, path, depth, cancel);
     auto desc = parser.entity(*doc, "");
     if (!desc) return makeError(desc.error());
     if (auto r = parser.checkFields(*desc); !r) return makeError(r.error());
@@ -230,14 +244,14 @@ Result<std::shared_ptr<const EntityDesc>> TemplateLibrary::load(const std::strin
     return shared;
 }
 
-Result<SceneDesc> TemplateLibrary::parseScene(const std::string& text, const std::string& file) {
+Result<SceneDesc> TemplateLibrary::parseScene(const std::string& text, const std::string& file, const std::atomic<bool>* cancel) {
     auto parsed = parseJsonText(text, file);
     if (!parsed) return makeError(parsed.error());
     const Json& doc = *parsed;
     if (!doc.is_object()) return makeError(file + ": a scene file must be an object with \"entities\"");
     SceneDesc scene;
     scene.file = file;
-    SceneParser parser(*this, file, 0);
+    SceneParser parser(*this, file, 0, cancel);
     for (auto it = doc.begin(); it != doc.end(); ++it) {
         if (it.key() == "entities") {
             if (!it.value().is_array()) return makeError(file + ": /entities: expected a list");
@@ -257,10 +271,10 @@ Result<SceneDesc> TemplateLibrary::parseScene(const std::string& text, const std
     return scene;
 }
 
-Result<SceneDesc> TemplateLibrary::loadScene(const std::string& path) {
+Result<SceneDesc> TemplateLibrary::loadScene(const std::string& path, const std::atomic<bool>* cancel) {
     auto text = readContentFile(root_ / path, "scene");
     if (!text) return makeError(text.error());
-    return parseScene(*text, path);
+    return parseScene(*text, path, cancel);
 }
 
 }  // namespace engine

@@ -15,6 +15,7 @@
 // Every key but "components"/"children" and the template's path is optional. Ids are local to
 // their file (a template instance has the ids of its own file) and unique within it.
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -29,6 +30,9 @@
 #include "Result.h"
 
 namespace engine {
+
+/// The end of the message of a parse given up because its load was cancelled.
+inline constexpr std::string_view kLoadCancelled = "the load was cancelled";
 
 class ComponentRegistry;
 class ContentCache;
@@ -72,13 +76,15 @@ public:
     void clear();
     const std::filesystem::path& contentRoot() const { return root_; }
 
-    /// Parses a scene file's text; `file` names it in messages.
-    Result<SceneDesc> parseScene(const std::string& text, const std::string& file);
+    /// Parses a scene file's text; `file` names it in messages. With `cancel`, the parse looks at
+    /// it before each entity, component and field (a field may name a mesh, read there) and,
+    /// once it is set, gives up with "FILE: " + kLoadCancelled; nothing half-read is kept.
+    Result<SceneDesc> parseScene(const std::string& text, const std::string& file, const std::atomic<bool>* cancel = nullptr);
     /// Reads and parses a scene file (path relative to the content root).
-    Result<SceneDesc> loadScene(const std::string& path);
+    Result<SceneDesc> loadScene(const std::string& path, const std::atomic<bool>* cancel = nullptr);
 
 private:
-    Result<std::shared_ptr<const EntityDesc>> load(const std::string& path, int depth);
+    Result<std::shared_ptr<const EntityDesc>> load(const std::string& path, int depth, const std::atomic<bool>* cancel);
     friend class SceneParser;
     std::filesystem::path root_;
     const ComponentRegistry& registry_;

@@ -11,6 +11,8 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/traffic/CarPainter.h"
 #include "platform/traffic/LaneGraph.h"
+#include "platform/engine/Audio.h"
+#include "platform/vehicle/VehicleAudio.h"
 #include "platform/vehicle/VehicleController.h"
 
 namespace traffic {
@@ -35,6 +37,7 @@ constexpr float kPassClearAhead = 90.0f;     ///< m of the lane it goes round on
 constexpr float kPassBoxMargin = 20.0f;      ///< m past the obstacle that must be free of junction boxes
 constexpr float kPassDone = 6.0f;            ///< m past the parked obstacle before the car takes its lane again
 constexpr float kPassGiveUp = 25.0f;         ///< s going round before the car gives up and keeps its lane
+constexpr float kPlayerOnLane = 2.5f;        ///< m from a lane's centre line the parked player's car closes it
 constexpr float kMoving = 1.0f;              ///< m/s: faster counts as moving
 constexpr float kStanding = 0.5f;            ///< m/s: slower counts as standing
 constexpr float kSpawnClearance = 15.0f;     ///< m from any car a new one keeps
@@ -201,6 +204,9 @@ engine::Entity* TrafficSpawner::spawnCar(const LanePath& path) {
     car.entity = entity;
     car.controller = controller;
     car.body = entity->getComponent<physics::RigidBody>();
+    // Silent until the voice budget gives it a voice (the next frame, if it is near enough).
+    car.audio = entity->getComponent<vehicle::VehicleAudio>();
+    if (vehicle::VehicleAudio* audio = car.audio.get()) audio->setVoiced(false);
     // The autopilot drives the car from its first step; any other driver on the template (a
     // player's input component) writes without effect.
     controller->setActiveDriver(vehicle::Driver::Autopilot);
@@ -341,7 +347,17 @@ void TrafficSpawner::extendPath(Car& car, const LaneGraph& graph) {
                 changed = true;
                 break;
             }
-            const LaneId next = last.next[std::uniform_int_distribution<std::size_t>(0, last.next.size() - 1)(random_)];
+            // Not into the lane the parked player's car closes: the cars there would queue behind
+            // it until they are removed, and the queue would back up into the junctions before it.
+            std::vector<LaneId> open;
+            for (LaneId candidate : last.next) {
+                const Lane& c = graph.lane(candidate);
+                const bool closed = playerLane_ != kNoLane && (candidate == playerLane_ ||
+                                    std::find(c.next.begin(), c.next.end(), playerLane_) != c.next.end());
+                if (!closed) open.push_back(candidate);
+            }
+            const std::vector<LaneId>& choices = open.empty() ? last.next : open;
+            const LaneId next = choices[std::uniform_int_distribution<std::size_t>(0, choices.size() - 1)(random_)];
             path.lanes.push_back(next);
             ahead += graph.lane(next).length();
             changed = true;
@@ -499,6 +515,11 @@ void TrafficSpawner::passParked(Car& car, const LaneGraph& graph, const std::vec
     // junction's mouth or in it, where going round it meets the box's other traffic head on.
     // Cars behind it wait, and out of view are replaced like any stuck car.
     if (limits.obstacleId == 0 || limits.obstacleDistance > kPassReach) return;
+    // Nor the last car of a queue: one standing behind something of its own (the player's car at
+    // a junction's mouth, a car stuck in front of it) has no gap in front of it to go back into,
+    // and a car going round the whole queue would meet the junction in the oncoming lane and
+    // close the box's way out there.
+    if (const Car* other = carById(limits.obstacleId); other && other->ahead != kNobody) return;
     const bool standing = car.standSeconds > 0.0f;
     if (standing && (car.standSeconds < kPassAfter || limits.obstacleDistance + kParkedRoom < kPassRoom)) return;
     if (toBox < limits.obstacleDistance + kParkedRoom + kPassBoxMargin) return;  // not in or just before a junction
@@ -648,6 +669,14 @@ void TrafficSpawner::onStep() {
         const auto* body = player.getComponent<physics::RigidBody>();
         playerStill_ = body && glm::length(body->velocity()) < kStanding ? playerStill_ + dt : 0.0f;
     }
+    playerLane_ = kNoLane;
+    if (graph && &player != &entity() && playerStill_ > kParkedAfter) {
+        const glm::vec3 forward = player.transform().forward();
+        LaneGraph::NearestOptions near;
+        near.maxDistance = kPlayerOnLane;
+        near.heading = &forward;
+        if (auto point = graph->nearest(player.transform().position(), near)) playerLane_ = point->lane;
+    }
     if (graph) refreshLights(*graph);
     timeOutHolders();
     for (Car& car : cars_) {
@@ -695,6 +724,7 @@ void TrafficSpawner::onStep() {
         sample.longestStopSeconds = currentLongestStopSeconds();
         if (minutes_.size() >= kMinutesKept) minutes_.erase(minutes_.begin());
         minutes_.push_back(sample);
+
     }
 }
 
@@ -707,12 +737,40 @@ void TrafficSpawner::onFrame() {
         release(cars_[i]);
         cars_.erase(cars_.begin() + static_cast<std::ptrdiff_t>(i));
     }
-    if (!initialized_) return;
-    despawnOne();
-    const LaneGraph* graph = LaneGraph::find(engine());
-    const auto* forced = engine().service<TrafficCarCountOverride>();
-    const int wanted = std::clamp(forced ? forced->carCount : activeSettings().carCount, 0, kMaxCars);
-    if (graph && !templateFailed_ && carCount() < static_cast<std::size_t>(wanted)) trySpawn(*graph);
+    if (initialized_) {
+        despawnOne();
+        const LaneGraph* graph = LaneGraph::find(engine());
+        const auto* forced = engine().service<TrafficCarCountOverride>();
+        const int wanted = std::clamp(forced ? forced->carCount : activeSettings().carCount, 0, kMaxCars);
+        if (graph && !templateFailed_ && carCount() < static_cast<std::size_t>(wanted)) trySpawn(*graph);
+    }
+    assignEngineVoices();
+}
+
+void TrafficSpawner::assignEngineVoices() {
+    const engine::Transform* listener = engine().audio().listener();
+    const glm::vec3 centre = listener ? listener->position() : playerCar().transform().position();
+    std::vector<std::pair<float, vehicle::VehicleAudio*>> sounding;
+    sounding.reserve(cars_.size());
+    for (Car& car : cars_) {
+        vehicle::VehicleAudio* audio = car.audio.get();
+        const engine::Entity* e = car.entity.get();
+        if (!audio || !e) continue;
+        const glm::vec3 d = e->transform().position() - centre;
+        sounding.emplace_back(glm::dot(d, d), audio);
+    }
+    const std::size_t voiced = std::min(kEngineVoices, sounding.size());
+    std::nth_element(sounding.begin(), sounding.begin() + static_cast<std::ptrdiff_t>(voiced), sounding.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The far ones give their voices up before the near ones take them.
+    for (std::size_t i = voiced; i < sounding.size(); ++i) sounding[i].second->setVoiced(false);
+    for (std::size_t i = 0; i < voiced; ++i) sounding[i].second->setVoiced(true);
+}
+
+bool TrafficSpawner::isVoiced(const engine::Entity& car) const {
+    const Car* c = findCar(car);
+    const vehicle::VehicleAudio* audio = c ? c->audio.get() : nullptr;
+    return audio && audio->isVoiced();
 }
 
 void TrafficSpawner::onDestroy() {

@@ -30,7 +30,10 @@
 // - a car behind something parked in its lane (the player's car standing still, a stuck
 //   traffic car) stops further back than in a queue; it goes round a parked traffic car on the
 //   lane to its left once that is clear far enough ahead, away from junction boxes (never round
-//   the player's car, which mostly stands at a junction's mouth);
+//   the player's car, which mostly stands at a junction's mouth, nor round the last car of a
+//   queue, which has no gap in front of it to go back into);
+// - at a junction a car does not choose the way into the lane the parked player's car stands on
+//   when there is another way;
 // - a car standing still without a reason that will pass (a red light, a car ahead that moves
 //   or waits for one) for kStuckRemove seconds is stuck: it is removed once out of view and
 //   replaced by a new car (`stuckRemoved()` counts them).
@@ -51,6 +54,7 @@ namespace physics {
 class RigidBody;
 }
 namespace vehicle {
+class VehicleAudio;
 class VehicleController;
 }
 
@@ -65,6 +69,10 @@ public:
     static constexpr int kMaxCars = 200;            ///< the most cars a spawner keeps, whatever `carCount` says
     static constexpr float kHolderTimeout = 8.0f;   ///< s a box holder may stand before it loses the box
     static constexpr float kStuckRemove = 20.0f;    ///< s standing without a reason before a car counts as stuck
+    /// Traffic cars whose engines sound at once: the nearest to the listener. The mixer has 64
+    /// voices for everything (the player's car, music, crashes, the interface); the traffic
+    /// takes a quarter of them, and a car further away than the sixteenth is not heard over them.
+    static constexpr std::size_t kEngineVoices = 16;
 
     // ----- settings (scene data) -----
     engine::TemplateRef carTemplate;  ///< traffic-car template; empty: the manager's, else the compact car
@@ -96,6 +104,9 @@ public:
     float viewHalfAngle() const;
     /// The node id whose junction box a car holds, or empty.
     std::string reservationOf(const engine::Entity& car) const;
+    /// Whether a car's engine sound may hold a voice now (it is among the kEngineVoices nearest
+    /// the listener); false for a car without an engine sound.
+    bool isVoiced(const engine::Entity& car) const;
     /// Whether a car is going round something parked in its lane.
     bool isPassing(const engine::Entity& car) const;
 
@@ -131,6 +142,7 @@ private:
         engine::Ref<engine::Entity> entity;
         engine::Ref<vehicle::VehicleController> controller;
         engine::Ref<physics::RigidBody> body;
+        engine::Ref<vehicle::VehicleAudio> audio;  ///< its engine sound, if the template has one
         Autopilot pilot;
         std::vector<std::string> keys;  ///< the path's lane keys, to follow it into a new graph version
         std::string holds;              ///< junction node id reserved, or empty
@@ -162,6 +174,7 @@ private:
     void account(Car& car, const std::vector<Obstacle>& movers, bool overturned, float dt);
     bool trySpawn(const LaneGraph& graph);
     void despawnOne();
+    void assignEngineVoices();
     engine::TemplateRef effectiveTemplate() const;
     CarPainter* painter() const;
 
@@ -183,6 +196,7 @@ private:
     int lightsRefreshIn_ = 0;                                    ///< steps until the lights are looked up again
     std::unordered_map<std::uint32_t, std::size_t> byId_;        ///< car id → index in cars_, this step
     float playerStill_ = 0.0f;                                   ///< s the player's car has stood still
+    LaneId playerLane_ = kNoLane;                                ///< the road lane the parked player's car closes, if any
     std::size_t stuckRemoved_ = 0;
     float longestStop_ = 0.0f;
     double stepsSeconds_ = 0.0;          ///< game seconds stepped since initialize()

@@ -26,14 +26,34 @@ private:
 
 void VehicleAudio::onEnable() {
     if (!controller_) controller_ = getComponent<VehicleController>();
+    if (voiced_) startSound();
+}
+
+void VehicleAudio::startSound() {
     soundSettings_.volume = 0.0f;  // until the first frame has the engine's state
+    soundSettings_.spatialBlend = spatialBlend;
+    soundSettings_.minDistance = minDistance;
+    soundSettings_.maxDistance = maxDistance;
     sound_.start(engine().audio(), std::make_shared<EngineSoundGenerator>(), this);
+}
+
+void VehicleAudio::setVoiced(bool voiced) {
+    if (voiced == voiced_) return;
+    voiced_ = voiced;
+    if (!voiced) {
+        sound_.stop();
+    } else if (isActiveAndEnabled()) {
+        startSound();
+    }
 }
 
 void VehicleAudio::onFrame() {
     VehicleController* controller = controller_.get();
     VehicleModel* model = controller ? controller->model() : nullptr;
     soundSettings_.volume = model ? volume : 0.0f;
+    soundSettings_.spatialBlend = spatialBlend;
+    soundSettings_.minDistance = minDistance;
+    soundSettings_.maxDistance = maxDistance;
     sound_.setParams({model ? model->engineRpm() : 0.0f, model ? model->engineLoad() : 0.0f, 0.0f, 0.0f});
 }
 
@@ -45,7 +65,10 @@ float VehicleAudio::idleRpm() const { return controller_ ? controller_->idleRpm(
 float VehicleAudio::gearUpRpm() const { return controller_ ? controller_->gearUpRpm() : 0.0f; }
 
 void VehicleAudio::describe(engine::ComponentType<VehicleAudio>& type) {
-    type.field("volume", &VehicleAudio::volume);
+    type.field("volume", &VehicleAudio::volume)
+        .field("spatialBlend", &VehicleAudio::spatialBlend)
+        .field("minDistance", &VehicleAudio::minDistance)
+        .field("maxDistance", &VehicleAudio::maxDistance);
 }
 
 }  // namespace vehicle

@@ -2,6 +2,7 @@
 // budget, the scene appearing whole in one frame; mesh and material files read while the scene
 // file is parsed.
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -154,6 +155,53 @@ TEST(Streaming, StoppingTheEngineDuringABuildLeavesNothingBehind) {
     ASSERT_FALSE(op->isDone());
     e.reset();  // the sanitizer build checks that the half-made objects are freed
     for (const auto& line : journal()) EXPECT_EQ(line.find(":create"), std::string::npos) << line;
+}
+
+namespace {
+/// Checked on the loading thread, slowly: one millisecond a component, as a big mesh would take.
+struct SlowCheck : engine::Component {};
+std::atomic<int> slowChecks{0};
+}  // namespace
+
+TEST(Streaming, StoppingTheEngineWhileAFileIsParsedGivesThatParseUp) {
+    ContentDir dir;
+    std::string text = R"({"entities": [)";
+    for (int i = 0; i < 2000; ++i) text += std::string(i ? "," : "") + R"({"components": [{"type": "SlowCheck"}]})";
+    dir.write("scenes/Slow.json", text + "]}");
+    auto e = streamingEngine(dir, 0.0, {"Slow"});
+    slowChecks = 0;
+    e->registry().add<SlowCheck>("SlowCheck").check([](const engine::Json&, engine::ValidateContext&) -> engine::Result<void> {
+        ++slowChecks;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return {};
+    });
+    auto op = e->scenes().loadSceneAsync("Slow");
+    ASSERT_TRUE(op);
+    for (int i = 0; i < 5000 && slowChecks.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GT(slowChecks.load(), 0) << "the worker never started";
+    // Shutting down tells the worker to stop and joins it: it gives up at the next component,
+    // not two seconds later at the end of the file.
+    e.reset();
+    EXPECT_LT(slowChecks.load(), 1000);
+    EXPECT_FALSE(op->isDone());
+}
+
+TEST(Streaming, ACancelledParseSaysSoAndKeepsNothingHalfRead) {
+    ContentDir dir;
+    dir.write("scenes/Plain.json", R"({"entities": [{"template": "T.json"}]})");
+    dir.write("T.json", R"({"name": "T", "components": [{"type": "Probe", "fields": {"label": "t"}}]})");
+    auto e = streamingEngine(dir, 0.0, {"Plain"});
+    std::atomic<bool> cancel{true};
+    auto cancelled = e->templates().loadScene("scenes/Plain.json", &cancel);
+    ASSERT_FALSE(cancelled);
+    EXPECT_EQ(cancelled.error().message, "scenes/Plain.json: " + std::string(engine::kLoadCancelled));
+    // Nothing of the given-up parse stays behind: read again, the scene and its template are whole.
+    cancel = false;
+    auto whole = e->templates().loadScene("scenes/Plain.json", &cancel);
+    ASSERT_TRUE(whole) << whole.error().message;
+    ASSERT_EQ(whole->roots.size(), 1u);
+    ASSERT_TRUE(whole->roots[0].templateRoot);
+    EXPECT_EQ(whole->roots[0].templateRoot->components.size(), 1u);
 }
 
 TEST(Streaming, MeshAndMaterialFilesAreReadWhileTheSceneIsParsed) {

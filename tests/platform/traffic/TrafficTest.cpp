@@ -9,11 +9,15 @@
 #include <gtest/gtest.h>
 
 #include "TrafficTestSupport.h"
+#include "platform/engine/Audio.h"
+#include "platform/engine/AudioListener.h"
+#include "platform/engine/AudioMixer.h"
 #include "platform/engine/Camera.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/traffic/CarPainter.h"
 #include "platform/traffic/TrafficManager.h"
 #include "platform/traffic/TrafficSpawner.h"
+#include "platform/vehicle/VehicleAudio.h"
 #include "platform/vehicle/VehicleController.h"
 
 using traffic::LaneGraph;
@@ -409,4 +413,148 @@ TEST_F(TrafficTest, AHitPushesATrafficCarAsARealBody) {
     controller->write(vehicle::Driver::Replay, {0.0f, 1.0f, 0.0f, 0.0f});
     seconds(8);
     EXPECT_GT(parked->transform().position().x - before.x, 1.0f);
+}
+
+TEST_F(TrafficTest, OnlyTheNearestCarsEnginesSoundWithinTheMixersVoices) {
+    // Cars with an engine sound far more than the mixer has voices, in a long line east of the
+    // player; the player's own car holds a voice as well.
+    addRoads("Line", traffic_test::roads(R"({"nodes": [{"id": "A", "position": [0, 0, 0]}, {"id": "B", "position": [2000, 0, 0]}],
+                                             "segments": [{"from": "A", "to": "B", "speedLimit": 12}]})"));
+    engine::Entity* player = engine().createEntity("PlayerCar");
+    player->addComponent<vehicle::VehicleAudio>();
+    makePlayer({0, 0, 0}, player);
+    spawner_->carTemplate = {"templates/SoundingCar.json"};
+    std::vector<engine::Entity*> cars;
+    for (int i = 0; i < 100; ++i) {
+        LanePath path;
+        path.lanes = {graph().findLane("A-B>0")};
+        path.startDistance = 20.0f + 19.0f * static_cast<float>(i);
+        path.endDistance = path.startDistance + 1.0f;  // they stay where they are
+        cars.push_back(spawner_->spawnCar(path));
+        ASSERT_NE(cars.back(), nullptr);
+    }
+    auto voicedCars = [&] {
+        std::set<int> out;
+        for (int i = 0; i < static_cast<int>(cars.size()); ++i) {
+            const bool voiced = spawner_->isVoiced(*cars[static_cast<std::size_t>(i)]);
+            EXPECT_EQ(voiced, cars[static_cast<std::size_t>(i)]->getComponent<vehicle::VehicleAudio>()->isSounding()) << i;
+            if (voiced) out.insert(i);
+        }
+        return out;
+    };
+    auto nearest = [&](const glm::vec3& from) {
+        std::vector<std::pair<float, int>> byDistance;
+        for (int i = 0; i < static_cast<int>(cars.size()); ++i) byDistance.emplace_back(glm::length(cars[static_cast<std::size_t>(i)]->transform().position() - from), i);
+        std::sort(byDistance.begin(), byDistance.end());
+        std::set<int> out;
+        for (std::size_t i = 0; i < TrafficSpawner::kEngineVoices; ++i) out.insert(byDistance[i].second);
+        return out;
+    };
+    // Right after they are made none has taken a voice; a frame later the nearest have.
+    EXPECT_TRUE(voicedCars().empty());
+    engine().frame(0.02);
+    EXPECT_EQ(voicedCars(), nearest(player->transform().position()));
+    EXPECT_EQ(engine().audio().mixer().voiceCount(), static_cast<int>(TrafficSpawner::kEngineVoices) + 1);
+    // The player drives on: the voices follow it to the cars now nearest.
+    player->transform().setPosition({1200, 0, 0});
+    engine().frame(0.02);
+    EXPECT_EQ(voicedCars(), nearest(player->transform().position()));
+    EXPECT_EQ(engine().audio().mixer().voiceCount(), static_cast<int>(TrafficSpawner::kEngineVoices) + 1);
+    // A listener elsewhere decides, not the player's car.
+    engine::Entity* ear = engine().createEntity("Ear");
+    ear->transform().setPosition({1900, 0, 0});
+    ear->addComponent<engine::AudioListener>();
+    engine().frame(0.02);
+    EXPECT_EQ(voicedCars(), nearest(ear->transform().position()));
+    // Cars removed give their voices back.
+    for (std::size_t i = 0; i < cars.size(); i += 2) engine().destroy(cars[i]);
+    seconds(0.1);
+    EXPECT_LE(engine().audio().mixer().voiceCount(), static_cast<int>(TrafficSpawner::kEngineVoices) + 1);
+    EXPECT_FALSE(capture_->contains("voices of the mixer are playing"));
+}
+
+TEST_F(TrafficTest, NoCarGoesRoundTheQueueBehindTheParkedPlayer) {
+    // The player has parked in the lane; a car queues behind it, and another comes up behind
+    // that one with the other side of the road clear. Going round the queue would leave it
+    // beside the player's car in the oncoming lane with no gap to go back into.
+    addRoads("Road", traffic_test::roads(R"({"nodes": [{"id": "W", "position": [-300, 0, 0]}, {"id": "E", "position": [300, 0, 0]}],
+                                             "segments": [{"from": "W", "to": "E"}]})"));
+    auto made = engine().instantiate({"templates/PlayerCar.json"}, {-150.0f, 0.1f, -1.75f}, engine::quatFromEuler({0, 90, 0}));
+    ASSERT_TRUE(made) << made.error();
+    engine::Entity* player = *made;
+    player->getComponent<vehicle::VehicleController>()->write(vehicle::Driver::Player, {0.0f, 0.0f, 1.0f, 0.0f});
+    makePlayer({-150.0f, 0.1f, -1.75f}, player);
+    LanePath open;
+    open.lanes = {graph().findLane("W-E>0")};
+    open.startDistance = 80.0f;
+    engine::Entity* queued = spawner_->spawnCar(open);
+    ASSERT_NE(queued, nullptr);
+    seconds(15.0);
+    ASSERT_LT(std::fabs(speedOf(queued)), 0.2f);
+    open.startDistance = 20.0f;
+    engine::Entity* follower = spawner_->spawnCar(open);
+    ASSERT_NE(follower, nullptr);
+    bool passed = false;
+    for (int i = 0; i < 30 * 50; ++i) {
+        engine().frame(0.02);
+        passed = passed || spawner_->isPassing(*follower);
+    }
+    EXPECT_FALSE(passed);
+    EXPECT_LT(std::fabs(follower->transform().position().z - (-1.75f)), 0.6f) << "it keeps its lane";
+    EXPECT_LT(follower->transform().position().x, queued->transform().position().x - 5.0f);
+}
+
+TEST_F(TrafficTest, CarsDoNotTurnIntoTheLaneTheParkedPlayerCloses) {
+    // The player has parked just past a junction in its exit east. The cars coming up to the
+    // junction choose their ways at random, but not that one: they would queue behind the
+    // player's car until removed, and their queue would reach back into the junction.
+    addRoads("Cross", traffic_test::roads(kCross));
+    const traffic::Lane& closed = graph().lane(graph().findLane("O-E>0"));
+    const glm::vec3 spot = closed.pointAt(12.0f);
+    auto made = engine().instantiate({"templates/PlayerCar.json"}, spot + glm::vec3(0, 0.1f, 0), engine::quatFromEuler({0, 90, 0}));
+    ASSERT_TRUE(made) << made.error();
+    engine::Entity* player = *made;
+    player->getComponent<vehicle::VehicleController>()->write(vehicle::Driver::Player, {0.0f, 0.0f, 1.0f, 0.0f});
+    makePlayer(spot + glm::vec3(0, 0.1f, 0), player);
+    // A car far off keeps the traffic running while the player's car stands long enough to
+    // count as parked.
+    LanePath away;
+    away.lanes = {graph().findLane("O-N>0")};
+    away.startDistance = 150.0f;
+    away.endDistance = 151.0f;
+    ASSERT_NE(spawner_->spawnCar(away), nullptr);
+    seconds(5.0);
+    // Thirty choices, one car at a time, each near enough the junction to have made it: each
+    // arm has a way into the closed lane.
+    auto choose = [&](const char* in) {
+        LanePath path;
+        path.lanes = {graph().findLane(in)};
+        path.startDistance = graph().lane(path.lanes[0]).length() - 40.0f;
+        engine::Entity* car = spawner_->spawnCar(path);
+        EXPECT_NE(car, nullptr);
+        if (!car) return std::vector<std::string>{};
+        engine().frame(0.02);
+        std::vector<std::string> keys;
+        for (traffic::LaneId id : spawner_->pathOf(*car)->lanes) keys.push_back(graph().lane(id).key);
+        engine().destroy(car);
+        engine().frame(0.02);
+        return keys;
+    };
+    for (int round = 0; round < 10; ++round) {
+        for (const char* in : {"W-O>0", "O-N<0", "S-O>0"}) {
+            const auto keys = choose(in);
+            ASSERT_GE(keys.size(), 3u) << in;
+            EXPECT_EQ(std::count(keys.begin(), keys.end(), "O-E>0"), 0) << in;
+        }
+    }
+    // Once the player drives off, the lane is open again.
+    player->getComponent<vehicle::VehicleController>()->write(vehicle::Driver::Player, {0.0f, 0.0f, 0.0f, 0.0f});
+    player->getComponent<physics::RigidBody>()->setVelocity({5.0f, 0.0f, 0.0f});
+    engine().frame(0.02);
+    int intoIt = 0;
+    for (int i = 0; i < 12; ++i) {
+        const auto keys = choose("W-O>0");
+        intoIt += static_cast<int>(std::count(keys.begin(), keys.end(), "O-E>0"));
+    }
+    EXPECT_GT(intoIt, 0);
 }

@@ -550,6 +550,8 @@ def traffic_car(meshes):
             comp("RigidBody", {"mass": 1200, "angularDrag": 0.05}),
             comp("BoxCollider", {"size": [1.7, 0.8, 4.0], "center": [0, 0.6, 0]}),
             comp("VehicleController", {"wheelVisuals": [{"ref": i} for _, i, _, _ in WHEELS]}),
+            # Its engine, heard from the car; the spawner voices only the nearest few.
+            comp("VehicleAudio", {"volume": 0.5, "spatialBlend": 1, "minDistance": 6, "maxDistance": 150}),
             comp("TrafficBodyShapes", {"bodyRenderer": {"ref": TRAFFIC_BODY_ID}, "trimRenderer": {"ref": TRAFFIC_TRIM_ID},
                                        "bodyMeshes": [b for b, _ in meshes.traffic],
                                        "trimMeshes": [t for _, t in meshes.traffic]}),
