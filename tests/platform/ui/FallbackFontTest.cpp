@@ -327,6 +327,28 @@ TEST_F(ChineseLabels, WrapBetweenCharactersButNotBeforeClosingPunctuation) {
     EXPECT_EQ(lines(email, "客服邮箱: help@example.com"), (std::vector<std::string>{"客服邮箱:", "help@example.com"}));
     EXPECT_EQ(lines(font.textWidth("数据", 24.0f) + 1.0f, "数据已清除"), (std::vector<std::string>{"数据", "已清", "除"}));
     EXPECT_EQ(lines(font.textWidth("OK 数据", 24.0f) + 1.0f, "OK 数据已清除"), (std::vector<std::string>{"OK 数据", "已清除"}));
+
+    // Random mixes of ideographs, punctuation, spaces, Latin and malformed bytes: every line is
+    // a piece of the text, in order, and nothing but spaces is left out.
+    std::mt19937 random(7);
+    const std::string pieces[] = {"广", "告", "！", "。", "（", "）", " ", "  ", "OK", "a", "\xE4\xB8", "\xFF", "\xE3\x80"};
+    for (int i = 0; i < 200; ++i) {
+        std::string text;
+        for (int n = static_cast<int>(random() % 30); n > 0; --n) text += pieces[random() % std::size(pieces)];
+        label->place(ui::Anchor::BottomLeft, {0, 0}, {static_cast<float>(10 + random() % 120), 300});
+        label->setText(text);
+        frame();
+        std::size_t at = 0;
+        for (const ui::DrawText& run : drawList().texts()) {
+            if (run.widget != label->instanceId()) continue;
+            ASSERT_FALSE(run.text.empty());
+            const std::size_t found = text.find(run.text, at);
+            ASSERT_NE(found, std::string::npos) << text;
+            ASSERT_GE(text.find_first_not_of(' ', at), found) << text;  // only spaces skipped
+            at = found + run.text.size();
+        }
+        EXPECT_EQ(text.find_first_not_of(' ', at), std::string::npos) << text;
+    }
 }
 
 }  // namespace
