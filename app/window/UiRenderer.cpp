@@ -71,24 +71,30 @@ engine::Result<std::unique_ptr<UiRenderer>> UiRenderer::create(TextureCache& tex
 }
 
 UiRenderer::~UiRenderer() {
-    for (auto& [id, texture] : atlases_) gl::DeleteTextures(1, &texture);
+    for (auto& [id, uploaded] : atlases_) gl::DeleteTextures(1, &uploaded.texture);
     gl::DeleteBuffers(1, &buffer_);
     gl::DeleteVertexArrays(1, &vao_);
     gl::DeleteProgram(program_);
 }
 
 GLuint UiRenderer::atlasTexture(const ui::GlyphAtlas& atlas) {
-    if (auto it = atlases_.find(atlas.id); it != atlases_.end()) return it->second;
-    GLuint texture = 0;
-    gl::GenTextures(1, &texture);
+    // An atlas takes in glyphs as texts need them (the fallback font's, say): the same image with
+    // more glyphs is uploaded again; a grown one has a new id and texture.
+    auto it = atlases_.find(atlas.id);
+    if (it != atlases_.end() && it->second.revision == atlas.revision) return it->second.texture;
+    const bool fresh = it == atlases_.end();
+    GLuint texture = fresh ? 0 : it->second.texture;
+    if (fresh) gl::GenTextures(1, &texture);
     gl::BindTexture(GL_TEXTURE_2D, texture);
     gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl::TexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.width, atlas.height, 0, GL_RED, GL_UNSIGNED_BYTE, atlas.pixels.data());
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    atlases_.emplace(atlas.id, texture);
+    if (fresh) {
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    atlases_[atlas.id] = {texture, atlas.revision};
     return texture;
 }
 

@@ -3,7 +3,7 @@
 // says which lists a frame has) over the frame: quads and text in list order, batched while the
 // texture and clip rectangle stay the same. Text is drawn with the UI toolkit's fonts (the
 // engine's ui::UiResources, by the file each run names): the font places the glyphs, and the
-// renderer uploads each of its glyph atlases once.
+// renderer uploads each of its glyph atlases, again when glyphs were added to it.
 
 #include <cstdint>
 #include <memory>
@@ -58,7 +58,11 @@ private:
     engine::Engine& engine_;
     GLuint program_ = 0, vao_ = 0, buffer_ = 0;
     GLint screenLocation_ = -1, textureLocation_ = -1, alphaOnlyLocation_ = -1;
-    std::unordered_map<std::uint64_t, GLuint> atlases_;
+    struct UploadedAtlas {
+        GLuint texture = 0;
+        std::uint64_t revision = 0;  ///< of the pixels uploaded
+    };
+    std::unordered_map<std::uint64_t, UploadedAtlas> atlases_;  ///< by atlas id
     std::vector<Vertex> vertices_;
     std::vector<Batch> batches_;
     std::vector<ui::PlacedGlyph> glyphs_;

@@ -4,10 +4,51 @@
 
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Utf8.h"
 #include "platform/ui/Localization.h"
 #include "platform/ui/UiResources.h"
 
 namespace ui {
+
+namespace {
+
+/// Chinese and Japanese are written without spaces: a line may break between any two of their
+/// characters (ideographs, kana, full-width forms), except before closing punctuation and after
+/// opening punctuation (the common rules of CJK line breaking).
+bool isCjk(int cp) {
+    return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F) ||
+           (cp >= 0xFF00 && cp <= 0xFFEF) || (cp >= 0x20000 && cp <= 0x3FFFF);
+}
+
+bool noBreakBefore(int cp) {
+    static constexpr std::u32string_view closing = U"!),.:;?]}\u00BB\u2019\u201D\u2026\u3001\u3002\u3005\u3009\u300B\u300D\u300F\u3011"
+                                                  U"\u3015\u301F\u30FC\uFF01\uFF09\uFF0C\uFF0E\uFF1A\uFF1B\uFF1F\uFF3D\uFF5D";
+    return closing.find(static_cast<char32_t>(cp)) != std::u32string_view::npos;
+}
+
+bool noBreakAfter(int cp) {
+    static constexpr std::u32string_view opening = U"([{\u00AB\u2018\u201C\u3008\u300A\u300C\u300E\u3010\u3014\u301D\uFF08\uFF3B\uFF5B";
+    return opening.find(static_cast<char32_t>(cp)) != std::u32string_view::npos;
+}
+
+/// Where the word starting at `from` ends: at the next space, or at the next place a line may
+/// break between two characters (see isCjk); at least one character past `from` unless `from`
+/// is a space.
+std::size_t wordEndFrom(std::string_view text, std::size_t from) {
+    std::size_t at = from;
+    if (at >= text.size() || text[at] == ' ') return at;
+    int previous = engine::nextCodepoint(text, at);
+    while (at < text.size() && text[at] != ' ') {
+        std::size_t next = at;
+        const int cp = engine::nextCodepoint(text, next);
+        if ((isCjk(previous) || isCjk(cp)) && !noBreakBefore(cp) && !noBreakAfter(previous)) return at;
+        previous = cp;
+        at = next;
+    }
+    return at;
+}
+
+}  // namespace
 
 void Label::setText(std::string_view literal) {
     key_.clear();
@@ -56,7 +97,8 @@ void Label::layoutLines(const Font& metrics, float sizePx, float widthPx) {
             lines_.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(paragraph.size()),
                               metrics.textWidth(paragraph, sizePx)});
         } else {
-            // Greedy: as many words as fit; a word wider than the line stands alone.
+            // Greedy: as many words as fit; a word wider than the line stands alone. Words end at
+            // spaces and, in Chinese and Japanese, between characters.
             std::size_t lineStart = 0;
             while (lineStart < paragraph.size()) {
                 while (lineStart < paragraph.size() && paragraph[lineStart] == ' ') ++lineStart;
@@ -64,12 +106,11 @@ void Label::layoutLines(const Font& metrics, float sizePx, float widthPx) {
                 std::size_t lineEnd = lineStart;
                 std::size_t cursor = lineStart;
                 while (cursor < paragraph.size()) {
-                    std::size_t wordEnd = paragraph.find(' ', cursor);
-                    if (wordEnd == std::string_view::npos) wordEnd = paragraph.size();
+                    const std::size_t wordEnd = wordEndFrom(paragraph, cursor);
                     const float w = metrics.textWidth(paragraph.substr(lineStart, wordEnd - lineStart), sizePx);
                     if (w > widthPx && lineEnd > lineStart) break;
                     lineEnd = wordEnd;
-                    cursor = wordEnd + 1;
+                    cursor = wordEnd < paragraph.size() && paragraph[wordEnd] == ' ' ? wordEnd + 1 : wordEnd;
                     if (w > widthPx) break;
                 }
                 const std::string_view line = paragraph.substr(lineStart, lineEnd - lineStart);

@@ -3,7 +3,8 @@
 // literal text or the localised text of a key; a keyed label re-labels itself when the language
 // changes (the engine's ui::Localization service; without one it shows the key).
 //
-// Layout: lines break at '\n', and with `wrap` also between words to fit the label's width; with
+// Layout: lines break at '\n', and with `wrap` also between words (and between Chinese or
+// Japanese characters, not before closing nor after opening punctuation) to fit the label's width; with
 // `shrinkToFit` the size steps down (to 40 % at most) until the text fits the rectangle. Lines
 // are measured at the size they are drawn with the font object (UiResources) the front end draws
 // them with, so alignment in pixels matches what is drawn.

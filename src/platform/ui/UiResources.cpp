@@ -1,5 +1,6 @@
 #include "platform/ui/UiResources.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <nlohmann/json.hpp>
@@ -32,11 +33,23 @@ const Atlas* UiResources::atlas(std::string_view name) {
     return atlases_.emplace(std::string(name), std::move(loaded)).first->second.get();
 }
 
+namespace {
+
+constexpr std::size_t kMaxFontTableBytes = std::size_t{1} << 20;
+constexpr std::size_t kMaxFallbackFonts = 4;
+
+}  // namespace
+
 void UiResources::readFontTable() {
     fontTableRead_ = true;
     const std::filesystem::path file = contentRoot_ / "ui" / "fonts.json";
-    // A missing table means the default font only; any other failure is reported.
-    const auto text = engine::readRegularFile(file, engine::kMaxContentFileBytes);
+    const auto resolved = [&](const std::string& path) {
+        std::filesystem::path p = path;
+        return p.is_absolute() ? p : contentRoot_ / p;
+    };
+    // A missing table means the default font and fallback only; any other failure is reported.
+    std::vector<std::filesystem::path> fallbackFiles{kDefaultFallbackFontFile};
+    const auto text = engine::readRegularFile(file, kMaxFontTableBytes);
     if (!text) {
         if (text.error().code != ENOENT) {
             engine::logError("The UI font table " + file.string() + " cannot be read (" + text.error().message + ")");
@@ -44,27 +57,64 @@ void UiResources::readFontTable() {
     } else {
         auto parsed = engine::parseJsonText(*text, file.string());
         const nlohmann::json doc = parsed ? std::move(*parsed) : nlohmann::json();
-        if (doc.is_object()) {
-            for (const auto& [name, path] : doc.items()) {
+        // {"fonts": {name: file}, "fallback": file or [files]}; the older form is the bare
+        // {name: file} object, with the default fallback.
+        const bool current = doc.is_object() && doc.contains("fonts") && doc["fonts"].is_object();
+        const nlohmann::json* names = current ? &doc["fonts"] : &doc;
+        if (names->is_object()) {
+            for (const auto& [name, path] : names->items()) {
                 if (!path.is_string()) {
                     engine::logError("The UI font table " + file.string() + " names \"" + name + "\" without a file path; give a text");
                     continue;
                 }
                 if (fontFiles_.count(name)) continue;  // set by setFontFile
-                std::filesystem::path p = path.get<std::string>();
-                fontFiles_[name] = p.is_absolute() ? p : contentRoot_ / p;
+                fontFiles_[name] = resolved(path.get<std::string>());
             }
         } else {
             engine::logError("The UI font table " + file.string() + " is not a JSON object of font name -> file");
         }
+        if (current) {
+            for (const auto& [key, value] : doc.items()) {
+                if (key != "fonts" && key != "fallback") {
+                    engine::logError("The UI font table " + file.string() + " has an unknown key \"" + key +
+                                     "\"; it takes \"fonts\" and \"fallback\"");
+                }
+            }
+        }
+        if (current && doc.contains("fallback")) {
+            const nlohmann::json& list = doc["fallback"];
+            fallbackFiles.clear();
+            if (list.is_string()) {
+                fallbackFiles.push_back(resolved(list.get<std::string>()));
+            } else if (list.is_array() && list.size() <= kMaxFallbackFonts &&
+                       std::all_of(list.begin(), list.end(), [](const nlohmann::json& v) { return v.is_string(); })) {
+                for (const auto& v : list) fallbackFiles.push_back(resolved(v.get<std::string>()));
+            } else {
+                engine::logError("The UI font table " + file.string() + " gives \"fallback\" as neither a file path nor a list of at most " +
+                                 std::to_string(kMaxFallbackFonts) + " file paths; the UI has no fallback font");
+            }
+        }
     }
     if (!fontFiles_.count("Default")) fontFiles_["Default"] = kDefaultFontFile;
+    // Whether a fallback is there is checked now (cheap); it is read on the first character a
+    // font lacks.
+    for (const auto& f : fallbackFiles) {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(f, error)) {
+            engine::logWarning("The UI fallback font " + f.string() +
+                               " is not installed (install fonts-droid-fallback, or name another file in content/ui/fonts.json); "
+                               "characters the UI fonts lack are drawn as the replacement glyph");
+            continue;
+        }
+        fallbacks_.push_back(std::make_shared<FallbackFont>(f));
+    }
 }
 
 const Font* UiResources::readFont(const std::string& file, std::string* error) {
     if (auto it = fontsByFile_.find(file); it != fontsByFile_.end()) return it->second.get();
     std::unique_ptr<Font> font;
-    if (auto loaded = Font::load(file)) {
+    if (!fontTableRead_) readFontTable();
+    if (auto loaded = Font::load(file, fallbacks_)) {
         font = std::move(*loaded);
     } else if (error) {
         *error = loaded.error().message;

@@ -158,7 +158,64 @@ public:
     }
 };
 
+/// Three white lines on black, 40 px: Chinese in the Default font (DejaVu Sans, which lacks
+/// it), the same in Droid Sans Fallback itself at the same em size, and as many replacement
+/// glyphs.
+class ChineseLines final : public render::UiLayer {
+public:
+    explicit ChineseLines(ui::UiResources& fonts) : fonts_(fonts) {}
+    void buildUi(ui::DrawList& out, const render::UiFrame& frame) override {
+        out.addQuad(ui::DrawQuad::rect({0.0f, 0.0f, static_cast<float>(frame.screenSize.x), static_cast<float>(frame.screenSize.y)},
+                                       {0.0f, 0.0f, 0.0f, 1.0f}));
+        const ui::Font& chain = fonts_.font("");
+        const ui::Font& droid = fonts_.fontFile(ui::kDefaultFallbackFontFile);
+        ui::DrawText run;
+        run.size = 40.0f;
+        run.position = {10.0f, 180.0f};
+        out.addText(run, kText);
+        run.font = droid.path();
+        run.size = 40.0f * chain.emSize(1.0f) / droid.emSize(1.0f);
+        run.position = {10.0f, 100.0f};
+        out.addText(run, kText);
+        run.font = {};
+        run.size = 40.0f;
+        run.position = {10.0f, 20.0f};
+        out.addText(run, "\uFFFD\uFFFD\uFFFD\uFFFD");
+    }
+    static constexpr const char* kText = "广告获取";
+
+private:
+    ui::UiResources& fonts_;
+};
+
 }  // namespace
+
+TEST_F(WindowRun, ChineseTextIsDrawnWithTheFallbackFontsGlyphs) {
+    beforeStart = [](Game& g) { g.engine().provide<render::UiLayer>(std::make_shared<ChineseLines>(ui::UiResources::of(g.engine()))); };
+    const Picture shot = run();
+    ASSERT_EQ(status, 0);
+    // Lit pixels of each line's band (rows from the top; baselines at 60, 140 and 220).
+    const auto lit = [&](int top, int bottom) {
+        std::vector<bool> mask;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = 0; x < 200; ++x) {
+                const Pixel p = shot.at((static_cast<float>(x) + 0.5f) / 320.0f, (static_cast<float>(y) + 0.5f) / 240.0f);
+                mask.push_back(p.r + p.g + p.b > 380);
+            }
+        }
+        return mask;
+    };
+    const auto count = [](const std::vector<bool>& m) { return std::count(m.begin(), m.end(), true); };
+    const auto differing = [](const std::vector<bool>& a, const std::vector<bool>& b) {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+        return static_cast<long>(n);
+    };
+    const auto chinese = lit(20, 70), droid = lit(100, 150), boxes = lit(180, 230);
+    ASSERT_GT(count(chinese), 400) << "the ideographs are drawn";
+    EXPECT_LT(differing(chinese, droid), count(chinese) / 4) << "they are Droid Sans Fallback's glyphs";
+    EXPECT_GT(differing(chinese, boxes), count(chinese) / 2) << "not replacement boxes";
+}
 
 TEST_F(WindowRun, DrawsTheMainCamerasViewOfTheScene) {
     const Picture shot = run();

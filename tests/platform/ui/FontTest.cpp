@@ -44,7 +44,8 @@ TEST_F(Fonts, WhatIsMeasuredIsWhatIsDrawn) {
     }
     const auto& atlas = f.atlas(20.0f);
     EXPECT_EQ(static_cast<std::size_t>(atlas.width * atlas.height), atlas.pixels.size());
-    EXPECT_EQ(atlas.glyphs.size(), f.codepoints().size());
+    EXPECT_GT(atlas.glyphs.size(), 200u);  // it starts with ASCII, Latin-1 and punctuation
+    EXPECT_TRUE(std::all_of(atlas.glyphs.begin(), atlas.glyphs.end(), [](const ui::AtlasGlyph& g) { return g.face == 0; }));
     EXPECT_EQ(&f.atlas(20.2f), &atlas);  // one atlas per whole pixel size
     EXPECT_EQ(&ui::UiResources::of(engine()).fontFile(f.path()), &f) << "the front end draws with the object that measured";
 }
@@ -94,12 +95,12 @@ TEST_F(Fonts, EveryShippedLocalisedTextMeasuresAsTheAdvancesOfTheGlyphsItsAtlasH
     EXPECT_GT(lines, texts);  // the long texts wrapped
 }
 
-TEST_F(Fonts, ACharacterTheFontLacksIsMeasuredAndDrawnAsTheReplacement) {
+TEST_F(Fonts, ACharacterNoFontOfTheChainHasIsMeasuredAndDrawnAsTheReplacement) {
     const ui::Font& f = font();
     ASSERT_EQ(f.replacement(), R);  // DejaVu Sans has U+FFFD
-    // Not in the font (a CJK ideograph), in the font but not among what the atlases hold (Cyrillic),
-    // a control character, and a malformed byte.
-    for (const char* odd : {"\xE4\xB8\xAD", "\xD0\x96", "\t", "\xFF"}) {
+    // Unassigned (in neither DejaVu Sans nor the fallback), a noncharacter, a control character,
+    // and a malformed byte.
+    for (const char* odd : {"\xCD\xB8", "\xF4\x8F\xBF\xBF", "\t", "\xFF"}) {
         const std::string text = std::string("a") + odd + "b";
         EXPECT_EQ(f.textWidth(text, 30.0f), f.textWidth("a\xEF\xBF\xBD" "b", 30.0f)) << odd;
         std::vector<ui::PlacedGlyph> shown, replacement;
@@ -113,9 +114,12 @@ TEST_F(Fonts, ACharacterTheFontLacksIsMeasuredAndDrawnAsTheReplacement) {
             EXPECT_EQ(shown[i].max, replacement[i].max) << odd;
         }
     }
-    EXPECT_EQ(f.shownAs(0x4E2D), R);
+    EXPECT_EQ(f.shownAs(0x378), R);
+    EXPECT_EQ(f.faceOf(0x378), 0);
     EXPECT_EQ(f.shownAs(0xE7), 0xE7);
-    EXPECT_EQ(f.advance(0x4E2D, 30.0f), f.advance(R, 30.0f));
+    EXPECT_EQ(f.shownAs(0x416), 0x416) << "Cyrillic: DejaVu Sans has it, so it is drawn";
+    EXPECT_EQ(f.faceOf(0x416), 0);
+    EXPECT_EQ(f.advance(0x378, 30.0f), f.advance(R, 30.0f));
 }
 
 TEST(FontEstimate, MeasuresAFixedWidthAndDrawsNothing) {
