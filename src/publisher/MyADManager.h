@@ -62,9 +62,9 @@ public:
     /// Raised as an ad (a rewarded video, an interstitial or a native slot) is asked of the shell,
     /// before the command is sent. The ads facade notes where the player was.
     Event<MyAdType> OnAdRequested;
-    /// Raised once per rewarded video asked for with parameters when the shell answers it (true: watched, the reward is
-    /// earned), after the requester's own handler and before a failure's alert. The ads facade
-    /// relays it as Manager_Ads.OnVideoRewardCompleted.
+    /// Raised once per rewarded video asked for with parameters, when the shell answers it (true:
+    /// watched, the reward is earned), after the requester's own handler and before a failure's
+    /// alert. The ads facade relays it as Manager_Ads.OnVideoRewardCompleted.
     Event<bool> OnVideoEnded;
 
 private:
