@@ -7,6 +7,7 @@
 #include "DueNotifications.h"
 #include "GameShell.h"
 
+#include "ads/AdsComponents.h"
 #include "core/CoreComponents.h"
 #include "drive/DriveComponents.h"
 #include "menus/MenuComponents.h"
@@ -51,6 +52,7 @@ void registerGameComponents(engine::ComponentRegistry& registry) {
     registerDriveComponents(registry);
     registerMenuComponents(registry);
     registerNotifyComponents(registry);
+    registerAdsComponents(registry);
     registerPublisherComponents(registry);
     registerDepotComponents(registry);
     services::registerServiceComponents(registry);

@@ -4,6 +4,7 @@
 #include <exception>
 #include <fstream>
 
+#include "headless/AdsReport.h"
 #include "headless/AudioReport.h"
 #include "headless/CarReport.h"
 #include "headless/DriveTo.h"
@@ -58,6 +59,7 @@ void ScriptRun::attach(engine::Engine& engine) {
     addAudioReport(*report_, engine);
     addToastReport(*report_, engine);
     addNotificationReport(*report_, engine);
+    addAdsReport(*report_, engine);
     addCarReport(*report_, engine);
     addShellReport(*report_, engine);
     context_ = std::make_unique<ScriptContext>(ScriptContext{engine, *report_, *capture_});

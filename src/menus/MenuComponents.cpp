@@ -1,8 +1,16 @@
 #include "menus/MenuComponents.h"
 
-#include "ads/Manager_Ads.h"
+#include "menus/AutoScroll.h"
+#include "menus/ButtonComponents.h"
+#include "menus/ChangeTextColor.h"
 #include "menus/GameMenuReferences.h"
 #include "menus/Manager_GameMenu.h"
+#include "menus/MultiToggledObjects.h"
+#include "menus/SelectableButton.h"
+#include "menus/SelectionButtons.h"
+#include "menus/SetLabelText.h"
+#include "menus/SetSprite.h"
+#include "menus/Slideshow.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "workshop/Manager_Workshop.h"
 
@@ -10,6 +18,13 @@ void registerMenuComponents(engine::ComponentRegistry& registry) {
     registry.add<Manager_GameMenu>("Manager_GameMenu");
     registry.add<GameMenuReferences>("GameMenuReferences");
     registry.add<Manager_Workshop>("Manager_Workshop");
-    // The ads facade's place until the advertising package registers its own components.
-    registry.add<Manager_Ads>("Manager_Ads");
+    registry.add<Slideshow>("Slideshow");
+    registry.add<AutoScroll>("AutoScroll");
+    registry.add<MultiToggledObjects>("MultiToggledObjects");
+    registry.add<SelectionButtons>("SelectionButtons");
+    registry.add<SelectableButton>("SelectableButton");
+    registry.add<SetLabelText>("SetLabelText");
+    registry.add<SetSprite>("SetSprite");
+    registry.add<ButtonComponents>("ButtonComponents");
+    registry.add<ChangeTextColor>("ChangeTextColor");
 }

@@ -25,9 +25,13 @@ int defaultDraw() {
 
 void MyADManager::ShowAD(MyAdType type, const std::vector<Parm>& parms) {
     engine::logInfo("ShowAd:" + engine::enumName(type));
+    if (type == MyAdType::ADShowVideo || type == MyAdType::ADInterstitial || type == MyAdType::ADShowNative) {
+        OnAdRequested.raise(type);
+    }
     switch (type) {
         case MyAdType::ADShowVideo: {
             if (parms.empty()) {
+                // Nobody waits for this one's outcome, so the receiver keeps no handler for it.
                 ClientIdeSystem::Control(ClientIde::Video, std::string(), false, ClientIdeSystem::BoolHandler());
                 break;
             }
@@ -37,6 +41,7 @@ void MyADManager::ShowAD(MyAdType type, const std::vector<Parm>& parms) {
             // The caller hears the outcome first; a failure then shows the alert.
             ClientIdeSystem::Control(ClientIde::Video, parameter, test, [caller = std::move(caller)](bool success) {
                 if (caller) caller(success);
+                MyADManager::Instance()->OnVideoEnded.raise(success);
                 if (!success) MyADManager::Instance()->ShowAD(MyAdType::Alert, {kVideoFailedText});
             });
             break;

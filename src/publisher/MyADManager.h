@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/Event.h"
 #include "core/MyADSingleton.h"
 #include "platform/engine/EnumNames.h"
 #include "platform/engine/Scene.h"
@@ -57,6 +58,14 @@ public:
 
     /// Where ShowAdByRandom draws: an integer in 0…99. Tests replace it.
     std::function<int()> drawPercent;
+
+    /// Raised as an ad (a rewarded video, an interstitial or a native slot) is asked of the shell,
+    /// before the command is sent. The ads facade notes where the player was.
+    Event<MyAdType> OnAdRequested;
+    /// Raised once per rewarded video asked for with parameters, when the shell answers it (true:
+    /// watched, the reward is earned), after the requester's own handler and before a failure's
+    /// alert. The ads facade relays it as Manager_Ads.OnVideoRewardCompleted.
+    Event<bool> OnVideoEnded;
 
 private:
     void ShowNativeSlot(const char* slot) { ShowAD(MyAdType::ADShowNative, {std::string(slot), false}); }

@@ -1,0 +1,48 @@
+#include "ads/Manager_Ads.h"
+
+#include "ads/AdsTimeCounter.h"
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Scene.h"
+#include "publisher/MyADManager.h"
+
+void Manager_Ads::describe(engine::ComponentType<Manager_Ads>& type) {
+    type.field("AdsTime", &Manager_Ads::AdsTime)
+        .field("disabledAds", &Manager_Ads::disabledAds)
+        .field("gameIsPaused", &Manager_Ads::gameIsPaused)
+        .field("gameOnMenu", &Manager_Ads::gameOnMenu);
+}
+
+AdLocation Manager_Ads::currentLocation() const {
+    if (gameIsPaused) return AdLocation::pause;
+    if (gameOnMenu || engine().scenes().activeScene().buildIndex() == 1) return AdLocation::menu;
+    return AdLocation::game;
+}
+
+void Manager_Ads::onEnable() {
+    MyADManager* publisher = MyADManager::Instance();
+    if (requestedSubscription_ == 0) {
+        requestedSubscription_ =
+            publisher->OnAdRequested.subscribe([this](MyADManager::MyAdType) { lastAdLocation_ = currentLocation(); });
+    }
+    if (videoSubscription_ == 0) {
+        videoSubscription_ = publisher->OnVideoEnded.subscribe([this](bool success) {
+            ++(success ? videosRewarded_ : videosFailed_);
+            VideoRewardCompleted(success);
+        });
+    }
+}
+
+void Manager_Ads::onDisable() { disconnect(); }
+
+void Manager_Ads::onDestroy() {
+    Singleton<Manager_Ads>::onDestroy();
+    disconnect();
+}
+
+void Manager_Ads::disconnect() {
+    if (requestedSubscription_ == 0 && videoSubscription_ == 0) return;
+    MyADManager* publisher = MyADManager::Instance();
+    publisher->OnAdRequested.unsubscribe(requestedSubscription_);
+    publisher->OnVideoEnded.unsubscribe(videoSubscription_);
+    requestedSubscription_ = videoSubscription_ = 0;
+}
