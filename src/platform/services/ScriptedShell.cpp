@@ -350,8 +350,14 @@ void ScriptedShell::update(double, bool, std::size_t max, std::vector<ShellMessa
     if (moved > 0) room_.notify_all();
     if (gone_) return;
     const auto now = std::chrono::steady_clock::now();
-    if (writeFailed_) {
-        markGone("it stopped reading its input", true);
+    if (writeFailed_ && !outputEnded_) {
+        // A shell that exits fails our next write before the reader has taken in the last lines it
+        // wrote: those still count, so its output is given half a second to end.
+        if (!writeFailSeen_) {
+            writeFailSeen_ = true;
+            writeFailedAt_ = now;
+        }
+        if (std::chrono::duration<double>(now - writeFailedAt_).count() > 0.5) markGone("it stopped reading its input", true);
     } else if (writerBusy_ && std::chrono::duration<double>(now - writerBusySince_).count() > settings_.stallSeconds) {
         markGone("it left a call unread for more than " + Json(settings_.stallSeconds).dump() + " s", true);
     } else if (outbox_.size() > settings_.maxQueuedCommands) {

@@ -108,6 +108,8 @@ private:
     std::uint64_t linesRead_ = 0;
     bool outputEndSeen_ = false;  ///< main thread: the end of the output has been noticed
     std::chrono::steady_clock::time_point outputEndedAt_{};
+    bool writeFailSeen_ = false;  ///< main thread: a failed write has been noticed
+    std::chrono::steady_clock::time_point writeFailedAt_{};
     bool reaped_ = false;
     int exitStatus_ = 0;
 };
