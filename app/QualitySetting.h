@@ -16,14 +16,24 @@ class KeyValueStore;
 }
 
 inline constexpr const char* kQualityKey = "Quality";
-/// The level that keeps the frame-rate goal with shadows and anti-aliasing on.
+/// The level that keeps the frame-rate goal with shadows and anti-aliasing on, on a GPU.
 inline constexpr render::Quality kDefaultQuality = render::Quality::Medium;
+/// The default on a software rasteriser (render::isSoftwareRenderer): there the shadow map and
+/// the edge-smoothing pass cost more than half the frame (docs/window.md), so the default is the
+/// level that keeps the frame rate, with blob shadows.
+inline constexpr render::Quality kSoftwareRendererQuality = render::Quality::Low;
 
-/// The stored level; the default when none is stored or the stored text is no level's name (a
+/// The default level for the renderer the window got.
+render::Quality defaultQuality(bool softwareRenderer);
+
+/// The stored level; `fallback` when none is stored or the stored text is no level's name (a
 /// hand edit), with one warning then.
-render::Quality storedQuality(const services::KeyValueStore& store);
+render::Quality storedQuality(const services::KeyValueStore& store, render::Quality fallback = kDefaultQuality);
 void storeQuality(services::KeyValueStore& store, render::Quality quality);
 
-/// The level a run draws with: `option` when given (and stored), else the stored level. Without
-/// the engine's stores (a test engine) the option or the default.
-render::Quality resolveQuality(engine::Engine& engine, std::optional<render::Quality> option);
+/// The level a run draws with: `option` when given (and stored), else the stored level, else
+/// `fallback` (the renderer's default, which is not stored: the same data directory on a machine
+/// with a GPU gets that machine's default). Without the engine's stores (a test engine) the option
+/// or the fallback.
+render::Quality resolveQuality(engine::Engine& engine, std::optional<render::Quality> option,
+                               render::Quality fallback = kDefaultQuality);

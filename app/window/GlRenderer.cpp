@@ -358,6 +358,7 @@ engine::Result<std::unique_ptr<GlRenderer>> GlRenderer::create(TextureCache& tex
     r->blob_ = {at(*blob, "uViewProjection"), at(*blob, "uCenter"), at(*blob, "uHalfSize"), at(*blob, "uCameraPosition"),
                 at(*blob, "uFog")};
     gl::GetIntegerv(GL_MAX_SAMPLES, &r->maxSamples_);
+    if (const GLubyte* name = gl::GetString(GL_RENDERER)) r->glRenderer_ = reinterpret_cast<const char*>(name);
     auto occlusion = OcclusionQueries::create();
     if (!occlusion) return engine::makeError(occlusion.error());
     r->occlusion_ = std::move(*occlusion);

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -57,6 +58,8 @@ public:
     /// screen is cleared to a dark grey.
     void render(const render::FrameDrawList& frame, glm::ivec2 framebuffer);
     const RenderStats& stats() const { return stats_; }
+    /// The driver's GL_RENDERER text ("llvmpipe (LLVM 15.0.6, 256 bits)", a GPU's name).
+    const std::string& glRenderer() const { return glRenderer_; }
     /// Multisampling (clamped to what the driver offers) and the shadow map's use; the shadow
     /// map's size and reach come with each frame's draw list (DrawListBuilder::setQuality).
     void setQuality(const render::QualitySettings& quality);
@@ -119,6 +122,7 @@ private:
     BlobUniforms blob_{};
     render::QualitySettings quality_{};
     GLint maxSamples_ = 0;
+    std::string glRenderer_;
     GLuint shadowFramebuffer_ = 0, shadowTexture_ = 0;
     int shadowMapSize_ = 0;
     bool shadowReady_ = false;            ///< this frame's shadow map is drawn

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <string>
 #include <vector>
@@ -59,6 +60,12 @@ constexpr int kSuccess = exitstatus::kSuccess;
 constexpr int kBadInput = exitstatus::kBadInput;
 constexpr int kCannotStart = exitstatus::kCannotStart;
 constexpr std::size_t kWarmUpFrames = 30;  ///< left out of the run's summary (shader and mesh uploads)
+
+double cpuMilliseconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
 
 /// The SDL window and its GL context; closes both and SDL itself on destruction.
 class Display {
@@ -240,7 +247,9 @@ public:
         : options_(options), hooks_(hooks), display_(display), game_(game), engine_(game.engine()), renderers_(renderers),
           run_(run), shots_(shots), input_(engine_.input()), showOverlay_(options.overlay) {
         overlay_.vsync = options.vsync;
-        const render::Quality quality = resolveQuality(engine_, options.quality);
+        // Without a level given or stored, the renderer's default: low on a software rasteriser.
+        const bool software = render::isSoftwareRenderer(renderers_.scene->glRenderer());
+        const render::Quality quality = resolveQuality(engine_, options.quality, defaultQuality(software));
         const render::QualitySettings settings = render::qualitySettings(quality);
         builder_.setQuality(settings);
         renderers_.scene->setQuality(settings);
@@ -254,7 +263,9 @@ public:
             return hit ? std::optional<float>(hit->point.y) : std::nullopt;
         });
         overlay_.quality = quality;
-        engine::logInfo("Drawing at " + engine::enumName(quality) + " quality");
+        engine::logInfo("Drawing at " + engine::enumName(quality) + " quality on " +
+                        (renderers_.scene->glRenderer().empty() ? std::string("an unnamed renderer") : renderers_.scene->glRenderer()) +
+                        (software ? ", a software rasteriser" : ""));
     }
 
     /// Runs frames until the game quits, the window closes, the screenshot is written or the run
@@ -394,6 +405,14 @@ private:
             perFrame_.shadowDrawCalls += drawn.shadowDrawCalls;
             perFrame_.shadowTriangles += drawn.shadowTriangles;
             perFrame_.blobs += drawn.blobShadows;
+            // CPU time from the end of the first counted frame to the end of the last: Mesa's
+            // rasteriser threads included, so software-rendered runs compare on a busy machine.
+            perFrame_.processCpuMs = cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
+            perFrame_.threadCpuMs = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
+            if (perFrame_.frames == 1) {
+                perFrame_.processCpuMs0 = perFrame_.processCpuMs;
+                perFrame_.threadCpuMs0 = perFrame_.threadCpuMs;
+            }
         }
 
         // The UI roots' own lists, then the UI layer's, the current toast and the overlay in one
@@ -463,6 +482,11 @@ private:
                         static_cast<double>(perFrame_.shadowDrawCalls) / n, static_cast<double>(perFrame_.shadowTriangles) / n / 1000.0,
                         static_cast<double>(perFrame_.blobs) / n, engine::enumName(overlay_.quality).c_str());
         }
+        if (perFrame_.frames > 1) {
+            const double n = static_cast<double>(perFrame_.frames - 1);
+            std::printf("drivesim window: CPU per frame %.1f ms (all threads), %.1f ms (main thread)\n",
+                        (perFrame_.processCpuMs - perFrame_.processCpuMs0) / n, (perFrame_.threadCpuMs - perFrame_.threadCpuMs0) / n);
+        }
     }
 
     const WindowOptions& options_;
@@ -485,6 +509,7 @@ private:
     OverlayData overlay_;
     struct {
         std::uint64_t frames = 0, drawCalls = 0, triangles = 0, shadowDrawCalls = 0, shadowTriangles = 0, blobs = 0;
+        double processCpuMs0 = 0.0, threadCpuMs0 = 0.0, processCpuMs = 0.0, threadCpuMs = 0.0;
     } perFrame_;  ///< sums over the frames after the warm-up, for the summary
     std::vector<ui::Rect> overlayAvoid_;  ///< the buttons the overlay keeps clear of
     glm::ivec2 drawable_{0};

@@ -87,6 +87,33 @@ TEST_F(Quality, TheOptionIsStoredAndARunWithoutItReadsTheStoredLevel) {
     EXPECT_EQ(resolveQuality(bare, std::nullopt), kDefaultQuality);
 }
 
+TEST_F(Quality, SoftwareRasterisersDefaultToLowUnlessALevelIsGivenOrStored) {
+    struct Case {
+        const char* renderer;
+        bool software;
+    };
+    for (const Case& c : {Case{"llvmpipe (LLVM 15.0.6, 256 bits)", true}, Case{"softpipe", true}, Case{"Software Rasterizer", true},
+                          Case{"Mesa DRI swrast", true}, Case{"Google SwiftShader", true}, Case{"GDI Generic", true},
+                          Case{"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false}, Case{"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+                          Case{"AMD Radeon RX 6600 (radeonsi, navy_flounder, LLVM 15.0.6, DRM 3.49)", false},
+                          Case{"Adreno (TM) 640", false}, Case{"Mali-G78", false}, Case{"", false}}) {
+        EXPECT_EQ(render::isSoftwareRenderer(c.renderer), c.software) << c.renderer;
+    }
+    EXPECT_EQ(defaultQuality(true), render::Quality::Low);
+    EXPECT_EQ(defaultQuality(false), kDefaultQuality);
+
+    auto e = engineWithStores();
+    auto& prefs = e->service<services::Stores>()->protectedPrefs();
+    EXPECT_EQ(resolveQuality(*e, std::nullopt, render::Quality::Low), render::Quality::Low);
+    EXPECT_FALSE(prefs.hasKey(kQualityKey)) << "the renderer's default is not stored: a GPU machine gets its own";
+    EXPECT_EQ(resolveQuality(*e, std::nullopt, kDefaultQuality), kDefaultQuality);
+    storeQuality(prefs, render::Quality::High);
+    EXPECT_EQ(resolveQuality(*e, std::nullopt, render::Quality::Low), render::Quality::High) << "a stored level wins";
+    EXPECT_EQ(resolveQuality(*e, render::Quality::Medium, render::Quality::Low), render::Quality::Medium) << "so does the option";
+    prefs.setText(kQualityKey, "Ultra");
+    EXPECT_EQ(resolveQuality(*e, std::nullopt, render::Quality::Low), render::Quality::Low) << "a bad stored text: the fallback";
+}
+
 TEST_F(Quality, TheCommandLineTakesTheThreeLevelsAndRefusesOthers) {
     std::filesystem::create_directories(dir_);
     const auto good = app_test::runProgram({DRIVESIM_EXE, "--headless", "--quality", "low", "--frames", "2", "--data-dir",

@@ -29,4 +29,13 @@ std::optional<Quality> parseQuality(std::string_view text) {
     return std::nullopt;
 }
 
+bool isSoftwareRenderer(std::string_view glRenderer) {
+    std::string lower(glRenderer.size(), ' ');
+    for (std::size_t i = 0; i < glRenderer.size(); ++i) lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(glRenderer[i])));
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "swiftshader", "gdi generic"}) {
+        if (lower.find(name) != std::string::npos) return true;
+    }
+    return false;
+}
+
 }  // namespace render

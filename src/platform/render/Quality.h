@@ -38,6 +38,11 @@ QualitySettings qualitySettings(Quality quality);
 /// "low", "medium" or "high" (any case); nullopt for anything else.
 std::optional<Quality> parseQuality(std::string_view text);
 
+/// Whether a GL_RENDERER text names a rasteriser that runs on the CPU (Mesa's llvmpipe and
+/// softpipe, its old swrast, SwiftShader, Windows' GDI fallback). On those every shaded pixel is
+/// CPU time, and the frame-rate goal with a shadow map and edge smoothing is out of reach.
+bool isSoftwareRenderer(std::string_view glRenderer);
+
 }  // namespace render
 
 DRIVESIM_ENUM_NAMES(render::Quality, Low, Medium, High);

@@ -427,6 +427,27 @@ TEST_F(WindowRun, DrivesimWritesAScreenshotOfTheScene) {
     EXPECT_TRUE(isSky(shot.at(0.5f, 0.05f)));
 }
 
+// Under the virtual display GL is Mesa's software rasteriser: without a level given or stored the
+// window draws at low there, and stores nothing; a level given is drawn and kept.
+TEST_F(WindowRun, ASoftwareRasteriserDrawsAtLowUnlessALevelIsChosen) {
+    const char* exe = drivesimExecutable();
+    ASSERT_NE(exe, nullptr) << "DRIVESIM_EXE does not name the drivesim executable (ctest sets it)";
+    const auto log = dir_ / "drivesim.txt";
+    const auto data = (dir_ / "data").string();
+    const std::vector<std::string> base = {exe, "--content", DRIVESIM_WINDOW_TEST_CONTENT, "--data-dir", data, "--size", "160x120",
+                                           "--vsync", "off", "--frames", "3"};
+    ASSERT_EQ(runProgram(base, log), 0) << readText(log);
+    EXPECT_NE(readText(log).find("Drawing at Low quality on llvmpipe"), std::string::npos) << readText(log);
+    EXPECT_NE(readText(log).find("a software rasteriser"), std::string::npos) << readText(log);
+
+    auto chosen = base;
+    chosen.insert(chosen.end(), {"--quality", "medium"});
+    ASSERT_EQ(runProgram(chosen, log), 0) << readText(log);
+    EXPECT_NE(readText(log).find("Drawing at Medium quality"), std::string::npos) << readText(log);
+    ASSERT_EQ(runProgram(base, log), 0) << readText(log);
+    EXPECT_NE(readText(log).find("Drawing at Medium quality"), std::string::npos) << "the chosen level is kept: " << readText(log);
+}
+
 // A script drives the window as it drives the headless runner, with `screenshot FILE` on top:
 // each picture is the frame drawn after the commands before it, and the report is written.
 TEST_F(WindowRun, RunsAScriptThatTakesScreenshotsAndWritesAReport) {
