@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 std::vector<std::string>& journal() {
     static std::vector<std::string> lines;
@@ -60,6 +63,11 @@ std::vector<std::string> EngineFixture::journalWith(const std::string& needle) c
 std::string writeContentFile(const std::string& relativePath, const std::string& text) {
     const std::filesystem::path full = std::filesystem::path(DRIVESIM_TEST_CONTENT_DIR) / "generated" / relativePath;
     std::filesystem::create_directories(full.parent_path());
-    std::ofstream(full) << text;
+    // Tests run in parallel processes and some write the same file: each writes its own copy and
+    // renames it into place, so a reader never sees a half-written file.
+    std::filesystem::path staged = full;
+    staged += ".tmp-" + std::to_string(::getpid());
+    std::ofstream(staged) << text;
+    std::filesystem::rename(staged, full);
     return "generated/" + relativePath;
 }
