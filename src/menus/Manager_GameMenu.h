@@ -10,11 +10,13 @@
 #include "platform/engine/AudioSource.h"
 
 class GameMenuReferences;
+class GUI_GameMenu;
 
 class Manager_GameMenu : public Singleton<Manager_GameMenu> {
 public:
     engine::Ref<engine::AudioSource> audioSource;        ///< the music player on this object; found at start
     engine::Ref<GameMenuReferences> gameMenuReferences;  ///< set by the game scene's references when created
+    engine::Ref<GUI_GameMenu> guiGameMenu;                ///< the current pause screen; set by the screen when created
     bool gameIsPaused = false;                           ///< true while the pause panel is up
 
     /// Stops game time (time scale 0), pauses all audio and marks the game paused; the next back
