@@ -57,7 +57,14 @@ void SnapshotWriter::run() {
         const bool failing = !lastStatus_.has_value();
         lock.unlock();
 
-        engine::Result<void> status = writeFileAtomically(file_, bytes);
+        // A file over the size a store may be read at would lose everything at the next start:
+        // keep the last copy that can be read instead.
+        engine::Result<void> status =
+            bytes.size() > kMaxStoreFileBytes
+                ? engine::Result<void>(engine::makeError("the preferences would take " + std::to_string(bytes.size() >> 20) +
+                                                         " MiB, more than the " + std::to_string(kMaxStoreFileBytes >> 20) +
+                                                         " MiB a store may hold; the last saved copy is kept"))
+                : writeFileAtomically(file_, bytes);
         // One report per run of failures (a full disk would otherwise log every frame).
         if (!status && !failing) engine::logError("Could not save the preferences: " + status.error().message);
         if (status && failing) engine::logInfo("The preferences are saved again to " + file_.string() + ".");

@@ -72,6 +72,23 @@ TEST_P(BothStores, EveryTypeSurvivesCloseAndReopen) {
     EXPECT_EQ(errorsLogged(), 0u);
 }
 
+TEST_P(BothStores, AStoreTooLargeToReadBackIsNotWrittenAndTheLastCopyStays) {
+    const StoreKey key = newKey();
+    {
+        auto stores = open(key);
+        storeOf(*stores, GetParam()).setText("Units", "KMH");
+        ASSERT_TRUE(stores->flush());
+        storeOf(*stores, GetParam()).setText("huge", std::string(kMaxStoreFileBytes, 'x'));
+        const engine::Result<void> saved = stores->flush();
+        ASSERT_FALSE(saved);
+        EXPECT_NE(saved.error().message.find("the last saved copy is kept"), std::string::npos) << saved.error().message;
+    }
+    auto stores = open(key);
+    KeyValueStore& store = storeOf(*stores, GetParam());
+    EXPECT_EQ(store.getText("Units"), "KMH");
+    EXPECT_FALSE(store.hasKey("huge"));
+}
+
 TEST_P(BothStores, MissingKeysAndOtherTypesReadAsTheDefault) {
     auto stores = open(newKey());
     KeyValueStore& store = storeOf(*stores, GetParam());
