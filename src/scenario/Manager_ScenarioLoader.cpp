@@ -1,5 +1,7 @@
 #include "scenario/Manager_ScenarioLoader.h"
 
+#include <algorithm>
+
 #include "menus/GameMenuReferences.h"
 #include "menus/Manager_GameMenu.h"
 #include "platform/engine/ComponentRegistry.h"
@@ -186,15 +188,34 @@ engine::Transform* Manager_ScenarioLoader::GetCurrentSpawnPoint() {
     return info ? info->spawnPoint.get() : nullptr;
 }
 
+bool Manager_ScenarioLoader::zoneLoadInFlight(int sceneIndex) const {
+    return std::find(zoneLoadsInFlight_.begin(), zoneLoadsInFlight_.end(), sceneIndex) != zoneLoadsInFlight_.end();
+}
+
 void Manager_ScenarioLoader::LoadZone(int sceneIndex) {
-    if (!GetSceneFromIndex(sceneIndex).isLoaded()) startTask(WaitOneFrameAndLoadZone(sceneIndex));
+    if (!GetSceneFromIndex(sceneIndex).isLoaded() && !zoneLoadInFlight(sceneIndex)) startTask(WaitOneFrameAndLoadZone(sceneIndex));
 }
 
 engine::FrameTask Manager_ScenarioLoader::LoadZoneWithCoroutine(int sceneIndex) {
-    if (!GetSceneFromIndex(sceneIndex).isLoaded()) co_await startTask(WaitOneFrameAndLoadZone(sceneIndex));
+    if (GetSceneFromIndex(sceneIndex).isLoaded()) co_return;
+    if (zoneLoadInFlight(sceneIndex)) {
+        co_await engine::waitUntil([this, sceneIndex] { return !zoneLoadInFlight(sceneIndex); });
+    } else {
+        co_await startTask(WaitOneFrameAndLoadZone(sceneIndex));
+    }
 }
 
 engine::FrameTask Manager_ScenarioLoader::WaitOneFrameAndLoadZone(int sceneIndex) {
+    // Marked from the request until the task ends, however it ends.
+    struct InFlight {
+        engine::Ref<Manager_ScenarioLoader> loader;
+        int index;
+        ~InFlight() {
+            if (Manager_ScenarioLoader* self = loader.get()) std::erase(self->zoneLoadsInFlight_, index);
+        }
+    };
+    zoneLoadsInFlight_.push_back(sceneIndex);
+    const InFlight inFlight{this, sceneIndex};
     auto operation = LoadSceneAsync(sceneIndex, LoadMode::Additive);
     if (operation) co_await engine::waitUntil([op = operation.get()] { return op->isDone(); });
     Config_ScenarioLoader* config = configuration();

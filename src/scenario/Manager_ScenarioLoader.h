@@ -3,6 +3,8 @@
 // is there, the playing world in a fixed sequence of frame-separated steps; zones and sub-zones
 // as the car drives; and the progress of the current asynchronous load for the loading screens.
 
+#include <vector>
+
 #include "core/Companion.h"
 #include "core/Event.h"
 #include "core/Singleton.h"
@@ -42,7 +44,7 @@ public:
     void LoadWorkshopScene();
     /// The spawn point of the zone information last started, or null.
     engine::Transform* GetCurrentSpawnPoint();
-    /// Loads a zone additively (tracked, one frame later) unless it is loaded.
+    /// Loads a zone additively (tracked, one frame later) unless it is loaded or on its way.
     void LoadZone(int sceneIndex);
     /// Unloads the zone one frame later; its level-of-detail stand-in shows from then on.
     void UnloadZone(int sceneIndex);
@@ -76,6 +78,10 @@ private:
     Companion<Config_ScenarioLoader> configuration_;
     engine::LoadOperationPtr loadingOperation;
     engine::TaskHandle gameElements_;  ///< the game-elements sequence while it runs
+    /// Zones whose load has been asked for and has not ended: a second request for one of them
+    /// would build the zone twice over.
+    std::vector<int> zoneLoadsInFlight_;
+    bool zoneLoadInFlight(int sceneIndex) const;
 };
 
 DRIVESIM_ENUM_NAMES(Manager_ScenarioLoader::GameMode, None, Free, Traffic, Checkpoint);

@@ -104,15 +104,26 @@ TEST_F(GameFlowFixture, ReturningFromTheWorkshopRestoresTheZoneAndThePlace) {
     EXPECT_EQ(car->transform().position(), glm::vec3(-400, 12, 300));
 }
 
-TEST_F(GameFlowFixture, LoadingAZoneThatIsLoadedStartsNothing) {
+TEST_F(GameFlowFixture, LoadingAZoneThatIsLoadedOrOnItsWayStartsNothing) {
     loader->LoadGame(Mode::Free);
     untilGameLoaded();
     asyncStarts.clear();
     loader->LoadZone(5);
     frames(3);
     EXPECT_TRUE(asyncStarts.empty());
-    // One whose load is still in flight starts a second load.
+    // Nor does one whose load is still in flight: the zone is built once.
     loader->LoadZone(6);
+    loader->LoadZone(6);
+    frames(1);
+    loader->LoadZone(6);
+    EXPECT_EQ(asyncStarts, (std::vector<int>{6}));
+    frames(3);
+    int copies = 0;
+    for (const engine::Scene& scene : engine().scenes().loadedScenes()) copies += scene.buildIndex() == 6 ? 1 : 0;
+    EXPECT_EQ(copies, 1);
+    // Once it has gone, asking again loads it again.
+    loader->UnloadZone(6);
+    frames(2);
     loader->LoadZone(6);
     EXPECT_EQ(asyncStarts, (std::vector<int>{6, 6}));
 }
