@@ -54,8 +54,15 @@ glm::mat4 Camera::viewMatrix() const {
     return glm::mat4_cast(glm::conjugate(t.rotation())) * glm::translate(glm::mat4(1.0f), -t.position());
 }
 
-glm::mat4 Camera::projectionMatrix(float aspect) const {
+float Camera::verticalFieldOfView(float aspect) const {
     const float fov = glm::clamp(fieldOfView, 1.0f, 179.0f);
+    if (!fieldOfViewOnShortSide || !(aspect > 0.0f) || aspect >= 1.0f) return fov;
+    const float vertical = 2.0f * std::atan(std::tan(glm::radians(fov) * 0.5f) / aspect);
+    return glm::clamp(glm::degrees(vertical), 1.0f, 179.0f);
+}
+
+glm::mat4 Camera::projectionMatrix(float aspect) const {
+    const float fov = verticalFieldOfView(aspect);
     const float nearPlane = nearClip > 0.0f ? nearClip : 0.01f;
     const float farPlane = farClip > nearPlane ? farClip : nearPlane + 1.0f;
     return glm::perspectiveLH_NO(glm::radians(fov), aspect > 0.0f ? aspect : 1.0f, nearPlane, farPlane);
@@ -88,6 +95,7 @@ void Camera::onDisable() {
 
 void Camera::describe(ComponentType<Camera>& type) {
     type.field("fieldOfView", &Camera::fieldOfView)
+        .field("fieldOfViewOnShortSide", &Camera::fieldOfViewOnShortSide)
         .field("nearClip", &Camera::nearClip)
         .field("farClip", &Camera::farClip)
         .property<LayerMask>("cullingMask", [](Camera& c, const LayerMask& m) { c.cullingMask = m.bits; })

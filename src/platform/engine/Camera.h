@@ -47,6 +47,9 @@ class Camera final : public Component {
 public:
     static void describe(ComponentType<Camera>& type);  ///< the fields scene files may set
     float fieldOfView = 60.0f;               ///< vertical, degrees, 1…179
+    /// On a viewport taller than it is wide, `fieldOfView` spans the width instead of the height,
+    /// so a phone held upright sees the road as wide as one held sideways sees it high.
+    bool fieldOfViewOnShortSide = false;
     float nearClip = 0.3f;                   ///< metres, > 0
     float farClip = 1000.0f;                 ///< metres, > nearClip
     std::uint32_t cullingMask = 0xFFFFFFFFu; ///< bit i set: layer i is drawn
@@ -61,6 +64,8 @@ public:
     bool drawsLayer(int layer) const { return layer >= 0 && layer < 32 && ((cullingMask >> layer) & 1u) != 0; }
     /// World to view space (x right, y up, z forward), without the entity's scale.
     glm::mat4 viewMatrix() const;
+    /// The vertical angle drawn, degrees, for a viewport `aspect` = width / height.
+    float verticalFieldOfView(float aspect) const;
     /// View to clip space for a viewport `aspect` = width / height.
     glm::mat4 projectionMatrix(float aspect) const;
     Frustum frustum(float aspect) const { return Frustum::fromMatrix(projectionMatrix(aspect) * viewMatrix()); }

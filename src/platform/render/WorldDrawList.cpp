@@ -248,7 +248,7 @@ void DrawListBuilder::buildShadow(const engine::RenderWorld& world, FrameDrawLis
 
     // The sphere around the slice of the view from the near plane to the shadow distance.
     const float aspect = static_cast<float>(camera.viewport.z) / static_cast<float>(std::max(camera.viewport.w, 1));
-    const float tanY = std::tan(glm::radians(std::clamp(source.fieldOfView, 1.0f, 179.0f)) * 0.5f);
+    const float tanY = std::tan(glm::radians(source.verticalFieldOfView(aspect)) * 0.5f);
     const float tanX = tanY * aspect;
     const glm::mat4 toWorld = glm::inverse(camera.view);
     glm::vec3 corners[8];

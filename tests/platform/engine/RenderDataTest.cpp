@@ -469,6 +469,15 @@ TEST_F(RenderData, CameraMapsTheViewVolumeAndRaysBothWays) {
     EXPECT_TRUE(f.intersects({{150, 2, -10}, glm::vec3(51)}));   // reaching back into it
     EXPECT_FALSE(f.intersects({{10, 30, -10}, glm::vec3(1)}));   // above the top
     EXPECT_TRUE(cam->drawsLayer(31));
+
+    // Upright, with the angle on the short side: 45° to the right is the right edge, in portrait
+    // only; landscape keeps the angle vertical.
+    cam->fieldOfViewOnShortSide = true;
+    EXPECT_NEAR(cam->worldToViewportPoint({10, 2, -20}, 0.5f).x, 1.0f, 1e-5f);
+    EXPECT_NEAR(cam->verticalFieldOfView(0.5f), 2.0f * glm::degrees(std::atan(2.0f)), 1e-3f);
+    EXPECT_NEAR(cam->worldToViewportPoint({10, 12, -10}, aspect).y, 1.0f, 1e-5f);
+    cam->fieldOfView = 179.0f;
+    EXPECT_LE(cam->verticalFieldOfView(0.01f), 179.0f);
     cam->cullingMask = 1u << 12;
     EXPECT_TRUE(cam->drawsLayer(12));
     EXPECT_FALSE(cam->drawsLayer(0));

@@ -317,8 +317,8 @@ def checkpoints_scene(out):
 def game_scene():
     return {"entities": [
         entity("Main Camera", 1, tag="MainCamera", position=(59.42, 3.0, 62.0), rotation=(12, -90, 0), components=[
-            comp("Camera", {"fieldOfView": 60, "nearClip": 0.3, "farClip": 1200, "clearFlags": "Sky",
-                            "cullingMask": "Everything"}),
+            comp("Camera", {"fieldOfView": 60, "fieldOfViewOnShortSide": True, "nearClip": 0.3, "farClip": 1200,
+                            "clearFlags": "Sky", "cullingMask": "Everything"}),
             comp("VehicleTarvekCameraController", {"mode": "SmoothFollow", "distance": 6.0, "height": 2.2}),
             comp("CurveFOV")]),
         entity("Sun", 2, rotation=(50, -30, 0), components=[
