@@ -9,7 +9,7 @@ glasshouse (windscreen base, roof front and rear, rear-window base). From it com
 - the paint (one submesh, so that a paint component may give the renderer one material): the
   body's skin, the roof and the pillars;
 - the trim (submeshes `TRIM_SUBMESHES`): glass, bumpers and wheel-arch cladding, lamps, grille,
-  number plates and mirrors.
+  number plates and mirrors (housing in trim, glass of its own).
 
 The skin is a loft: cross-sections at stations along z joined by flat quads, closed at both ends.
 Over the cabin the loft leaves its top open (the glasshouse stands there), so that the interior
@@ -31,7 +31,7 @@ ARCH_RADIUS = 0.40        # wheel-arch opening around the wheel centre
 SILL = 0.24               # underside height between the arches
 
 PAINT_SUBMESHES = ["Paint"]
-TRIM_SUBMESHES = ["Trim", "Glass", "HeadLamp", "TailLamp", "Plate"]
+TRIM_SUBMESHES = ["Trim", "Glass", "HeadLamp", "TailLamp", "Plate", "Mirror"]
 INTERIOR_SUBMESHES = ["Interior", "Seat", "Dash", "Gauge"]
 
 # The brake lamps light by growing from scale 0 to 1: at scale 1 each is a lamp of its real size
@@ -303,11 +303,20 @@ def glasshouse(shape, paint, trim, interior):
                 _quad(interior, "Interior", _inset(quad, inside, 0.015), _away(quad, inside))
             else:
                 _quad(trim, "Glass", quad, inside)
-    # Mirrors at the foot of the A-pillars.
+    # Mirrors at the foot of the A-pillars: a housing on a short arm from the door, its glass
+    # facing the driver.
     a = shape.glass[0]
     for sx in (-1, 1):
         hw = _half_width(shape, a[0] - 0.12)
-        _box(trim, "Trim", (sx * (hw + 0.06), _interp(shape.top, a[0]) + 0.06, a[0] - 0.14), (0.12, 0.1, 0.08))
+        y = _interp(shape.top, a[0]) + 0.06
+        z = a[0] - 0.14
+        _box(trim, "Trim", (sx * (hw + 0.1), y, z), (0.16, 0.1, 0.08), faces="+x -x +y -y +z")
+        _box(trim, "Trim", (sx * (hw + 0.01), y - 0.03, z + 0.01), (0.04, 0.04, 0.05), faces="+y -y +z -z")
+        gx = sx * (hw + 0.1)
+        glass = [(gx - 0.07, y - 0.04, z - 0.04), (gx + 0.07, y - 0.04, z - 0.04),
+                 (gx + 0.07, y + 0.04, z - 0.04), (gx - 0.07, y + 0.04, z - 0.04)]
+        _box(trim, "Trim", (gx, y, z - 0.04), (0.16, 0.1, 0.0), faces="-z")
+        trim.face("Mirror", [(p[0], p[1], p[2] - 0.002) for p in glass], (0.0, 0.0, -1.0))
 
 
 def _inset(quad, inside, d):

@@ -45,6 +45,8 @@ MATERIALS = {
     "TailLamp": {"color": "#8E1512", "emission": "#2A0303", "smoothness": 0.8},
     "BrakeLamp": {"color": "#FF1010", "emission": "#FF0000"},
     "CarPlate": {"color": "#E4E2D8", "smoothness": 0.3},
+    # What a side mirror shows of the sky behind.
+    "CarMirror": {"color": "#A9BCCD", "smoothness": 0.95},
     "CarInterior": {"color": "#3B3D41", "smoothness": 0.1},
     "CarSeat": {"color": "#2C2F36", "smoothness": 0.1},
     "CarDash": {"color": "#1D1F22", "smoothness": 0.2},

@@ -401,7 +401,7 @@ def menu_scene(out):
 
 WHEELS = [("WheelFL", 11, -CAR.WHEEL_X, CAR.WHEEL_Z), ("WheelFR", 12, CAR.WHEEL_X, CAR.WHEEL_Z),
           ("WheelRL", 13, -CAR.WHEEL_X, -CAR.WHEEL_Z), ("WheelRR", 14, CAR.WHEEL_X, -CAR.WHEEL_Z)]
-BODY_MATERIALS = ["CarTrim", "CarGlass", "HeadLamp", "TailLamp", "CarPlate"]
+BODY_MATERIALS = ["CarTrim", "CarGlass", "HeadLamp", "TailLamp", "CarPlate", "CarMirror"]
 INTERIOR_MATERIALS = ["CarInterior", "CarSeat", "CarDash", "CarGauge"]
 
 
