@@ -338,6 +338,27 @@ private:
         return networks->closeInterstitial();
     }
 
+    /// Whether `e` presses on the ad banner: a banner view takes its own touches, so the HUD's
+    /// buttons under the strip are not pressed through it (releases and moves pass, so what was
+    /// held before the banner came is let go of as usual).
+    bool pressOnAdBanner(const SDL_Event& e) const {
+        if (e.type != SDL_MOUSEBUTTONDOWN && e.type != SDL_FINGERDOWN) return false;
+        const services::SimulatedAdNetworks* networks = services::SimulatedAdNetworks::of(engine_);
+        if (!networks) return false;
+        const services::AdScreen ads = networks->screen();
+        if (!ads.banner) return false;
+        const glm::vec2 drawable(display_.drawableSize());
+        glm::vec2 at;
+        if (e.type == SDL_FINGERDOWN) {
+            at = {e.tfinger.x * drawable.x, (1.0f - e.tfinger.y) * drawable.y};
+        } else {
+            if (e.button.which == SDL_TOUCH_MOUSEID) return false;  // the finger event decides
+            const glm::vec2 window(glm::max(display_.windowSize(), glm::ivec2(1)));
+            at = {static_cast<float>(e.button.x) * drawable.x / window.x, drawable.y - static_cast<float>(e.button.y) * drawable.y / window.y};
+        }
+        return render::adBannerRect({display_.drawableSize(), nullptr}, ads.bannerPosition).contains(at);
+    }
+
     /// A shell screen (or an ad interstitial) that has just come up takes over the input: what
     /// the player held (the gas, a HUD button) is let go of, as on focus loss, so the car does
     /// not drive on under a video.
@@ -380,6 +401,7 @@ private:
             const services::ShellScreen ad = adInterstitial();
             if (adInput_.handle(event, &ad, [this](services::ShellAction a) { return actOnAd(a); }, shellFrame)) continue;
             if (shellInput_.handle(event, shellScreen(), shellFrame)) continue;
+            if (pressOnAdBanner(event)) continue;
             input_.handle(event);
         }
         return running_;
