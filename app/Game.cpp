@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "DueNotifications.h"
+#include "GameAds.h"
 #include "GameShell.h"
 
 #include "ads/AdsComponents.h"
@@ -165,6 +166,7 @@ engine::Result<std::unique_ptr<Game>> Game::create(GameOptions options) {
 
     provideDepotSettings(e);
     provideAdvertisingId(e, stores->dataDirectory());
+    installAdNetworks(e, options.ads);
     if (options.trafficCars) e.provide(std::make_shared<traffic::TrafficCarCountOverride>(traffic::TrafficCarCountOverride{*options.trafficCars}));
     return game;
 }

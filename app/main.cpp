@@ -71,6 +71,14 @@ int run(int argc, char** argv) {
                 return choice ? std::string() : choice.error().message;
             },
             "", "SHELL"));
+    std::string ads;
+    cli.add_option("--ads", ads, "What the simulated ad networks answer to every load: fill, nofill or fail (docs/ads.md)")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                auto fill = services::parseAdFill(text);
+                return fill ? std::string() : fill.error().message;
+            },
+            "", "OUTCOME"));
     cli.add_option("--script", script, "Run the commands of FILE (see docs/headless.md)")
         ->check(cli_checks::notEmpty("a file") & CLI::ExistingFile);
     bool development = false;
@@ -131,6 +139,7 @@ int run(int argc, char** argv) {
     if (!content.empty()) options.game.contentRoot = content;
     options.game.developmentBuild = development;
     if (trafficCars >= 0) options.game.trafficCars = trafficCars;
+    if (!ads.empty()) options.game.ads = *services::parseAdFill(ads);
     if (mode == "free") options.mode = Manager_ScenarioLoader::GameMode::Free;
     if (mode == "traffic") options.mode = Manager_ScenarioLoader::GameMode::Traffic;
     if (mode == "checkpoint") options.mode = Manager_ScenarioLoader::GameMode::Checkpoint;

@@ -21,6 +21,7 @@ ScriptRun::ScriptRun(ScriptRunOptions options)
     registerPopupCommands(commands_);
     registerDriveToCommand(commands_);
     registerShellCommands(commands_);
+    registerAdsCommands(commands_);
     // The window replaces it with the real one; without a window it can only be refused.
     commands_.add("screenshot", [](const ScriptLine&) -> engine::Result<std::unique_ptr<ScriptStep>> {
         return engine::makeError("screenshot needs the window: run the script without --headless");

@@ -28,6 +28,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/RenderWorld.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/render/AdPlaceholderView.h"
 #include "platform/render/ShellScreenView.h"
 #include "platform/render/ToastStrip.h"
 #include "platform/render/UiLayer.h"
@@ -324,10 +325,45 @@ private:
         return shell && shell->showing() ? shell : nullptr;
     }
 
-    /// A shell screen that has just come up takes over the input: what the player held (the gas,
-    /// a HUD button) is let go of, as on focus loss, so the car does not drive on under a video.
+    /// The simulated ad networks' interstitial as a screen, when one is up (Kind::None otherwise).
+    services::ShellScreen adInterstitial() const {
+        const services::SimulatedAdNetworks* networks = services::SimulatedAdNetworks::of(engine_);
+        return networks ? render::adInterstitialScreen(networks->screen()) : services::ShellScreen{};
+    }
+
+    /// The player answers the ad interstitial: its close button or the back key closes it.
+    bool actOnAd(services::ShellAction action) {
+        services::SimulatedAdNetworks* networks = services::SimulatedAdNetworks::of(engine_);
+        if (!networks || (action != services::ShellAction::Close && action != services::ShellAction::Back)) return false;
+        return networks->closeInterstitial();
+    }
+
+    /// Whether `e` presses on the ad banner: a banner view takes its own touches, so the HUD's
+    /// buttons under the strip are not pressed through it (releases and moves pass, so what was
+    /// held before the banner came is let go of as usual).
+    bool pressOnAdBanner(const SDL_Event& e) const {
+        if (e.type != SDL_MOUSEBUTTONDOWN && e.type != SDL_FINGERDOWN) return false;
+        const services::SimulatedAdNetworks* networks = services::SimulatedAdNetworks::of(engine_);
+        if (!networks) return false;
+        const services::AdScreen ads = networks->screen();
+        if (!ads.banner) return false;
+        const glm::vec2 drawable(display_.drawableSize());
+        glm::vec2 at;
+        if (e.type == SDL_FINGERDOWN) {
+            at = {e.tfinger.x * drawable.x, (1.0f - e.tfinger.y) * drawable.y};
+        } else {
+            if (e.button.which == SDL_TOUCH_MOUSEID) return false;  // the finger event decides
+            const glm::vec2 window(glm::max(display_.windowSize(), glm::ivec2(1)));
+            at = {static_cast<float>(e.button.x) * drawable.x / window.x, drawable.y - static_cast<float>(e.button.y) * drawable.y / window.y};
+        }
+        return render::adBannerRect({display_.drawableSize(), nullptr}, ads.bannerPosition).contains(at);
+    }
+
+    /// A shell screen (or an ad interstitial) that has just come up takes over the input: what
+    /// the player held (the gas, a HUD button) is let go of, as on focus loss, so the car does
+    /// not drive on under a video.
     void followShellScreen() {
-        const bool up = shellScreen() != nullptr;
+        const bool up = shellScreen() != nullptr || adInterstitial().kind != services::ShellScreen::Kind::None;
         if (up && !shellScreenUp_) input_.releaseAll();
         shellScreenUp_ = up;
     }
@@ -335,6 +371,7 @@ private:
     /// Handles the queued events; false once the window was closed.
     bool pollEvents() {
         shellInput_.setScreen(display_.windowSize(), display_.drawableSize());
+        adInput_.setScreen(display_.windowSize(), display_.drawableSize());
         const render::UiFrame shellFrame{display_.drawableSize(), &ui::UiResources::of(engine_).font("")};
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
@@ -360,7 +397,11 @@ private:
                     break;
                 default: break;
             }
+            // The ad interstitial is drawn over everything, so it hears the player first.
+            const services::ShellScreen ad = adInterstitial();
+            if (adInput_.handle(event, &ad, [this](services::ShellAction a) { return actOnAd(a); }, shellFrame)) continue;
             if (shellInput_.handle(event, shellScreen(), shellFrame)) continue;
+            if (pressOnAdBanner(event)) continue;
             input_.handle(event);
         }
         return running_;
@@ -424,9 +465,14 @@ private:
         if (auto* layer = engine_.service<render::UiLayer>()) layer->buildUi(overUi_, {drawable_, &font});
         // The shell's screen covers the game and its HUD; toasts (the shell's own among them) show
         // over it, as a phone's toasts show over any app.
+        // The ad networks' banner over the game and its HUD, as a banner view over a game's view.
+        const services::SimulatedAdNetworks* adNetworks = services::SimulatedAdNetworks::of(engine_);
+        const services::AdScreen ads = adNetworks ? adNetworks->screen() : services::AdScreen{};
+        render::buildAdBanner(ads, {drawable_, &font}, overUi_);
         if (services::EmbeddedShell* shell = shellScreen()) {
             render::buildShellScreen(shell->screen(), {drawable_, &font}, overUi_, shellInput_.pressed());
         }
+        render::buildAdInterstitial(ads, {drawable_, &font}, overUi_, adInput_.pressed());
         if (auto* toasts = ui::Toasts::find(engine_)) {
             if (const std::string* toast = toasts->current(engine_.time().realTime)) render::buildToast(*toast, {drawable_, &font}, overUi_);
         }
@@ -499,6 +545,7 @@ private:
     ScreenshotRequests& shots_;
     InputMapper input_;
     ShellScreenInput shellInput_;
+    ShellScreenInput adInput_;  ///< the ad networks' interstitial's close button
     bool shellScreenUp_ = false;
     AudioOutput audio_;
     render::DrawListBuilder builder_;

@@ -1,6 +1,8 @@
 #include "ads/AdsComponents.h"
 
 #include "ads/AdShowIcon.h"
+#include "ads/Admob_Universal.h"
+#include "ads/Fyber_Qor.h"
 #include "ads/AdsTimeCounter.h"
 #include "ads/Config_Ads.h"
 #include "ads/Data_Ads.h"
@@ -13,4 +15,6 @@ void registerAdsComponents(engine::ComponentRegistry& registry) {
     registry.add<Data_Ads>("Data_Ads");
     registry.add<AdsTimeCounter>("AdsTimeCounter");
     registry.add<AdShowIcon>("AdShowIcon");
+    registry.add<Admob_Universal>("Admob_Universal");
+    registry.add<Fyber_Qor>("Fyber_Qor");
 }

@@ -1,15 +1,39 @@
 #include "ads/Manager_Ads.h"
 
+#include "ads/Admob_Universal.h"
 #include "ads/AdsTimeCounter.h"
+#include "ads/Fyber_Qor.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Scene.h"
 #include "publisher/MyADManager.h"
 
 void Manager_Ads::describe(engine::ComponentType<Manager_Ads>& type) {
-    type.field("AdsTime", &Manager_Ads::AdsTime)
+    type.field("Admob", &Manager_Ads::Admob)
+        .field("Fyber", &Manager_Ads::Fyber)
+        .field("AdsTime", &Manager_Ads::AdsTime)
         .field("disabledAds", &Manager_Ads::disabledAds)
         .field("gameIsPaused", &Manager_Ads::gameIsPaused)
         .field("gameOnMenu", &Manager_Ads::gameOnMenu);
+}
+
+void Manager_Ads::RequestBanner() {
+    if (Admob_Universal* admob = Admob.get()) admob->RequestBanner();
+}
+
+void Manager_Ads::DisableAllAds() {
+    disabledAds = true;
+    if (Admob_Universal* admob = Admob.get()) admob->DisableAds();
+    if (Fyber_Qor* fyber = Fyber.get()) fyber->DisableAds();
+}
+
+bool Manager_Ads::videoIsReady() const {
+    const Fyber_Qor* fyber = Fyber.get();
+    return fyber && fyber->IsVideoAdAvailable();
+}
+
+bool Manager_Ads::IsVideoRewardAvailable() const {
+    const Fyber_Qor* fyber = Fyber.get();
+    return fyber && fyber->IsVideoRewardAvailable();
 }
 
 AdLocation Manager_Ads::currentLocation() const {

@@ -10,7 +10,9 @@
 //     OnVideoRewardCompleted(success) — true once a video was watched to its end, false when it
 //     was closed early or failed — in the place of a video network's reward callback;
 //   - where the player was when an ad was last asked for (lastAdLocation), for the report.
-// There is no ad-network adapter in this build, so the availability queries answer false.
+// The network adapters (Admob for interstitials and banners, Fyber for video; set in the scene)
+// answer the banner request, the switch-off and the availability queries; without them the
+// request does nothing and the queries answer false.
 
 #include "ads/AdLocation.h"
 #include "ads/Config_Ads.h"
@@ -21,11 +23,15 @@
 #include "platform/engine/FieldCodec.h"
 
 class AdsTimeCounter;
+class Admob_Universal;
+class Fyber_Qor;
 
 class Manager_Ads : public Singleton<Manager_Ads> {
 public:
-    static void describe(engine::ComponentType<Manager_Ads>& type);  ///< AdsTime and the three flags
+    static void describe(engine::ComponentType<Manager_Ads>& type);  ///< Admob, Fyber, AdsTime and the three flags
 
+    engine::Ref<Admob_Universal> Admob;   ///< interstitial and banner adapter; set in the scene
+    engine::Ref<Fyber_Qor> Fyber;         ///< video adapter; set in the scene
     engine::Ref<AdsTimeCounter> AdsTime;  ///< the ad clock; set in the scene
     bool disabledAds = false;             ///< all ads switched off; only ever goes from false to true
     bool gameIsPaused = false;            ///< the game is in its pause menu (set by callers)
@@ -41,15 +47,15 @@ public:
     Config_Ads* configuration() { return configuration_.get(*this); }
     Data_Ads* data() { return data_.get(*this); }
 
-    /// Asks the banner network for a banner; there is none in this build, so nothing is shown.
-    void RequestBanner() {}
-    /// Switches every ad off for the rest of the run.
-    void DisableAllAds() { disabledAds = true; }
-    /// Whether the video network has a video interstitial loaded: no network, so false.
-    bool videoIsReady() const { return false; }
-    /// Whether the video network has a rewarded video loaded: no network, so false (the rewarded
-    /// videos of this build go through the publisher layer, which is always asked).
-    bool IsVideoRewardAvailable() const { return false; }
+    /// Asks the Admob adapter for a banner (it refuses while ads are off or before its Init).
+    void RequestBanner();
+    /// Switches every ad off for the rest of the run: the flag, then both adapters drop their ads.
+    void DisableAllAds();
+    /// Whether the video adapter has a video interstitial loaded (never in this build).
+    bool videoIsReady() const;
+    /// Whether the video adapter has a rewarded video loaded (never in this build: the rewarded
+    /// videos go through the publisher layer, which is always asked).
+    bool IsVideoRewardAvailable() const;
     /// Raises OnVideoRewardCompleted(success) to every subscriber, in subscription order; with no
     /// subscriber nothing happens.
     void VideoRewardCompleted(bool success) { OnVideoRewardCompleted.raise(success); }

@@ -5,6 +5,7 @@
 #include "platform/services/AdvertisingId.h"
 #include "platform/services/AnalyticsClient.h"
 #include "platform/services/AtomicFile.h"
+#include "platform/services/ads/SimulatedAdNetworks.h"
 #include "platform/services/DataDirectory.h"
 #include "platform/services/DesktopLocalNotifications.h"
 #include "platform/services/DirectoryLock.h"

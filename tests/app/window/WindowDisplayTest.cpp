@@ -23,11 +23,13 @@
 #include "RunProgram.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/RenderComponents.h"
+#include "platform/render/AdPlaceholderView.h"
 #include "platform/render/ShellScreenView.h"
 #include "platform/render/UiLayer.h"
 #include "platform/services/EmbeddedShell.h"
 #include "platform/services/LocalNotificationService.h"
 #include "platform/services/ShellBridge.h"
+#include "platform/services/ads/SimulatedAdNetworks.h"
 #include "platform/ui/UiResources.h"
 #include "window/Screenshot.h"
 #include "window/Window.h"
@@ -399,6 +401,96 @@ TEST_F(WindowRun, ShellScreensCoverTheGameAndTakeTheClicksAndTheBackKey) {
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(coveredMidVideo);
     EXPECT_EQ(answers, std::vector<std::string>{"callFail"}) << "closed early: no reward";
+    EXPECT_TRUE(leaks.empty()) << leaks.front();
+}
+
+TEST_F(WindowRun, TheAdBannerStripAndTheInterstitialAreDrawnAndTheCloseButtonClosesIt) {
+    options.screenshot.reset();
+    std::vector<std::string> leaks;
+    std::shared_ptr<services::InterstitialAd> interstitial;
+    std::shared_ptr<services::BannerView> banner;
+    bool bannerDrawn = false, covered = false, closed = false;
+    int pressedAt = -1, shownAt = -1;
+    // A light pixel row near the bottom edge (the banner) over the test scene's dark ground.
+    const auto lightShare = [](const window::Image& shot, int row) {
+        std::size_t light = 0;
+        const std::size_t width = static_cast<std::size_t>(shot.width);
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(row) * width + x) * 4;
+            if (shot.pixels[i] + shot.pixels[i + 1] + shot.pixels[i + 2] > 600) ++light;
+        }
+        return static_cast<double>(light) / static_cast<double>(width);
+    };
+    const auto push = [](Uint32 type, int x, int y) {
+        SDL_Event m{};
+        m.type = type;
+        m.button.button = SDL_BUTTON_LEFT;
+        m.button.x = x;
+        m.button.y = y;
+        SDL_PushEvent(&m);
+    };
+    hooks.afterFrame = [&](Game& g) {
+        engine::Engine& e = g.engine();
+        services::SimulatedAdNetworks* networks = services::SimulatedAdNetworks::of(e);
+        if (!networks) {
+            leaks.push_back("no ad networks");
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+            return;
+        }
+        const glm::ivec2 size(e.application().screenWidth(), e.application().screenHeight());
+        const auto frame = e.frameCount();
+        if (frame == 3) {
+            interstitial = networks->createInterstitial("unit");
+            banner = networks->createBanner("unit", services::AdPosition::Bottom);
+            interstitial->loadAd({});
+            banner->loadAd({});
+        }
+        if (frame > 3 && pressedAt < 0 && interstitial->isLoaded() && networks->screen().banner) {
+            // The banner's rows are light (rows counted from the top of the picture).
+            const window::Image shot = window::readFramebuffer(size);
+            const ui::Rect strip = render::adBannerRect({size, nullptr}, services::AdPosition::Bottom);
+            bannerDrawn = lightShare(shot, size.y - static_cast<int>(strip.height * 0.15f)) > 0.6 && lightShare(shot, size.y / 2) < 0.2;
+            // A press on the banner is the banner's: the engine sees no pointer.
+            push(SDL_MOUSEBUTTONDOWN, size.x / 2, size.y - 3);
+            pressedAt = static_cast<int>(frame);
+        }
+        if (pressedAt >= 0 && frame == pressedAt + 1) {
+            if (!e.input().pointers().empty()) leaks.push_back("a press on the banner reached the game");
+            push(SDL_MOUSEBUTTONUP, size.x / 2, size.y - 3);
+            interstitial->show();
+            shownAt = static_cast<int>(frame);
+        }
+        if (shownAt >= 0 && frame == shownAt + 2) {
+            const window::Image shot = window::readFramebuffer(size);
+            covered = lightShare(shot, size.y - 3) < 0.05;  // the interstitial covers the banner too
+            const services::ShellScreen screen = render::adInterstitialScreen(networks->screen());
+            const render::UiFrame uiFrame{size, &ui::UiResources::of(e).font("")};
+            for (const auto& b : render::layoutShellScreenButtons(screen, uiFrame)) {
+                push(SDL_MOUSEBUTTONDOWN, static_cast<int>(b.rect.x + b.rect.width * 0.5f), size.y - static_cast<int>(b.rect.y + b.rect.height * 0.5f));
+                push(SDL_MOUSEBUTTONUP, static_cast<int>(b.rect.x + b.rect.width * 0.5f), size.y - static_cast<int>(b.rect.y + b.rect.height * 0.5f));
+            }
+        }
+        if (shownAt >= 0 && frame > shownAt + 2 && !e.input().pointers().empty()) leaks.push_back("a click on the ad reached the game");
+        if (shownAt >= 0 && frame == shownAt + 5) {
+            closed = !networks->screen().interstitial && networks->counts().interstitialCloses == 1;
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+        if (frame > 2000) {
+            leaks.push_back("the ads never loaded");
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+    };
+    run();
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(bannerDrawn) << "a light strip along the bottom";
+    EXPECT_TRUE(covered);
+    EXPECT_TRUE(closed);
     EXPECT_TRUE(leaks.empty()) << leaks.front();
 }
 
