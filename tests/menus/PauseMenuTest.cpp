@@ -233,6 +233,21 @@ TEST_F(PauseMenuGame, PauseAndResumeByButtonsAndByTheBackKeyInAnyOrder) {
     EXPECT_EQ(engine::Log::get().count(engine::LogLevel::Error), errorsBefore);
 }
 
+TEST_F(PauseMenuGame, OnAKeyboardPPausesAndPAgainResumes) {
+    auto pressP = [&] {
+        engine().input().queueKey(engine::Key::P, true);
+        frames(1);
+        engine().input().queueKey(engine::Key::P, false);
+        frames(1);
+    };
+    pressP();
+    expectPaused(true, "P");
+    pressP();
+    expectPaused(false, "P again");
+    back();
+    expectPaused(true, "then the back key pauses");
+}
+
 TEST_F(PauseMenuGame, TheTimeScaleFollowsThePauseOneFrameAfterFocusOrTheAppComesBack) {
     struct Case {
         const char* name;
