@@ -40,6 +40,7 @@
 #include "platform/ui/UiRoot.h"
 #include "platform/ui/Widget.h"
 #include "platform/ui/WidgetLookup.h"
+#include "scenario/GUI_ScenarioLoader.h"
 #include "scenario/Manager_ScenarioLoader.h"
 #include "support/EngineFixture.h"
 
@@ -277,6 +278,19 @@ TEST_F(PauseMenuGame, TheTimeScaleFollowsThePauseOneFrameAfterFocusOrTheAppComes
         EXPECT_EQ(engine().time().timeScale, c.corrects ? (c.paused ? 0.0 : 1.0) : wrong);
         engine().time().timeScale = c.paused ? 0.0 : 1.0;
     }
+}
+
+TEST_F(PauseMenuGame, RegainingFocusWhileTheWaitPanelHoldsTheGameKeepsItStopped) {
+    GUI_ScenarioLoader* waitScreen = Manager_ScenarioLoader::instance()->gui.get();
+    ASSERT_NE(waitScreen, nullptr);
+    waitScreen->SetActiveWaitPanel(true);  // the car outran a zone load
+    engine().setApplicationFocused(true);
+    frames(2);
+    EXPECT_EQ(engine().time().timeScale, 0.0);
+    waitScreen->SetActiveWaitPanel(false);
+    engine().setApplicationFocused(true);
+    frames(2);
+    EXPECT_EQ(engine().time().timeScale, 1.0);
 }
 
 TEST_F(PauseMenuGame, ExitLeavesTheAudioPausedInTheMenuUntilTheNextGameLoads) {
