@@ -280,7 +280,7 @@ TEST_F(PauseMenuGame, TheTimeScaleFollowsThePauseOneFrameAfterFocusOrTheAppComes
     }
 }
 
-TEST_F(PauseMenuGame, RegainingFocusWhileTheWaitPanelHoldsTheGameKeepsItStopped) {
+TEST_F(PauseMenuGame, TheWaitPanelAndThePauseMenuBothKeepGameTimeStopped) {
     GUI_ScenarioLoader* waitScreen = Manager_ScenarioLoader::instance()->gui.get();
     ASSERT_NE(waitScreen, nullptr);
     waitScreen->SetActiveWaitPanel(true);  // the car outran a zone load
@@ -291,6 +291,16 @@ TEST_F(PauseMenuGame, RegainingFocusWhileTheWaitPanelHoldsTheGameKeepsItStopped)
     engine().setApplicationFocused(true);
     frames(2);
     EXPECT_EQ(engine().time().timeScale, 1.0);
+
+    // Paused by the back key while waiting: the zone arriving does not start the game under the
+    // pause panel.
+    waitScreen->SetActiveWaitPanel(true);
+    back();
+    expectPaused(true, "paused while the wait panel is up");
+    waitScreen->SetActiveWaitPanel(false);
+    EXPECT_EQ(engine().time().timeScale, 0.0);
+    back();
+    expectPaused(false, "resumed");
 }
 
 TEST_F(PauseMenuGame, ExitLeavesTheAudioPausedInTheMenuUntilTheNextGameLoads) {
