@@ -11,6 +11,7 @@
 #include "headless/GameReport.h"
 #include "headless/HudCommands.h"
 #include "headless/NotificationReport.h"
+#include "headless/PauseCommands.h"
 #include "headless/PopupCommands.h"
 #include "headless/ShellReport.h"
 
@@ -22,6 +23,7 @@ ScriptRun::ScriptRun(ScriptRunOptions options)
     registerDriveToCommand(commands_);
     registerShellCommands(commands_);
     registerAdsCommands(commands_);
+    registerPauseCommands(commands_);
     // The window replaces it with the real one; without a window it can only be refused.
     commands_.add("screenshot", [](const ScriptLine&) -> engine::Result<std::unique_ptr<ScriptStep>> {
         return engine::makeError("screenshot needs the window: run the script without --headless");
@@ -63,6 +65,7 @@ void ScriptRun::attach(engine::Engine& engine) {
     addAdsReport(*report_, engine);
     addCarReport(*report_, engine);
     addShellReport(*report_, engine);
+    addPauseReport(*report_, engine);
     context_ = std::make_unique<ScriptContext>(ScriptContext{engine, *report_, *capture_});
 }
 

@@ -5,6 +5,7 @@
 #include "core/Manager_PlayerSettings.h"
 #include "drive/CarSteeringWheel.h"
 #include "drive/GUI_Drive.h"
+#include "menus/Manager_GameMenu.h"
 #include "platform/engine/Engine.h"
 
 using engine::Key;
@@ -26,7 +27,15 @@ void KeyboardDriving::onFrame() {
     follow(in.keyHeld(Key::Space), handbrake_, [&](bool p) { hud->Handbrake(p); });
     if (in.keyPressed(Key::C)) hud->NextCamera();
     if (in.keyPressed(Key::R)) hud->ResetCar();
-    if (in.keyPressed(Key::P)) hud->Pause();
+    // P pauses, and in the pause menu P again resumes (the HUD stays hidden, not its root).
+    if (in.keyPressed(Key::P)) {
+        Manager_GameMenu* menu = Manager_GameMenu::instance();
+        if (menu && menu->gameIsPaused) {
+            menu->Resume();
+        } else {
+            hud->Pause();
+        }
+    }
 
     const bool left = held(Key::Left, Key::A);
     const bool right = held(Key::Right, Key::D);

@@ -3,6 +3,9 @@
 #include "menus/AutoScroll.h"
 #include "menus/ButtonComponents.h"
 #include "menus/ChangeTextColor.h"
+#include "menus/Data_GameMenu.h"
+#include "menus/GUI_GameMenu.h"
+#include "menus/GUI_GameMenuButtons.h"
 #include "menus/GameMenuReferences.h"
 #include "menus/Manager_GameMenu.h"
 #include "menus/MultiToggledObjects.h"
@@ -17,6 +20,9 @@
 void registerMenuComponents(engine::ComponentRegistry& registry) {
     registry.add<Manager_GameMenu>("Manager_GameMenu");
     registry.add<GameMenuReferences>("GameMenuReferences");
+    registry.add<Data_GameMenu>("Data_GameMenu");
+    registry.add<GUI_GameMenu>("GUI_GameMenu");
+    registry.add<GUI_GameMenuButtons>("GUI_GameMenuButtons");
     registry.add<Manager_Workshop>("Manager_Workshop");
     registry.add<Slideshow>("Slideshow");
     registry.add<AutoScroll>("AutoScroll");

@@ -1,5 +1,6 @@
 #include "scenario/GUI_ScenarioLoader.h"
 
+#include "menus/Manager_GameMenu.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "scenario/Manager_ScenarioLoader.h"
@@ -10,7 +11,9 @@ void GUI_ScenarioLoader::onCreate() {
 
 void GUI_ScenarioLoader::SetActiveWaitPanel(bool active) {
     if (engine::Entity* panel = pnWaitZoneLoad.get()) panel->setActive(active);
-    engine().time().timeScale = active ? 0.0 : 1.0;
+    // The zone arriving while the player is in the pause menu leaves the game stopped.
+    const Manager_GameMenu* menu = Manager_GameMenu::instance();
+    engine().time().timeScale = active || (menu && menu->gameIsPaused) ? 0.0 : 1.0;
 }
 
 void GUI_ScenarioLoader::describe(engine::ComponentType<GUI_ScenarioLoader>& type) {

@@ -14,6 +14,7 @@ public:
 
     /// Registers with the scenario loader.
     void onCreate() override;
-    /// Shows the panel and stops game time, or hides it and lets time run at normal speed.
+    /// Shows the panel and stops game time, or hides it and lets time run at normal speed (unless
+    /// the game is in its pause menu).
     void SetActiveWaitPanel(bool active);
 };

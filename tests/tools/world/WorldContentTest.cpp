@@ -178,11 +178,13 @@ TEST_F(WorldTest, EveryBuildSceneLoadsAloneWithoutAComplaint) {
             return e.kind == engine::SceneEvent::Kind::Loaded && e.buildIndex == entry.index;
         });
         EXPECT_TRUE(loaded);
-        // Alone, without the start-up scene's managers, the HUD says which ones it misses.
+        // Alone, without the start-up scene's managers, the HUD and the pause screen say which
+        // ones they miss.
         std::vector<std::string> unexpected = complaints();
         if (entry.name == "Game") {
             std::erase_if(unexpected, [](const std::string& c) {
-                return c == "Modulo Drive no encontrado" || c == "Modulo Player Settings no encontrado";
+                return c == "Modulo Drive no encontrado" || c == "Modulo Player Settings no encontrado" ||
+                       c == "Modulo GameMenu no encontrado";
             });
         }
         if (entry.name == "StartScene") {

@@ -338,6 +338,9 @@ def game_scene():
         # The reverb of the game's audio; the tunnels switch it on while the car is inside.
         entity("TunnelReverb", 9, components=[comp("AudioReverbFilter", {"enabled": False})]),
         {"template": "templates/HUD.json", "name": "HUD"},
+        # The pause screen (hand-written template, docs/pause-menu.md): its panel, the settings
+        # widgets, resume and exit, and the scene's music.
+        {"template": "templates/PauseMenu.json", "name": "PauseMenu"},
     ]}
 
 
@@ -596,6 +599,7 @@ START_COMPONENTS = [
     ("Manager_ScenarioLoader", None),
     ("Config_CarLoader", None),
     ("Manager_CarLoader", None),
+    ("Data_GameMenu", None),
     ("Manager_GameMenu", None),
     ("Manager_Workshop", None),
     ("Manager_Drive", None),
