@@ -11,6 +11,7 @@
 #include "core/CoreComponents.h"
 #include "drive/DriveComponents.h"
 #include "menus/MenuComponents.h"
+#include "modes/ModesComponents.h"
 #include "notify/NotifyComponents.h"
 #include "publisher/DepotComponents.h"
 #include "publisher/DepotSettings.h"
@@ -50,6 +51,7 @@ void registerGameComponents(engine::ComponentRegistry& registry) {
     registerScenarioComponents(registry);
     registerVehicleComponents(registry);
     registerDriveComponents(registry);
+    registerModesComponents(registry);
     registerMenuComponents(registry);
     registerNotifyComponents(registry);
     registerAdsComponents(registry);
