@@ -337,8 +337,8 @@ CHECKPOINT_BEAM_HEIGHT = 70.0  # m: the column of light over a gate clears the t
 # The guiding arrow is drawn by a camera of its own over the main view, far under the world
 # where the main camera never sees it (its far clip is 1 200 m).
 ARROW_RIG_POSITION = (0.0, -5000.0, 0.0)
-ARROW_CAMERA_OFFSET = (0.0, 1.5, -4.2)  # from the arrow, which sits at the rig's origin
-ARROW_CAMERA_PITCH = 35.0  # degrees down: the arrow shows above the view's centre, seen from above
+ARROW_CAMERA_OFFSET = (0.0, 2.2, -7.2)  # from the arrow, which sits at the rig's origin
+ARROW_CAMERA_PITCH = 23.5  # degrees down: the arrow shows a little above the middle of the view (38 % from its top, clear of the HUD at every aspect), seen from above
 
 
 def arrow_mesh():
