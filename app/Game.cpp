@@ -12,6 +12,7 @@
 #include "core/CoreComponents.h"
 #include "drive/DriveComponents.h"
 #include "menus/MenuComponents.h"
+#include "modes/ModesComponents.h"
 #include "notify/NotifyComponents.h"
 #include "publisher/DepotComponents.h"
 #include "publisher/DepotSettings.h"
@@ -51,6 +52,7 @@ void registerGameComponents(engine::ComponentRegistry& registry) {
     registerScenarioComponents(registry);
     registerVehicleComponents(registry);
     registerDriveComponents(registry);
+    registerModesComponents(registry);
     registerMenuComponents(registry);
     registerNotifyComponents(registry);
     registerAdsComponents(registry);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "headless/CheckpointReport.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/MeshRenderer.h"
 #include "platform/vehicle/VehicleController.h"
@@ -81,6 +82,7 @@ void addGameReport(Report& report, engine::Engine& engine) {
         game["trafficCars"] = traffic;
         game["trafficColors"] = std::move(colors);
         game["waitPanelFrames"] = *waitFrames;
+        game["checkpoint"] = checkpointSummary(engine);
         return game;
     });
 }

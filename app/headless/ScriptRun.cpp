@@ -7,6 +7,7 @@
 #include "headless/AdsReport.h"
 #include "headless/AudioReport.h"
 #include "headless/CarReport.h"
+#include "headless/CheckpointReport.h"
 #include "headless/DriveTo.h"
 #include "headless/GameReport.h"
 #include "headless/HudCommands.h"
@@ -21,6 +22,7 @@ ScriptRun::ScriptRun(ScriptRunOptions options)
     registerHudCommands(commands_);
     registerPopupCommands(commands_);
     registerDriveToCommand(commands_);
+    registerDriveToCheckpointCommand(commands_);
     registerShellCommands(commands_);
     registerAdsCommands(commands_);
     registerPauseCommands(commands_);
@@ -64,6 +66,7 @@ void ScriptRun::attach(engine::Engine& engine) {
     addNotificationReport(*report_, engine);
     addAdsReport(*report_, engine);
     addCarReport(*report_, engine);
+    addCheckpointReport(*report_, engine);
     addShellReport(*report_, engine);
     addPauseReport(*report_, engine);
     context_ = std::make_unique<ScriptContext>(ScriptContext{engine, *report_, *capture_});

@@ -135,6 +135,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadScriptLine,
                                            BadLine{"tilt nan 0 0", "three numbers"},
                                            BadLine{"drag GAS inf 0", "numbers for DX and DY"},
                                            BadLine{"drive-to 1e39 0", "expected drive-to X Z"},
+                                           BadLine{"drive-to-checkpoint 5", "expected drive-to-checkpoint [timeout Ss]"},
+                                           BadLine{"drive-to-checkpoint timeout 1e999s", "expected drive-to-checkpoint"},
+                                           BadLine{"drive-to-checkpoint timeout 0s", "expected drive-to-checkpoint"},
                                            BadLine{"screenshot shot.png", "screenshot needs the window"}),
                          [](const auto& param) { return "Line" + std::to_string(param.index); });
 

@@ -57,7 +57,7 @@ def build(content):
     out.json("scenes/Forest.json", S.forest_scene(out, graph, grids, trees, omit_roads=False))
     out.json("scenes/Park_A.json", S.park_scene(out, L.CITY_A, graph))
     out.json("scenes/World.json", S.world_scene(out, graph, volumes, cities, grids, trees))
-    out.json("scenes/Checkpoints.json", S.checkpoints_scene(out))
+    out.json("scenes/Checkpoints.json", S.checkpoints_scene(out, graph, volumes, checks.start_points(graph)))
     out.json("scenes/Game.json", S.game_scene())
     out.json("scenes/Menu.json", S.menu_scene(out))
     out.json("scenes/Workshop.json", S.workshop_scene(out))

@@ -25,6 +25,10 @@
 #include <gtest/gtest.h>
 
 #include "Game.h"
+#include "modes/Arrow.h"
+#include "modes/Checkpoints.h"
+#include "modes/Waypoint.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/MeshRenderer.h"
@@ -944,6 +948,85 @@ TEST_F(WorldTest, TheWorldsEdgeIsAFenceWithHillsBeyondAndTheFarGroundStaysUnderT
     }
     EXPECT_GT(under, 100u);
     EXPECT_GT(highest, 25.0f) << "hills rise beyond the world's edge";
+}
+
+// ----- the checkpoint circuit -----
+
+// The checkpoint scene's circuit as shipped: a Checkpoints at its root whose every direct child
+// is a waypoint with a trigger on the layer only the player car enters, a gate and a column of
+// light to see it by, standing on City_B's roads, clear of start points and zone volumes; and the
+// arrow, drawn over every view by a camera of its own that the main camera never sees.
+TEST_F(WorldTest, TheCheckpointCircuitIsWiredWaypointByWaypointWithItsArrowOverTheView) {
+    load({"World", "City_B", "Checkpoints"});
+    auto circuits = engine().findComponents<Checkpoints>();
+    ASSERT_EQ(circuits.size(), 1u);
+    Checkpoints& circuit = *circuits.front();
+    const engine::Transform& root = circuit.transform();
+    ASSERT_GE(root.childCount(), 12u);
+    EXPECT_EQ(circuit.checkpoints.size(), root.childCount());
+    const int waypointLayer = *engine().project().layerIndex("Waypoint");
+    for (int layer = 0; layer < 32; ++layer) {
+        const bool car = layer == *engine().project().layerIndex("PlayerCar");
+        EXPECT_EQ(engine().project().layersCollide(waypointLayer, layer), car) << "layer " << layer;
+    }
+    std::vector<StartPoint> starts = variantRows();
+    for (const StartPoint& p : allStartPoints(engine())) starts.push_back(p);
+    const auto zoneBoxes = triggerBoxes(engine());
+    for (std::size_t i = 0; i < root.childCount(); ++i) {
+        engine::Entity& gate = root.child(i)->entity();
+        SCOPED_TRACE(gate.name());
+        auto* waypoint = gate.getComponent<Waypoint>();
+        ASSERT_NE(waypoint, nullptr);
+        EXPECT_EQ(waypoint->checkpointMode.get(), &circuit);
+        EXPECT_EQ(circuit.checkpoints[i].get(), waypoint) << "waypoints in hierarchy order";
+        EXPECT_EQ(gate.layer(), waypointLayer);
+        auto* box = gate.getComponent<physics::BoxCollider>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isTrigger);
+        // The trigger spans the road it stands on, and that road is there.
+        const glm::vec3 p = gate.transform().position();
+        EXPECT_TRUE(roadBelow(p + glm::vec3(0, 1, 0), 2.0f).has_value()) << "no road under it";
+        EXPECT_GE(box->size.x, 9.0f);
+        // Seen (once live): a gate and a column of light.
+        std::size_t drawn = 0;
+        for (auto* r : gate.getComponentsInChildren<engine::MeshRenderer>(true)) drawn += r->drawnMesh() ? 1 : 0;
+        EXPECT_GE(drawn, 2u);
+        // In the way of nothing: no start point within 15 m, no zone volume under it.
+        for (const StartPoint& s : starts) {
+            EXPECT_GE(glm::distance(glm::vec2(s.position.x, s.position.z), glm::vec2(p.x, p.z)), 15.0f) << s.name;
+        }
+        const glm::vec3 half = glm::abs(gate.transform().rotation() * (box->size * 0.5f));  // the gates stand square to the axes
+        const Box mine{gate.name(), nullptr, p + box->center - half, p + box->center + half};
+        for (const Box& zone : zoneBoxes) EXPECT_FALSE(overlap2d(mine, zone, 0.0f)) << "over the zone volume " << zone.name;
+    }
+    // The arrow: set, drawn on a layer of its own by a camera that draws that layer alone, over
+    // the main view, so far from the world that the main camera's far clip leaves it out.
+    Arrow* arrow = circuit.arrow.get();
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_EQ(Checkpoints::arrowStatic.get(), arrow);
+    const int arrowLayer = *engine().project().layerIndex("CheckpointArrow");
+    EXPECT_EQ(arrow->entity().layer(), arrowLayer);
+    auto* arrowRenderer = arrow->getComponent<engine::MeshRenderer>();
+    ASSERT_NE(arrowRenderer, nullptr);
+    EXPECT_TRUE(arrowRenderer->drawnMesh());
+    EXPECT_FLOAT_EQ(arrow->rotationSpeed, 8.0f);
+    engine::Camera* overlay = nullptr;
+    for (auto* c : engine().findComponents<engine::Camera>()) {
+        if (c->drawsLayer(arrowLayer)) overlay = c;
+    }
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->cullingMask, 1u << arrowLayer);
+    EXPECT_EQ(overlay->clearFlags, engine::CameraClear::DepthOnly);
+    EXPECT_GT(overlay->depth, 0.0f);
+    EXPECT_FALSE(overlay->entity().compareTag("MainCamera"));
+    const glm::vec3 seen = overlay->worldToViewportPoint(arrow->transform().position(), 720.0f / 1280.0f);
+    EXPECT_GT(seen.z, overlay->nearClip);
+    EXPECT_GT(seen.y, 0.5f) << "above the middle of the view";
+    EXPECT_LT(seen.y, 0.9f);
+    EXPECT_NEAR(seen.x, 0.5f, 0.01f);
+    // The game scene's main camera draws to 1 200 m; the world spans less than 1 000 m.
+    EXPECT_GT(glm::length(arrow->transform().position()), 1200.0f + 1000.0f);
+    EXPECT_EQ(complaints(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -55,6 +55,9 @@ MATERIALS = {
     "GarageWall": {"color": "#B9B1A2", "smoothness": 0.1},
     "GarageCeiling": {"color": "#8E8E8E", "smoothness": 0.1},
     "CheckpointBanner": {"color": "#F2C230", "emission": "#3A2A00", "smoothness": 0.3},
+    "CheckpointBeam": {"color": "#FFC02E8C", "emission": "#FFC21A", "unlit": True, "transparent": True},
+    "CheckpointArrow": {"color": "#FFB21A", "emission": "#5A3A00", "smoothness": 0.5},
+    "CheckpointArrowRim": {"color": "#C24A10", "emission": "#301000", "smoothness": 0.3},
 }
 
 

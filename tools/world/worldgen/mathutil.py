@@ -133,3 +133,15 @@ def convex_hull(points):
             upper.pop()
         upper.append(p)
     return lower[:-1] + upper[:-1]
+
+
+def polygons_overlap(a, b):
+    """True when two convex polygons of (x, z) corners share any area or touch (separating axes)."""
+    for poly in (a, b):
+        for (ax, az), (bx, bz) in zip(poly, poly[1:] + poly[:1]):
+            nx, nz = bz - az, ax - bx
+            pa = [x * nx + z * nz for x, z in a]
+            pb = [x * nx + z * nz for x, z in b]
+            if max(pa) < min(pb) or max(pb) < min(pa):
+                return False
+    return True

@@ -11,6 +11,7 @@ from . import mathutil as m
 from . import props
 from . import roads as R
 from . import street as ST
+from . import streaming as SV
 from . import terrain as T
 from . import trafficlights as TL
 from . import world as W
@@ -272,44 +273,128 @@ def _wait_entity(v):
                               comp("ZoneTrigger", {"sceneIndex": -1, "isSubzone": False, "triggerMode": "LoadingWait"})])
 
 
-def checkpoint_gates():
-    """The checkpoint circuit: clockwise round City_B's middle blocks, one gate per block side,
-    starting with the one just ahead of the checkpoint start."""
+# The checkpoint circuit through City_B, as the street crossings it turns at: (column of
+# CITY_B.xs, row of CITY_B.zs). It winds east and north through the east blocks, comes back west
+# along the north street, down the middle street and over to the start: 780 m with ten turns and
+# one crossing of itself. The west street and the south street lie in the forest's load volumes,
+# so the circuit keeps off them: a lap never streams the forest in.
+CHECKPOINT_ROUTE = [(2, 1), (3, 1), (3, 2), (2, 2), (2, 3), (3, 3), (3, 4), (2, 4), (1, 4), (1, 3), (1, 2), (2, 2), (2, 1)]
+GATE_DEPTH = 2.0  # m along the road: the trigger's thickness
+GATE_MARGIN = 1.0  # m the trigger reaches past each edge of the road
+GATE_JUNCTION_CLEARANCE = 14.0  # m from a crossing's centre to a gate
+GATE_START_CLEARANCE = 15.0  # m from any start point to a gate's centre
+
+
+def checkpoint_gate_volume(x, y, z, heading, half_width):
+    """A gate's trigger as a streaming volume shape, for the overlap checks."""
+    return SV.Volume("gate", None, None, (x, y + 2.5, z), (2 * half_width + 2 * GATE_MARGIN, 5.0, GATE_DEPTH), heading)
+
+
+def checkpoint_gate_problems(x, z, heading, half_width, volumes, starts):
+    """Why a gate there would be in the way: a start point near it, a zone volume under it."""
+    problems = []
+    for name, _, pos in starts:
+        if math.hypot(pos[0] - x, pos[2] - z) < GATE_START_CLEARANCE:
+            problems.append(f"{name} is under it")
+    gate = checkpoint_gate_volume(x, L.CITY_Y["City_B"], z, heading, half_width)
+    for v in volumes:
+        if m.polygons_overlap(gate.footprint(GATE_MARGIN), v.footprint()):
+            problems.append(f"it is over the zone volume {v.name}")
+    return problems
+
+
+def checkpoint_gates(graph, volumes, starts):
+    """The gates of the circuit, one per stretch of CHECKPOINT_ROUTE, in driving order: (x, z,
+    heading, half width of the road). Each stands as near its stretch's middle as it can while
+    keeping clear of the start points and the zone volumes; the first stands ahead of the
+    checkpoint start."""
     p = L.CITY_B
-    xs, zs = p.xs, p.zs
-    south, north = zs[1], zs[4]
-    west, east = xs[0], xs[-1]
+    (sx, _, sz), _ = checkpoint_start()
     gates = []
-    for a, b in zip(xs, xs[1:]):
-        gates.append(((a + b) / 2, south, 90.0, 2 * L.LANE_WIDTH))
-    for a, b in zip(zs[1:4], zs[2:5]):
-        gates.append((east, (a + b) / 2, 0.0, L.LANE_WIDTH))
-    for a, b in reversed(list(zip(xs, xs[1:]))):
-        gates.append(((a + b) / 2, north, -90.0, L.LANE_WIDTH))
-    for a, b in reversed(list(zip(zs[1:4], zs[2:5]))):
-        gates.append((west, (a + b) / 2, 180.0, L.LANE_WIDTH))
-    start = checkpoint_start()[0][0]
-    first = min(range(len(gates)), key=lambda i: (gates[i][0] - start) if gates[i][1] == south and gates[i][0] > start else 1e9)
-    return gates[first:] + gates[:first]
+    for (ca, ra), (cb, rb) in zip(CHECKPOINT_ROUTE, CHECKPOINT_ROUTE[1:]):
+        ax, az, bx, bz = p.xs[ca], p.zs[ra], p.xs[cb], p.zs[rb]
+        length = math.hypot(bx - ax, bz - az)
+        ux, uz = (bx - ax) / length, (bz - az) / length
+        heading = math.degrees(math.atan2(ux, uz))
+        lo, hi = GATE_JUNCTION_CLEARANCE, length - GATE_JUNCTION_CLEARANCE
+        if not gates:  # the stretch the car starts on: ahead of it
+            lo = max(lo, (sx - ax) * ux + (sz - az) * uz + GATE_START_CLEARANCE)
+        middle = (lo + hi) / 2
+        candidates = sorted((lo + i for i in range(int(hi - lo) + 1)), key=lambda t: (abs(t - middle), t))
+        chosen = None
+        for t in candidates:
+            x, z = ax + ux * t, az + uz * t
+            _, _, seg = R.nearest_on_roads(graph, x, z, "City_B")
+            if not checkpoint_gate_problems(x, z, heading, seg.half_width, volumes, starts):
+                chosen = (round(x, 2), round(z, 2), round(heading, 2), seg.half_width)
+                break
+        assert chosen, f"no place for a gate between {(ax, az)} and {(bx, bz)}"
+        gates.append(chosen)
+    return gates
 
 
-def checkpoints_scene(out):
+CHECKPOINT_BEAM_HEIGHT = 70.0  # m: the column of light over a gate clears the tallest buildings
+# The guiding arrow is drawn by a camera of its own over the main view, far under the world
+# where the main camera never sees it (its far clip is 1 200 m).
+ARROW_RIG_POSITION = (0.0, -5000.0, 0.0)
+ARROW_CAMERA_OFFSET = (0.0, 2.2, -7.2)  # from the arrow, which sits at the rig's origin
+ARROW_CAMERA_PITCH = 23.5  # degrees down: the arrow shows a little above the middle of the view (38 % from its top, clear of the HUD at every aspect), seen from above
+
+
+def arrow_mesh():
+    """A fat arrow pointing along +z: a shaft and a head, 1.6 m long, 0.25 m thick."""
+    mesh = Mesh("CheckpointArrow", ["Arrow", "Rim"], precision=3)
+    mesh.box("Arrow", "Arrow", (0.0, 0.0, -0.35), (0.36, 0.25, 0.9), bottom=True)
+    h = 0.125
+    head = [(-0.55, 0.1), (0.55, 0.1), (0.0, 0.8)]
+    top = [(x, h, z) for x, z in head]
+    bottom = [(x, -h, z) for x, z in head]
+    mesh.face("Arrow", top, (0.0, 1.0, 0.0))
+    mesh.face("Arrow", bottom, (0.0, -1.0, 0.0))
+    for (ax, az), (bx, bz) in zip(head, head[1:] + head[:1]):
+        nx, nz = bz - az, -(bx - ax)
+        n = math.hypot(nx, nz)
+        mesh.face("Rim", [(ax, -h, az), (bx, -h, bz), (bx, h, bz), (ax, h, az)], (nx / n, 0.0, nz / n))
+    return mesh
+
+
+def checkpoints_scene(out, graph, volumes, starts):
+    ids = Ids()
     arches = {}
     children = []
     y = L.CITY_Y["City_B"]
-    for i, (x, z, heading, hw) in enumerate(checkpoint_gates()):
+    beam = Mesh("CheckpointBeam", ["Beam"], precision=3)
+    beam.box("Beam", "Beam", (0.0, 6.0 + CHECKPOINT_BEAM_HEIGHT / 2, 0.0), (1.6, CHECKPOINT_BEAM_HEIGHT, 1.6))
+    beam_path = out.mesh(beam)
+    for i, (x, z, heading, hw) in enumerate(checkpoint_gates(graph, volumes, starts)):
         if hw not in arches:
             mesh = Mesh(f"CheckpointArch_{int(hw * 2)}m", ["Metal", "Banner"], precision=3)
             for side in (-1, 1):
                 mesh.box("Metal", "Metal", (side * (hw + 1.2), 2.6, 0.0), (0.3, 5.2, 0.3))
             mesh.box("Banner", "Banner", (0.0, 5.0, 0.0), (2 * hw + 2.7, 0.8, 0.15), bottom=True)
             arches[hw] = out.mesh(mesh)
-        children.append(entity(f"Checkpoint_{i:02d}", tag="Checkpoint", position=(x, y, z), rotation=(0, heading, 0),
-                               components=[comp("BoxCollider", {"isTrigger": True, "size": [_r(2 * hw + 2.0), 5.0, 2.0],
-                                                                "center": [0, 2.5, 0]})],
+        gate = checkpoint_gate_volume(x, y, z, heading, hw)
+        children.append(entity(f"Checkpoint_{i:02d}", tag="Checkpoint", layer="Waypoint", position=(x, y, z),
+                               rotation=(0, heading, 0),
+                               components=[comp("BoxCollider", {"isTrigger": True, "size": [_r(v) for v in gate.size],
+                                                                "center": [0, 2.5, 0]}),
+                                           comp("Waypoint")],
                                children=[entity("Arch", components=[comp("MeshRenderer", {
-                                   "mesh": arches[hw], "materials": [MAT.path("Metal"), MAT.path("CheckpointBanner")]})])]))
-    return {"entities": [entity("Checkpoints", children=children)]}
+                                   "mesh": arches[hw], "materials": [MAT.path("Metal"), MAT.path("CheckpointBanner")]})]),
+                                   entity("Beam", components=[comp("MeshRenderer", {
+                                       "mesh": beam_path, "materials": [MAT.path("CheckpointBeam")]})])]))
+    arrow_id, cp_id = ids(), ids()
+    cx, cy, cz = ARROW_CAMERA_OFFSET
+    rig = entity("ArrowRig", position=ARROW_RIG_POSITION, children=[
+        entity("ArrowCamera", position=(cx, cy, cz), rotation=(ARROW_CAMERA_PITCH, 0, 0), components=[
+            comp("Camera", {"fieldOfView": 50, "nearClip": 0.1, "farClip": 20, "clearFlags": "DepthOnly",
+                            "cullingMask": ["CheckpointArrow"], "depth": 1})]),
+        entity("Arrow", arrow_id, layer="CheckpointArrow", components=[
+            comp("Arrow", {"rotationSpeed": 8}),
+            renderer(out, arrow_mesh(), ["CheckpointArrow", "CheckpointArrowRim"])]),
+    ])
+    return {"entities": [entity("Checkpoints", cp_id, components=[comp("Checkpoints", {"arrow": {"ref": arrow_id}})],
+                                children=children), rig]}
 
 
 # ----- game, menu, workshop -----
