@@ -7,6 +7,7 @@
 #include "menus/MultiToggledObjects.h"
 #include "menus/SelectableButton.h"
 #include "menus/SelectionButtons.h"
+#include "modes/Checkpoints.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Entity.h"
@@ -64,7 +65,7 @@ void GUI_GameMenu::Pause() {
     Manager_GameMenu* manager = Manager_GameMenu::instance();
     setShown(pnPause, true);
     if (manager) manager->Mute();
-    // Checkpoints::HideArrow(): the checkpoint arrow goes while the panel is up.
+    Checkpoints::HideArrow();  // the checkpoint arrow goes while the panel is up
     if (manager) manager->gameIsPaused = true;
     if (Manager_Ads* ads = Manager_Ads::instance()) ads->ChangeToPauseBehaviour();
     // The control type and language every time the panel opens; units and volume too, which
@@ -76,7 +77,7 @@ void GUI_GameMenu::Pause() {
 void GUI_GameMenu::Resume() {
     Manager_GameMenu* manager = Manager_GameMenu::instance();
     if (Manager_Drive* drive = Manager_Drive::instance()) drive->Resume();
-    // Checkpoints::ShowArrow(): the checkpoint arrow comes back with the game.
+    Checkpoints::ShowArrow();  // and comes back with the game
     setShown(pnPause, false);
     if (manager) manager->Unmute();
     if (manager) manager->gameIsPaused = false;

@@ -26,6 +26,8 @@
 #include "menus/MultiToggledObjects.h"
 #include "menus/SelectableButton.h"
 #include "menus/SelectionButtons.h"
+#include "modes/Arrow.h"
+#include "modes/Checkpoints.h"
 #include "notify/AndroidBackButton.h"
 #include "platform/engine/AudioSource.h"
 #include "platform/engine/Engine.h"
@@ -89,12 +91,12 @@ protected:
         playNextGame();
     }
     /// What the menu's free-mode button does once the video is watched, then the game assembled.
-    void playNextGame() {
+    void playNextGame(Manager_ScenarioLoader::GameMode mode = Manager_ScenarioLoader::GameMode::Free) {
         bool loaded = false;
         Manager_ScenarioLoader* loader = Manager_ScenarioLoader::instance();
         ASSERT_NE(loader, nullptr);
         const int subscription = loader->OnGameSceneLoaded.subscribe([&] { loaded = true; });
-        loader->LoadGame(Manager_ScenarioLoader::GameMode::Free);
+        loader->LoadGame(mode);
         ASSERT_TRUE(runUntil([&] { return loaded; })) << "the game scene was never announced";
         loader->OnGameSceneLoaded.unsubscribe(subscription);
         frames(2);
@@ -322,6 +324,24 @@ TEST_F(PauseMenuGame, ExitLeavesTheAudioPausedInTheMenuUntilTheNextGameLoads) {
     EXPECT_TRUE(menu->audioSource->isPlaying());
     EXPECT_LT(menu->audioSource->time(), 0.5) << "the song starts again with the new game";
     expectPaused(false, "the next game");
+}
+
+TEST_F(PauseMenuGame, InACheckpointGameTheArrowGoesWithThePauseAndComesBackWithTheGame) {
+    tap("HUD/pnHUD/Buttons/Pause");
+    tap("Main menu");
+    ASSERT_TRUE(runUntil([&] { return activeScene() == 1; }));
+    playNextGame(Manager_ScenarioLoader::GameMode::Checkpoint);
+    Arrow* arrow = Checkpoints::arrowStatic.get();
+    ASSERT_NE(arrow, nullptr) << "the checkpoint scene's arrow";
+    EXPECT_TRUE(arrow->entity().activeSelf());
+    tap("HUD/pnHUD/Buttons/Pause");
+    EXPECT_FALSE(arrow->entity().activeSelf());
+    tap("Resume");
+    EXPECT_TRUE(arrow->entity().activeSelf());
+    back();
+    EXPECT_FALSE(arrow->entity().activeSelf());
+    back();
+    EXPECT_TRUE(arrow->entity().activeSelf());
 }
 
 TEST_F(PauseMenuGame, TheStoredControlTypeAndLanguageAreShownSelectedEveryTimeThePanelOpens) {
