@@ -6,6 +6,7 @@
 
 #include "headless/AdsReport.h"
 #include "headless/AudioReport.h"
+#include "headless/CarCommands.h"
 #include "headless/CarReport.h"
 #include "headless/CheckpointReport.h"
 #include "headless/DriveTo.h"
@@ -22,6 +23,7 @@ ScriptRun::ScriptRun(ScriptRunOptions options)
     registerHudCommands(commands_);
     registerPopupCommands(commands_);
     registerDriveToCommand(commands_);
+    registerCarCommands(commands_);
     registerDriveToCheckpointCommand(commands_);
     registerShellCommands(commands_);
     registerAdsCommands(commands_);
