@@ -10,6 +10,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Result.h"
 #include "platform/services/LocalNotificationService.h"
+#include "platform/services/TimeZone.h"
 
 struct GameOptions {
     std::filesystem::path contentRoot;            ///< empty: the default content folder
@@ -25,6 +26,8 @@ struct GameOptions {
     bool deterministicLoads = false;  ///< see engine::EngineOptions
     std::string shell = "embedded";   ///< the native shell: embedded, none or exec:COMMAND (GameShell.h)
     std::optional<int> trafficCars;   ///< overrides the traffic manager's car count (0…200)
+    /// `--timezone`: the device's time zone as the game sees it; empty: the system's.
+    std::optional<services::TimeZoneNow> timeZone;
 };
 
 class Game {

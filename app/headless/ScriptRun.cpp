@@ -10,6 +10,7 @@
 #include "headless/DriveTo.h"
 #include "headless/GameReport.h"
 #include "headless/HudCommands.h"
+#include "headless/MenuReport.h"
 #include "headless/NotificationReport.h"
 #include "headless/PopupCommands.h"
 #include "headless/ShellReport.h"
@@ -60,6 +61,7 @@ void ScriptRun::attach(engine::Engine& engine) {
     addToastReport(*report_, engine);
     addNotificationReport(*report_, engine);
     addAdsReport(*report_, engine);
+    addMenuReport(*report_, engine);
     addCarReport(*report_, engine);
     addShellReport(*report_, engine);
     context_ = std::make_unique<ScriptContext>(ScriptContext{engine, *report_, *capture_});
