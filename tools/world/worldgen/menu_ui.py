@@ -204,7 +204,8 @@ def screen():
                {"anchor": "Bottom", "position": (0, 100), "size": (320, 92)}, icon="icon_back"),
     ])
     banner = node("PolicyBanner", BANNER, [
-        sprite("white", [0.05, 0.06, 0.08, 0.93], target=True, depth=5, anchor="StretchBottom", position=(0, 0),
+        # No depth of its own: the pop-ups, added to the root later, must stay above it.
+        sprite("white", [0.05, 0.06, 0.08, 0.93], target=True, anchor="StretchBottom", position=(0, 0),
                size=(0, 128)),
         portrait(anchor="StretchBottom", position=(0, 0), size=(0, 270))], [
         node("Accent", components=[sprite("white", ORANGE, anchor="StretchTop", position=(0, 0), size=(0, 4))]),
