@@ -8,6 +8,7 @@
 #include "notify/AndroidBackButton.h"
 #include "notify/Manager_Notifications.h"
 #include "platform/engine/AudioComponents.h"
+#include "platform/engine/AudioSource.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/Button.h"
@@ -60,6 +61,13 @@ void GUI_MainMenu::onStart() {
     if (backgroundSong) {
         if (Manager_GameMenu* music = Manager_GameMenu::instance()) music->SetBackgroundSong(backgroundSong);
     }
+}
+
+void GUI_MainMenu::onDestroy() {
+    if (!backgroundSong) return;
+    Manager_GameMenu* music = Manager_GameMenu::instance();
+    engine::AudioSource* source = music ? music->audioSource.get() : nullptr;
+    if (source && source->clip() == backgroundSong) music->StopMusic();
 }
 
 void GUI_MainMenu::ShowMainMenu() {

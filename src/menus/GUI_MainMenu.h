@@ -48,6 +48,8 @@ public:
     void onCreate() override;
     /// Decides the banner, shows the main panel and starts the menu's music.
     void onStart() override;
+    /// Stops the menu's music (and only it) as the menu goes: the next scene brings its own.
+    void onDestroy() override;
 
 private:
     void NoRateUs();

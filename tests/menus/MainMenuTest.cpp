@@ -380,5 +380,8 @@ TEST_F(MainMenuTest, TheModeButtonsStartTheirGames) {
         tap(MainMenuButton::DRIVE);
         tap(c.button);
         EXPECT_EQ(Manager_ScenarioLoader::instance()->currentGameMode, c.mode);
+        frames(3);  // the game scene replaces the menu
+        engine::AudioSource* music = Manager_GameMenu::instance()->audioSource.get();
+        EXPECT_FALSE(music->isPlaying() && music->clip() && music->clip()->name() == "MenuMusic") << "the menu's song went with it";
     }
 }
