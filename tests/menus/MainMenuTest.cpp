@@ -385,3 +385,25 @@ TEST_F(MainMenuTest, TheModeButtonsStartTheirGames) {
         EXPECT_FALSE(music->isPlaying() && music->clip() && music->clip()->name() == "MenuMusic") << "the menu's song went with it";
     }
 }
+
+TEST_F(MainMenuTest, AButtonWithoutAScreenWarnsAndDoesNothing) {
+    boot({5.5, false});
+    Manager_MainMenu::instance()->guiMainMenu = {};  // as if the screen were gone
+    engine::Entity* stray = engine().createEntity("StrayButton");
+    auto* button = stray->addComponent<GUI_MainMenuButtons>();
+    button->mainMenuButton = MainMenuButton::TRAFFIC_MODE;
+    frames(1);  // it starts, finding no screen
+    button->OnClick();
+    frames(2);
+    EXPECT_EQ(Manager_ScenarioLoader::instance()->currentGameMode, Manager_ScenarioLoader::GameMode::None);
+    bool warned = false;
+    for (const auto& entry : capture_->entries()) warned = warned || entry.text == "GUI_MainMenu no encontrado";
+    EXPECT_TRUE(warned);
+    // Nor do the screen's own operations need their references: an empty screen shows nothing.
+    auto* bare = engine().createEntity("BareScreen")->addComponent<GUI_MainMenu>();
+    frames(2);
+    bare->ShowGameMode();
+    bare->ShowMainMenu();
+    bare->ShowPolicy(true);
+    Manager_MainMenu::instance()->RateUs();
+}
