@@ -169,6 +169,7 @@ engine::Result<std::unique_ptr<Game>> Game::create(GameOptions options) {
     provideDepotSettings(e);
     provideAdvertisingId(e, stores->dataDirectory());
     installAdNetworks(e, options.ads);
+    if (options.timeZone) e.provide<services::TimeZoneService>(std::make_shared<services::FixedTimeZone>(*options.timeZone));
     if (options.trafficCars) e.provide(std::make_shared<traffic::TrafficCarCountOverride>(traffic::TrafficCarCountOverride{*options.trafficCars}));
     return game;
 }

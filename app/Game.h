@@ -11,6 +11,7 @@
 #include "platform/engine/Result.h"
 #include "platform/services/LocalNotificationService.h"
 #include "platform/services/ads/AdNetworks.h"
+#include "platform/services/TimeZone.h"
 
 struct GameOptions {
     std::filesystem::path contentRoot;            ///< empty: the default content folder
@@ -27,6 +28,8 @@ struct GameOptions {
     std::string shell = "embedded";   ///< the native shell: embedded, none or exec:COMMAND (GameShell.h)
     std::optional<int> trafficCars;   ///< overrides the traffic manager's car count (0…200)
     std::optional<services::AdFill> ads;  ///< `--ads`: every simulated ad load's outcome (GameAds.h)
+    /// `--timezone`: the device's time zone as the game sees it; empty: the system's.
+    std::optional<services::TimeZoneNow> timeZone;
 };
 
 class Game {

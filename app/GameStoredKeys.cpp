@@ -2,6 +2,7 @@
 
 #include "QualitySetting.h"
 #include "core/Data_PlayerSettings.h"
+#include "menus/Data_MainMenu.h"
 #include "vehicle/CarStatus.h"
 
 std::vector<services::GameKey> gameStoredKeys() {
@@ -17,6 +18,7 @@ std::vector<services::GameKey> gameStoredKeys() {
         {Data_PlayerSettings::kVolume, kProtected, ValueType::Float},
         {Data_PlayerSettings::kRateUsCounter, kProtected, ValueType::Int},
         {Data_PlayerSettings::kRateUs, kProtected, ValueType::Bool},
+        {Data_MainMenu::kPolicyViewed, kProtected, ValueType::Bool},
         {CarStatus::KEY_CAR_CURRENT_COLOR_R, kProtected, ValueType::Float},
         {CarStatus::KEY_CAR_CURRENT_COLOR_G, kProtected, ValueType::Float},
         {CarStatus::KEY_CAR_CURRENT_COLOR_B, kProtected, ValueType::Float},

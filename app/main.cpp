@@ -23,6 +23,7 @@
 #include "platform/services/CommandUsage.h"
 #include "platform/services/NotificationsCommand.h"
 #include "platform/services/PrefsCommand.h"
+#include "platform/services/TimeZone.h"
 #include "window/Window.h"
 
 namespace {
@@ -62,6 +63,16 @@ int run(int argc, char** argv) {
     int trafficCars = -1;
     cli.add_option("--traffic-cars", trafficCars, "Keep N traffic cars in a traffic game, 0 to 200 (default: the traffic manager's)")
         ->check(cli_checks::wholeNumber(0, 200));
+    std::string timeZone;
+    cli.add_option("--timezone", timeZone,
+                   "The device's time zone as the game sees it: an offset from UTC (+1, -1, 0, +3:30, +5:30), then ,dst in "
+                   "daylight-saving time (+3,dst)")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                std::string error;
+                return services::parseTimeZone(text, &error) ? std::string() : error;
+            },
+            "", "ZONE"));
     cli.add_flag("--real-time", options.realTime,
                  "Keep the wall clock's pace and load scenes in the background, as the window does (headless)");
     cli.add_option("--shell", options.game.shell, "The native shell: embedded (default), none or exec:COMMAND (docs/native-shell.md)")
@@ -140,6 +151,7 @@ int run(int argc, char** argv) {
     options.game.developmentBuild = development;
     if (trafficCars >= 0) options.game.trafficCars = trafficCars;
     if (!ads.empty()) options.game.ads = *services::parseAdFill(ads);
+    if (!timeZone.empty()) options.game.timeZone = services::parseTimeZone(timeZone);
     if (mode == "free") options.mode = Manager_ScenarioLoader::GameMode::Free;
     if (mode == "traffic") options.mode = Manager_ScenarioLoader::GameMode::Traffic;
     if (mode == "checkpoint") options.mode = Manager_ScenarioLoader::GameMode::Checkpoint;

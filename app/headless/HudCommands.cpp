@@ -13,6 +13,7 @@
 #include "drive/GUI_Drive.h"
 #include "drive/GUI_DriveButtons.h"
 #include "drive/TripOdometer.h"
+#include "menus/GUI_MainMenuButtons.h"
 #include "platform/engine/Entity.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/UiRegistry.h"
@@ -50,10 +51,24 @@ void layoutIfUndrawn(engine::Engine& engine) {
     if (registry && !registry->drawn) ui::UiRoot::layoutActive(engine);
 }
 
-/// The widget a target names: a shown widget by path or text, else a HUD button by feature.
+/// The shown main-menu button whose MainMenuButton value is named `target`, or null.
+ui::Widget* findMenuButton(engine::Engine& engine, const std::string& target) {
+    auto value = engine::enumFromName<MainMenuButton>(target);
+    if (!value) return nullptr;
+    for (GUI_MainMenuButtons* button : engine.findComponents<GUI_MainMenuButtons>()) {
+        if (button->mainMenuButton != *value) continue;
+        ui::Widget* widget = button->getComponent<ui::Widget>();
+        if (widget && widget->isShown()) return widget;
+    }
+    return nullptr;
+}
+
+/// The widget a target names: a shown widget by path or text, else a HUD button by feature, else
+/// a main-menu button by its value's name.
 ui::Widget* findTarget(engine::Engine& engine, const std::string& target) {
     layoutIfUndrawn(engine);  // where the target is shown now
     if (ui::Widget* widget = ui::findWidget(engine, target)) return widget;
+    if (ui::Widget* widget = findMenuButton(engine, target)) return widget;
     auto feature = engine::enumFromName<GUI_DriveButtons::CarFeature>(target);
     if (!feature) return nullptr;
     for (GUI_DriveButtons* button : engine.findComponents<GUI_DriveButtons>()) {

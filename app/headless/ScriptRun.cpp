@@ -12,6 +12,7 @@
 #include "headless/DriveTo.h"
 #include "headless/GameReport.h"
 #include "headless/HudCommands.h"
+#include "headless/MenuReport.h"
 #include "headless/NotificationReport.h"
 #include "headless/PauseCommands.h"
 #include "headless/PopupCommands.h"
@@ -67,6 +68,7 @@ void ScriptRun::attach(engine::Engine& engine) {
     addToastReport(*report_, engine);
     addNotificationReport(*report_, engine);
     addAdsReport(*report_, engine);
+    addMenuReport(*report_, engine);
     addCarReport(*report_, engine);
     addCheckpointReport(*report_, engine);
     addShellReport(*report_, engine);

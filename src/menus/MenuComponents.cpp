@@ -6,8 +6,12 @@
 #include "menus/Data_GameMenu.h"
 #include "menus/GUI_GameMenu.h"
 #include "menus/GUI_GameMenuButtons.h"
+#include "menus/Data_MainMenu.h"
+#include "menus/GUI_MainMenu.h"
+#include "menus/GUI_MainMenuButtons.h"
 #include "menus/GameMenuReferences.h"
 #include "menus/Manager_GameMenu.h"
+#include "menus/Manager_MainMenu.h"
 #include "menus/MultiToggledObjects.h"
 #include "menus/SelectableButton.h"
 #include "menus/SelectionButtons.h"
@@ -33,4 +37,8 @@ void registerMenuComponents(engine::ComponentRegistry& registry) {
     registry.add<SetSprite>("SetSprite");
     registry.add<ButtonComponents>("ButtonComponents");
     registry.add<ChangeTextColor>("ChangeTextColor");
+    registry.add<Data_MainMenu>("Data_MainMenu");
+    registry.add<Manager_MainMenu>("Manager_MainMenu");
+    registry.add<GUI_MainMenu>("GUI_MainMenu");
+    registry.add<GUI_MainMenuButtons>("GUI_MainMenuButtons");
 }

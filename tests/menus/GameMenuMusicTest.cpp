@@ -153,7 +153,10 @@ TEST(GameMenuContent, TheManagersObjectCarriesALooping2DMusicSourceAndTheGameSce
         ASSERT_NE(music, nullptr);
         EXPECT_TRUE(music->loop);
         EXPECT_EQ(music->spatialBlend, 0.0f);
-        EXPECT_FALSE(music->isPlaying());  // the song comes from the scene that has one
+        // The song comes from the scene that has one: the menu's.
+        EXPECT_TRUE(music->isPlaying());
+        ASSERT_NE(music->clip(), nullptr);
+        EXPECT_EQ(music->clip()->name(), "MenuMusic");
 
         ASSERT_TRUE(e.scenes().loadScene("Game", engine::LoadMode::Additive));
         for (int i = 0; i < 2; ++i) e.frame(1.0 / 60.0);

@@ -177,7 +177,7 @@ TEST_F(IngameNotificationsTest, APopupLostWithItsSceneIsMadeAgainUnderTheNextSce
     ASSERT_NE(first, nullptr);
     ASSERT_EQ(queue->uiRoot()->entity().name(), "Canvas");
 
-    engine().scenes().loadScene("Menu");
+    engine().scenes().loadScene("Park_A");  // a scene without a screen of its own
     frames(1);  // the load: the old root and the pop-up go with the old scene
     EXPECT_EQ(queue->currentNotificationInstance.get(), nullptr);
     EXPECT_EQ(popupsAlive(), 0u);

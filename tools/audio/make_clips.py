@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Makes the sounds of drivesim: content/audio/GameMusic.wav and Crash.wav (16-bit PCM, mono).
+"""Makes the sounds of drivesim: content/audio/GameMusic.wav, MenuMusic.wav and Crash.wav (16-bit PCM, mono).
 
 GameMusic is an eight-second loop (four bars at 120 beats a minute: A minor, F, C, G) of bass,
 pad, arpeggio, kick and hi-hat; every note that rings past the loop's end is wrapped to its
-start, so the loop joins without a seam. Crash is a short thump of a car hitting something: a
+start, so the loop joins without a seam. MenuMusic, the main menu's, is calmer: a 21-second
+loop (eight bars at 90 beats a minute: C, G, A minor, F twice) of soft bass, pad and a slow arpeggio, no drums,
+wrapped the same way. Crash is a short thump of a car hitting something: a
 falling low tone, a burst of noise and a few metallic partials. Wavetables and a seeded noise
 generator keep the output the same on every run. This script is the source of truth: change it
 and re-run it, never edit its output.
@@ -133,6 +135,29 @@ def music():
     return buf
 
 
+def menu_music():
+    beat = 60.0 / 90.0
+    bar = 4 * beat
+    chords = [(48, [55, 60, 64]), (43, [55, 59, 62]), (45, [57, 60, 64]), (41, [57, 60, 65])]  # C G Am F
+    buf = [0.0] * int(round(2 * len(chords) * bar * RATE))
+    for rep in range(2):
+        for b, (root, triad) in enumerate(chords):
+            t0 = (rep * len(chords) + b) * bar
+            # Bass: the root on beat 1, its fifth on beat 3, long and soft.
+            add_tone(buf, BASS, int(t0 * RATE), 1.8 * beat, hz(root - 12), 0.30, 0.02, 0.4)
+            add_tone(buf, BASS, int((t0 + 2 * beat) * RATE), 1.8 * beat, hz(root - 5), 0.22, 0.02, 0.4)
+            # Pad: the triad held for the bar, slow in and out.
+            for note in triad:
+                add_tone(buf, PAD, int(t0 * RATE), bar - 0.4, hz(note), 0.07, 0.6, 0.9)
+            # Arpeggio: quarter notes up the triad, an octave up; the second time round it climbs
+            # one note further.
+            pattern = [0, 1, 2, 1] if rep == 0 else [0, 1, 2, 3]
+            for e, idx in enumerate(pattern):
+                note = triad[idx] + 12 if idx < 3 else triad[0] + 24
+                add_tone(buf, PLUCK, int((t0 + e * beat) * RATE), 0.12, hz(note), 0.10, 0.004, 0.45)
+    return buf
+
+
 def crash():
     n = int(0.8 * RATE)
     buf = [0.0] * n
@@ -158,7 +183,8 @@ def crash():
 
 
 def files():
-    return {"GameMusic.wav": to_wav(music(), 0.7), "Crash.wav": to_wav(crash(), 0.9)}
+    return {"GameMusic.wav": to_wav(music(), 0.7), "MenuMusic.wav": to_wav(menu_music(), 0.6),
+            "Crash.wav": to_wav(crash(), 0.9)}
 
 
 def main():

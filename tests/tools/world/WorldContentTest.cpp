@@ -191,6 +191,11 @@ TEST_F(WorldTest, EveryBuildSceneLoadsAloneWithoutAComplaint) {
                        c == "Modulo GameMenu no encontrado";
             });
         }
+        if (entry.name == "Menu") {
+            // The menu's channel buttons ask for the channel configuration; without the start-up
+            // scene's receiver the answer has nobody to go to.
+            std::erase(unexpected, std::string("ClientIdeMessage not found: the answer to onChannelInfo has nobody to go to"));
+        }
         if (entry.name == "StartScene") {
             // The shell's receiver is a scene singleton, which announces its creation as a warning.
             std::erase_if(unexpected, [](const std::string& c) {

@@ -6,6 +6,7 @@ import random
 from . import city as C
 from . import forest as F
 from . import layout as L
+from . import menu_ui
 from . import materials as MAT
 from . import mathutil as m
 from . import props
@@ -460,7 +461,9 @@ def workshop_scene(out):
     ]}
 
 
-def menu_scene(out):
+def menu_scene(out, cars):
+    """The menu scene: a street of the city behind the menu's screen, with the player's car parked
+    on the road, turned towards the camera (no physics: only its meshes)."""
     back = Mesh("Menu_Backdrop", ["Asphalt", "Sidewalk", "Grass"] + C.B.SUBMESHES + ["Bark", "Leaves"], precision=3)
     grass = [(-60, -0.05, -20), (60, -0.05, -20), (60, -0.05, 80), (-60, -0.05, 80)]
     back.face("Grass", grass, (0, 1, 0), [(p[0] / 10, p[2] / 10) for p in grass])
@@ -475,14 +478,27 @@ def menu_scene(out):
     return {"entities": [
         entity("Backdrop", components=[renderer(out, back, ["Asphalt", "Sidewalk", "CityGrass"] + C.B.MATERIALS +
                                                 ["Bark", "TreeLeaves"])]),
-        entity("Main Camera", tag="MainCamera", position=(0.0, 2.2, -6.0), rotation=(-4, 0, 0), components=[
+        entity("Main Camera", tag="MainCamera", position=(0.0, 1.9, -1.0), rotation=(-5, 0, 0), components=[
             comp("Camera", {"fieldOfView": 60, "nearClip": 0.3, "farClip": 400, "clearFlags": "Sky"})]),
         entity("Sun", rotation=(40, -40, 0), components=[
             comp("Light", {"type": "Directional", "color": "#FFE8CC", "intensity": 1.0}),
             comp("RenderEnvironment", {"skyColor": "#6E9BDF", "horizonColor": "#E0C9B0", "ambientSky": "#8C98A0",
                                        "ambientGround": "#50483F", "ambientIntensity": 1.0, "fog": True,
                                        "fogStart": 60, "fogEnd": 380})]),
+        _showcase_car(cars),
+        menu_ui.screen(),
     ]}
+
+
+def _showcase_car(meshes):
+    body, trim, interior = meshes.player
+    return entity("ShowcaseCar", position=(2.0, 0.0, 7.8), rotation=(0, -125, 0), children=[
+        _wheels(meshes.wheel),
+        entity("Body", components=[comp("MeshRenderer", {"mesh": body, "materials": [MAT.path("CarPaint")]})]),
+        entity("Trim", components=[comp("MeshRenderer", {"mesh": trim, "materials": [MAT.path(n) for n in BODY_MATERIALS]})]),
+        entity("Interior", components=[
+            comp("MeshRenderer", {"mesh": interior, "materials": [MAT.path(n) for n in INTERIOR_MATERIALS]})]),
+    ])
 
 
 # ----- cars -----
@@ -689,6 +705,8 @@ START_COMPONENTS = [
     ("Manager_Workshop", None),
     ("Manager_Drive", None),
     ("Manager_Ads", None),
+    ("Data_MainMenu", None),
+    ("Manager_MainMenu", None),
 ]
 
 
