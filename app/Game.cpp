@@ -11,6 +11,7 @@
 #include "core/CoreComponents.h"
 #include "drive/DriveComponents.h"
 #include "menus/MenuComponents.h"
+#include "modes/ModesComponents.h"
 #include "notify/NotifyComponents.h"
 #include "publisher/DepotComponents.h"
 #include "publisher/DepotSettings.h"
@@ -34,6 +35,7 @@
 #include "scenario/MultigameResources.h"
 #include "scenario/ScenarioComponents.h"
 #include "vehicle/VehicleComponents.h"
+#include "workshop/WorkshopComponents.h"
 
 #ifndef DRIVESIM_CONTENT_DIR
 #define DRIVESIM_CONTENT_DIR "content"
@@ -51,6 +53,8 @@ void registerGameComponents(engine::ComponentRegistry& registry) {
     registerVehicleComponents(registry);
     registerDriveComponents(registry);
     registerMenuComponents(registry);
+    registerModesComponents(registry);
+    registerWorkshopComponents(registry);
     registerNotifyComponents(registry);
     registerAdsComponents(registry);
     registerPublisherComponents(registry);

@@ -13,6 +13,7 @@
 #include "headless/NotificationReport.h"
 #include "headless/PopupCommands.h"
 #include "headless/ShellReport.h"
+#include "headless/WorkshopCommands.h"
 
 ScriptRun::ScriptRun(ScriptRunOptions options)
     : options_(std::move(options)), capture_(std::make_shared<engine::CaptureSink>()), commands_(ScriptCommands::standard()) {
@@ -21,6 +22,7 @@ ScriptRun::ScriptRun(ScriptRunOptions options)
     registerPopupCommands(commands_);
     registerDriveToCommand(commands_);
     registerShellCommands(commands_);
+    registerWorkshopCommands(commands_);
     // The window replaces it with the real one; without a window it can only be refused.
     commands_.add("screenshot", [](const ScriptLine&) -> engine::Result<std::unique_ptr<ScriptStep>> {
         return engine::makeError("screenshot needs the window: run the script without --headless");
@@ -60,6 +62,7 @@ void ScriptRun::attach(engine::Engine& engine) {
     addToastReport(*report_, engine);
     addNotificationReport(*report_, engine);
     addAdsReport(*report_, engine);
+    addWorkshopReport(*report_, engine);
     addCarReport(*report_, engine);
     addShellReport(*report_, engine);
     context_ = std::make_unique<ScriptContext>(ScriptContext{engine, *report_, *capture_});

@@ -12,12 +12,10 @@
 #include "menus/SetSprite.h"
 #include "menus/Slideshow.h"
 #include "platform/engine/ComponentRegistry.h"
-#include "workshop/Manager_Workshop.h"
 
 void registerMenuComponents(engine::ComponentRegistry& registry) {
     registry.add<Manager_GameMenu>("Manager_GameMenu");
     registry.add<GameMenuReferences>("GameMenuReferences");
-    registry.add<Manager_Workshop>("Manager_Workshop");
     registry.add<Slideshow>("Slideshow");
     registry.add<AutoScroll>("AutoScroll");
     registry.add<MultiToggledObjects>("MultiToggledObjects");
