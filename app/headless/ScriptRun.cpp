@@ -12,6 +12,7 @@
 #include "headless/HudCommands.h"
 #include "headless/NotificationReport.h"
 #include "headless/PopupCommands.h"
+#include "headless/PlaceCar.h"
 #include "headless/ShellReport.h"
 #include "headless/WorkshopCommands.h"
 
@@ -23,6 +24,7 @@ ScriptRun::ScriptRun(ScriptRunOptions options)
     registerDriveToCommand(commands_);
     registerShellCommands(commands_);
     registerWorkshopCommands(commands_);
+    registerPlaceCarCommand(commands_);
     // The window replaces it with the real one; without a window it can only be refused.
     commands_.add("screenshot", [](const ScriptLine&) -> engine::Result<std::unique_ptr<ScriptStep>> {
         return engine::makeError("screenshot needs the window: run the script without --headless");

@@ -7,6 +7,7 @@
 #include "platform/services/Stores.h"
 #include "platform/ui/ColorPicker.h"
 #include "vehicle/CarStatus.h"
+#include "vehicle/Manager_CarLoader.h"
 #include "workshop/GUI_Workshop.h"
 #include "workshop/Manager_Workshop.h"
 
@@ -63,7 +64,15 @@ void registerWorkshopCommands(ScriptCommands& commands) { commands.add("pick-col
 void addWorkshopReport(Report& report, engine::Engine& engine) {
     report.addSection("workshop", [&engine]() -> nlohmann::json {
         nlohmann::json out = {{"loaded", false}, {"chosen", nullptr}, {"previous", nullptr}, {"picker", nullptr},
-                              {"question", nullptr}, {"stored", storedColor(engine)}, {"returnPlace", nullptr}};
+                              {"question", nullptr}, {"stored", storedColor(engine)}, {"returnPlace", nullptr},
+                              {"playerCarPaint", nullptr}};
+        if (const auto loaders = engine.findComponents<Manager_CarLoader>(); !loaders.empty()) {
+            engine::Entity* car = loaders.front()->playerCar();
+            if (const CarStatus* status = car ? car->getComponent<CarStatus>() : nullptr) {
+                const engine::Color paint = status->GetCarMaterialColor();
+                out["playerCarPaint"] = {paint.r, paint.g, paint.b};
+            }
+        }
         if (const auto managers = engine.findComponents<Manager_Workshop>(); !managers.empty()) {
             const glm::vec3& p = managers.front()->carSpawnPoint2GamePosition;
             const glm::vec3& e = managers.front()->carSpawnPoint2GameRotation;

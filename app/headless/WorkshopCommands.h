@@ -14,5 +14,6 @@ void registerWorkshopCommands(ScriptCommands& commands);
 /// colour last previewed), "previous": [r, g, b, a] (the stored colour when the workshop opened),
 /// "picker": [r, g, b], "question": "repeatVideoPaint" | "lostPaint" (asked and not yet
 /// answered), "stored": [r, g, b] (the car colour in the store), "returnPlace": {"position",
-/// "euler"} (where the car comes back to the world)}`; each null when it does not apply.
+/// "euler"} (where the car comes back to the world), "playerCarPaint": [r, g, b] (the player car's
+/// body as drawn)}`; each null when it does not apply.
 void addWorkshopReport(Report& report, engine::Engine& engine);

@@ -53,6 +53,8 @@ MATERIALS = {
     "GarageWall": {"color": "#B9B1A2", "smoothness": 0.1},
     "GarageCeiling": {"color": "#8E8E8E", "smoothness": 0.1},
     "CheckpointBanner": {"color": "#F2C230", "emission": "#3A2A00", "smoothness": 0.3},
+    "WorkshopDoor": {"color": "#C8581E", "smoothness": 0.4},
+    "WorkshopSign": {"color": "#F28C1A", "emission": "#5A2A00", "smoothness": 0.3},
 }
 
 
