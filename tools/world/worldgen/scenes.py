@@ -354,7 +354,7 @@ def workshop_scene(out, cars):
     lamp and two fills, and the screen (WorkshopUI) with the colour picker, the video-reward and
     drive buttons. The pop-up questions are the notifications manager's, shown over this screen."""
     room = Mesh("Workshop_Room", ["Floor", "Wall", "Ceiling", "Metal"], precision=3)
-    w, d, h = 14.0, 12.0, 4.5
+    w, d, h = 16.0, 20.0, 4.5  # deep enough that the camera stands inside
     # The room is seen from inside: faces look inwards.
     room.face("Floor", [(-w / 2, 0, -d / 2), (w / 2, 0, -d / 2), (w / 2, 0, d / 2), (-w / 2, 0, d / 2)], (0, 1, 0),
               [(0, 0), (w / 2, 0), (w / 2, d / 2), (0, d / 2)])
@@ -389,9 +389,12 @@ def workshop_scene(out, cars):
             comp("TweenRotation", {"from": [0, 150, 0], "to": [0, 510, 0], "duration": WORKSHOP_TURN_SECONDS,
                                    "style": "Loop", "ignoreTimeScale": False})],
                children=[car]),
-        entity("Main Camera", tag="MainCamera", position=(0.0, 2.9, -7.6), rotation=(19, 0, 0), components=[
+        # Landscape: the car left of the screen's panel; portrait: above the panel, seen wider.
+        entity("Main Camera", tag="MainCamera", position=(2.0, 2.9, -7.6), rotation=(19, 0, 0), components=[
             comp("Camera", {"fieldOfView": 50, "nearClip": 0.1, "farClip": 60, "clearFlags": "SolidColor",
-                            "backgroundColor": "#202428"})]),
+                            "backgroundColor": "#202428"}),
+            comp("WorkshopCamera", {"portraitPosition": [0.0, 2.9, -7.6], "portraitRotation": [31, 0, 0],
+                                    "portraitFieldOfView": 72})]),
         entity("Lamp", position=(0.0, 4.2, 0.0), components=[
             comp("Light", {"type": "Point", "color": "#FFF1DC", "intensity": 1.6, "range": 14})]),
         entity("LampFrontLeft", position=(-3.5, 3.6, -3.5), components=[
@@ -462,7 +465,7 @@ def workshop_ui(ids, car_id, picker_id, area_id, hue_id, sv_marker_id, hue_marke
     panel = entity("pnWorkshop", layer="UI", components=[
         comp("Sprite", {"atlas": "Menu", "spriteName": "panel", "spriteType": "Sliced", "anchor": "Right",
                         "pivot": [1, 0.5], "position": [-28, 0], "size": [400, 620], "raycastTarget": True}),
-        comp("PortraitPlacement", {"anchor": "Bottom", "pivot": [0.5, 0], "position": [0, 28], "size": [660, 560]})],
+        comp("PortraitPlacement", {"anchor": "Bottom", "pivot": [0.5, 0], "position": [0, 28], "size": [660, 590]})],
         children=[
             _label("Title", "chooseColour", (-48, 44), 32, anchor="StretchTop", position=(0, -22)),
             picker,

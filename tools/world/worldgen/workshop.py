@@ -65,8 +65,9 @@ def _shell():
     mesh.box("Wall", "Trim", (DOOR_CENTRE_X, y0 + DOOR_HEIGHT + lintel / 2, Z0 + WALL / 2),
              (DOOR_X1 - DOOR_X0, lintel, WALL))
     # Flat roof with a parapet edge, and the sign board over the door.
-    mesh.box("Trim", "Roof", ((X0 + X1) / 2, y1 + 0.1, (Z0 + Z1) / 2), (X1 - X0 + 0.3, 0.2, Z1 - Z0 + 0.3))
-    mesh.box("Trim", "Sign", (DOOR_CENTRE_X, y0 + DOOR_HEIGHT + 0.75, Z0 - 0.1), (DOOR_X1 - DOOR_X0 + 1.0, 1.1, 0.15))
+    mesh.box("Trim", "Roof", ((X0 + X1) / 2, y1 + 0.1, (Z0 + Z1) / 2), (X1 - X0 + 0.3, 0.2, Z1 - Z0 + 0.3),
+             bottom=True)  # the ceiling, seen from inside
+    mesh.box("Sign", "Trim", (DOOR_CENTRE_X, y0 + DOOR_HEIGHT + 0.75, Z0 - 0.1), (DOOR_X1 - DOOR_X0 + 1.0, 1.1, 0.15))
     return mesh
 
 
