@@ -15,8 +15,9 @@ public:
     glm::vec3 carSpawnPoint2GameRotation{0.0f};  ///< its rotation, Euler angles in degrees
     engine::Ref<GUI_Workshop> gui_Workshop;      ///< the workshop's screen; it writes itself here when created
 
-    /// Records the world position and Euler angles of `carSpawnPoint` as the return place, then
-    /// has the scenario loader load the workshop scene. The scenario loader reads the return place
+    /// Records the world position and Euler angles of `carSpawnPoint` as the return place (and,
+    /// when it stands in a zone's scene, that zone as the one to load on the way back), then has
+    /// the scenario loader load the workshop scene. The scenario loader reads the return place
     /// when the game is assembled again from the workshop.
     void LoadWorkshopScene(const engine::Transform& carSpawnPoint);
 };
