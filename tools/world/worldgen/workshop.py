@@ -86,6 +86,27 @@ def _ramp():
     return mesh
 
 
+def _roof_sign():
+    """A double-sided board on a post, turning on the roof (its object spins it)."""
+    mesh = Mesh("Workshop_RoofSign", ["Post", "Board"], precision=3)
+    mesh.box("Post", "Post", (0.0, 0.9, 0.0), (0.18, 1.8, 0.18))
+    mesh.box("Board", "Post", (0.0, 2.5, 0.0), (3.2, 1.2, 0.12))
+    return mesh
+
+
+def _marker():
+    """The marker over the garage, which faces the camera: a sign-orange diamond in a dark frame."""
+    mesh = Mesh("Workshop_Marker", ["Frame", "Face"], precision=3)
+    s = 0.9
+    mesh.face("Frame", [(0, -s - 0.12, -0.01), (s + 0.12, 0, -0.01), (0, s + 0.12, -0.01), (-s - 0.12, 0, -0.01)], (0, 0, 1))
+    mesh.face("Face", [(0, -s, 0.0), (s, 0, 0.0), (0, s, 0.0), (-s, 0, 0.0)], (0, 0, 1))
+    return mesh
+
+
+ROOF_SIGN_AT = (DOOR_CENTRE_X, FLOOR_Y + HEIGHT + 0.2, Z0 + 4.0)
+MARKER_AT = (DOOR_CENTRE_X, FLOOR_Y + HEIGHT + 4.6, (Z0 + Z1) / 2)
+
+
 def building_entities(out, entity, comp, renderer, ids):
     """The garage as one entity tree: the shell with its colliders, the door leaves with their
     tweens, the ramp, the two zones and the return place; the Workshop2GameBehaviour on the root."""
@@ -143,6 +164,15 @@ def building_entities(out, entity, comp, renderer, ids):
     ], children=[
         *leaves,
         ramp,
+        # Seen from down the street: the spinning sign on the roof and the marker above it.
+        entity("RoofSign", position=ROOF_SIGN_AT, components=[
+            comp("MeshRenderer", {"mesh": out.mesh(_roof_sign()),
+                                  "materials": [MAT.path("Metal"), MAT.path("WorkshopSign")]}),
+            comp("Rotate")]),
+        entity("Marker", position=MARKER_AT, components=[
+            comp("MeshRenderer", {"mesh": out.mesh(_marker()),
+                                  "materials": [MAT.path("CarTrim"), MAT.path("WorkshopSign")]}),
+            comp("Billboard")]),
         zone("OpenDoor", rng_ids["open"], "OpenDoor", OPEN_DOOR_ZONE),
         zone("CarInside", rng_ids["inside"], "CarInside", CAR_INSIDE_ZONE),
         entity("WorkshopCarSpawnPoint", rng_ids["spawn"], position=spawn_pos, rotation=(0, spawn_heading, 0)),
