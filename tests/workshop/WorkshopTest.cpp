@@ -393,3 +393,15 @@ TEST_F(WorkshopTest, TheShippedGameSceneHasALifeguardAboveWhichTheWorldIsDrivabl
     ASSERT_NE(player, nullptr);
     EXPECT_GT(player->transform().position().y, guards.front()->maxY + 5.0f);
 }
+
+TEST_F(WorkshopTest, AScreenWithoutACarStartsFromWhiteAndAsksBeforeLeaving) {
+    auto* screen = engine().createEntity("Screen")->addComponent<GUI_Workshop>();
+    frames(1);
+    EXPECT_EQ(screen->colorselected, engine::Color::white());
+    EXPECT_EQ(screen->PreviousColor(), engine::Color::clear());
+    screen->BackToGame();  // white against nothing: a new colour as far as the screen can tell
+    EXPECT_STREQ(screen->QuestionAsked(), "lostPaint");
+    EXPECT_FALSE(loader->isLoadingGameFromWorkshop);
+    screen->PaintCarAfterVideoReward();
+    EXPECT_FALSE(prefs().hasKey(CarStatus::KEY_CAR_CURRENT_COLOR_R)) << "no car, nothing to paint";
+}
