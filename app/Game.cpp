@@ -36,6 +36,7 @@
 #include "scenario/MultigameResources.h"
 #include "scenario/ScenarioComponents.h"
 #include "vehicle/VehicleComponents.h"
+#include "workshop/WorkshopComponents.h"
 
 #ifndef DRIVESIM_CONTENT_DIR
 #define DRIVESIM_CONTENT_DIR "content"
@@ -54,6 +55,8 @@ void registerGameComponents(engine::ComponentRegistry& registry) {
     registerDriveComponents(registry);
     registerModesComponents(registry);
     registerMenuComponents(registry);
+    registerModesComponents(registry);
+    registerWorkshopComponents(registry);
     registerNotifyComponents(registry);
     registerAdsComponents(registry);
     registerPublisherComponents(registry);

@@ -6,7 +6,6 @@
 
 #include "headless/AdsReport.h"
 #include "headless/AudioReport.h"
-#include "headless/CarCommands.h"
 #include "headless/CarReport.h"
 #include "headless/CheckpointReport.h"
 #include "headless/DriveTo.h"
@@ -16,7 +15,9 @@
 #include "headless/NotificationReport.h"
 #include "headless/PauseCommands.h"
 #include "headless/PopupCommands.h"
+#include "headless/PlaceCar.h"
 #include "headless/ShellReport.h"
+#include "headless/WorkshopCommands.h"
 
 ScriptRun::ScriptRun(ScriptRunOptions options)
     : options_(std::move(options)), capture_(std::make_shared<engine::CaptureSink>()), commands_(ScriptCommands::standard()) {
@@ -24,11 +25,12 @@ ScriptRun::ScriptRun(ScriptRunOptions options)
     registerHudCommands(commands_);
     registerPopupCommands(commands_);
     registerDriveToCommand(commands_);
-    registerCarCommands(commands_);
     registerDriveToCheckpointCommand(commands_);
     registerShellCommands(commands_);
     registerAdsCommands(commands_);
     registerPauseCommands(commands_);
+    registerWorkshopCommands(commands_);
+    registerPlaceCarCommand(commands_);
     // The window replaces it with the real one; without a window it can only be refused.
     commands_.add("screenshot", [](const ScriptLine&) -> engine::Result<std::unique_ptr<ScriptStep>> {
         return engine::makeError("screenshot needs the window: run the script without --headless");
@@ -69,6 +71,7 @@ void ScriptRun::attach(engine::Engine& engine) {
     addNotificationReport(*report_, engine);
     addAdsReport(*report_, engine);
     addMenuReport(*report_, engine);
+    addWorkshopReport(*report_, engine);
     addCarReport(*report_, engine);
     addCheckpointReport(*report_, engine);
     addShellReport(*report_, engine);

@@ -19,7 +19,6 @@
 #include "menus/SetSprite.h"
 #include "menus/Slideshow.h"
 #include "platform/engine/ComponentRegistry.h"
-#include "workshop/Manager_Workshop.h"
 
 void registerMenuComponents(engine::ComponentRegistry& registry) {
     registry.add<Manager_GameMenu>("Manager_GameMenu");
@@ -27,7 +26,6 @@ void registerMenuComponents(engine::ComponentRegistry& registry) {
     registry.add<Data_GameMenu>("Data_GameMenu");
     registry.add<GUI_GameMenu>("GUI_GameMenu");
     registry.add<GUI_GameMenuButtons>("GUI_GameMenuButtons");
-    registry.add<Manager_Workshop>("Manager_Workshop");
     registry.add<Slideshow>("Slideshow");
     registry.add<AutoScroll>("AutoScroll");
     registry.add<MultiToggledObjects>("MultiToggledObjects");

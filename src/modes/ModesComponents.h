@@ -4,5 +4,5 @@ namespace engine {
 class ComponentRegistry;
 }
 
-/// Registers the game modes' and world props' components that scene files may name.
+/// Registers the game modes', world props' and world behaviours' components that scene files may name.
 void registerModesComponents(engine::ComponentRegistry& registry);

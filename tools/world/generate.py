@@ -59,12 +59,12 @@ def build(content):
     out.json("scenes/World.json", S.world_scene(out, graph, volumes, cities, grids, trees))
     out.json("scenes/Checkpoints.json", S.checkpoints_scene(out, graph, volumes, checks.start_points(graph)))
     out.json("scenes/Game.json", S.game_scene())
-    out.json("scenes/Workshop.json", S.workshop_scene(out))
     out.json("scenes/StartScene.json", S.start_scene(_read(content, "scenes/StartScene.json")))
     out.json("build.json", S.build_list(_read(content, "build.json")))
 
     cars = S.CarMeshes(out)
     out.json("scenes/Menu.json", S.menu_scene(out, cars))
+    out.json("scenes/Workshop.json", S.workshop_scene(out, cars))
     out.json("templates/CompactCar.json", S.compact_car(cars, _read(content, "templates/CompactCar.json")))
     out.json("templates/TrafficCar.json", S.traffic_car(cars))
     out.json("templates/TrafficSpawner.json", S.traffic_spawner(_read(content, "templates/TrafficSpawner.json")))

@@ -3,6 +3,7 @@ their roads, ground under the roads, the streaming volumes' rules, the road grap
 
 
 from . import city as C
+from . import workshop as WS
 from . import layout as L
 from . import props as PROPS
 from . import street as STREET
@@ -77,6 +78,7 @@ def run(graph, grids, volumes, trees, cities=()):
     problems += road_end_problems(graph, [c.boards for c in cities] + forest)
     problems += furniture_problems(graph, volumes, cities, forest[0])
     problems += far_ground_problems()
+    problems += workshop_problems(graph, volumes)
     return problems
 
 
@@ -208,3 +210,30 @@ def _tightest(seg, span=6.0):
             best = min(best, (ab * bc * ca / (2 * cross), (round(b[0]), round(b[2]))))
         s += 2.0
     return best
+
+
+def workshop_problems(graph, volumes):
+    """The garage's zones reach no start point and no streaming volume, and its return place lies
+    outside the zone that leads into the workshop."""
+    problems = []
+
+    def rect(box, grow=0.0):
+        (cx, _, cz), (sx, _, sz) = box
+        return (cx - sx / 2 - grow, cz - sz / 2 - grow, cx + sx / 2 + grow, cz + sz / 2 + grow)
+
+    def overlap(a, b):
+        return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+
+    for zname, box in (("OpenDoor", WS.OPEN_DOOR_ZONE), ("CarInside", WS.CAR_INSIDE_ZONE)):
+        r = rect(box)
+        for name, _, pos in start_points(graph):
+            if r[0] - CAR_HALF_WIDTH * 3 < pos[0] < r[2] + CAR_HALF_WIDTH * 3 and r[1] - 3 < pos[2] < r[3] + 3:
+                problems.append(f"the workshop's {zname} zone reaches {name}")
+        for v in volumes:
+            if overlap(r, v.rect()):
+                problems.append(f"the workshop's {zname} zone overlaps the volume {v.name}")
+    (x, _, z), _ = WS.RETURN_PLACE
+    inside = rect(WS.CAR_INSIDE_ZONE, grow=2.5)  # half a car's length round the zone
+    if inside[0] < x < inside[2] and inside[1] < z < inside[3]:
+        problems.append("the workshop's return place is within a car's reach of its CarInside zone")
+    return problems

@@ -5,6 +5,7 @@ under it all. A park block is left free for the park sub-zone."""
 import random
 
 from . import layout as L
+from . import workshop as WS
 from . import mathutil as m
 from . import buildings as B
 from . import props
@@ -94,9 +95,14 @@ class City:
                     h = self.rng.uniform(lo, lo + (hi - lo) * (1.1 - 0.8 * m.clamp(d, 0, 1)))
                     h = round(h / 3.0) * 3.0 + 0.5
                     w, dz = lx1 - lx0 - 2 * inset, lz1 - lz0 - 2 * inset
+                    if plan.zone == WS.ZONE and WS.reserved(lx0, lz0, lx1, lz1):
+                        continue  # the workshop's lot (after the lot's draws, so the others stay as they were)
                     self.buildings.append((((lx0 + lx1) / 2, top + h / 2 - 0.05, (lz0 + lz1) / 2), (w, h, dz), 0.0,
                                            self.rng.randrange(FACADES)))
-        self.lamps = ST.street_lamps(plan, self.graph, blocks(plan), [pos for _, _, pos, _ in L.VARIANT_SPAWNS])
+        avoid = [pos for _, _, pos, _ in L.VARIANT_SPAWNS]
+        if plan.zone == WS.ZONE:
+            avoid += WS.approach_points()
+        self.lamps = ST.street_lamps(plan, self.graph, blocks(plan), avoid)
         self._green_belt()
         return slabs, slab_collision
 

@@ -58,6 +58,8 @@ MATERIALS = {
     "CheckpointBeam": {"color": "#FFC02E8C", "emission": "#FFC21A", "unlit": True, "transparent": True},
     "CheckpointArrow": {"color": "#FFB21A", "emission": "#5A3A00", "smoothness": 0.5},
     "CheckpointArrowRim": {"color": "#C24A10", "emission": "#301000", "smoothness": 0.3},
+    "WorkshopDoor": {"color": "#C8581E", "smoothness": 0.4},
+    "WorkshopSign": {"color": "#F28C1A", "emission": "#5A2A00", "smoothness": 0.3},
 }
 
 

@@ -16,13 +16,14 @@ from . import streaming as SV
 from . import terrain as T
 from . import trafficlights as TL
 from . import world as W
+from . import workshop as WS
 from . import car as CAR
 from .mesh import Mesh
 
 
 class Ids:
-    def __init__(self):
-        self.n = 0
+    def __init__(self, start=1):
+        self.n = start - 1
 
     def __call__(self):
         self.n += 1
@@ -171,6 +172,8 @@ def city_scene(out, plan, graph, volumes, omit_roads):
     for v in volumes:
         if v.subzone and v.zone_of == plan.zone:
             ents.append(trigger_entity(v, L.INDEX[v.scene]))
+    if plan.zone == WS.ZONE:
+        ents.append(WS.building_entities(out, entity, comp, renderer, Ids(start=WS.FIRST_ID)))
     return {"entities": ents}, city
 
 
@@ -416,7 +419,8 @@ def game_scene():
         # which fills while the world assembles and goes when the game scene is announced.
         {"template": "templates/WaitScreen.json", "name": "WaitScreen"},
         {"template": "templates/LoadingScreen.json", "name": "LoadingBar"},
-        entity("Lifeguard", 6),
+        # Puts a car that has fallen out of the world back on the zone's spawn point.
+        entity("Lifeguard", 6, components=[comp("Lifeguard")]),
         entity("TrafficManager", 7, components=[comp("TrafficManager", {"carCount": TL.TRAFFIC_CARS})]),
         entity("GameMenuReferences", 8, components=[
             comp("GameMenuReferences", {"itsManager": {"ref": 7}, "trafficSpawner": "templates/TrafficSpawner.json",
@@ -430,9 +434,16 @@ def game_scene():
     ]}
 
 
-def workshop_scene(out):
+WORKSHOP_CAR_AT = (0.0, 0.12, 0.0)  # on the turntable's top
+WORKSHOP_TURN_SECONDS = 30.0  # one turn of the turntable
+
+
+def workshop_scene(out, cars):
+    """The workshop: a garage room with the player's car on a slowly turning turntable under a
+    lamp and two fills, and the screen (WorkshopUI) with the colour picker, the video-reward and
+    drive buttons. The pop-up questions are the notifications manager's, shown over this screen."""
     room = Mesh("Workshop_Room", ["Floor", "Wall", "Ceiling", "Metal"], precision=3)
-    w, d, h = 14.0, 12.0, 4.5
+    w, d, h = 16.0, 20.0, 4.5  # deep enough that the camera stands inside
     # The room is seen from inside: faces look inwards.
     room.face("Floor", [(-w / 2, 0, -d / 2), (w / 2, 0, -d / 2), (w / 2, 0, d / 2), (-w / 2, 0, d / 2)], (0, 1, 0),
               [(0, 0), (w / 2, 0), (w / 2, d / 2), (0, d / 2)])
@@ -446,19 +457,120 @@ def workshop_scene(out):
     for x in (-5.5, 5.5):  # shelves along the side walls
         for y in (0.9, 1.8, 2.7):
             room.box("Metal", "Metal", (x + (0.6 if x > 0 else -0.6), y, 2.0), (0.5, 0.06, 5.0))
+    ids = Ids()
+    car_id, body_id = ids(), ids()
+    picker_id, area_id, hue_id, sv_marker_id, hue_marker_id, preview_id = (ids() for _ in range(6))
+    body, trim, interior = cars.player
+    car = entity("WorkshopCar", car_id, position=WORKSHOP_CAR_AT, components=[
+        comp("CarStatus", {"rendererBody": {"ref": body_id}, "defaultCarColor": PLAYER_DEFAULT_COLOUR})],
+        children=[
+            _wheels(cars.wheel, with_ids=False),
+            entity("Body", body_id, components=[comp("MeshRenderer", {"mesh": body, "materials": [MAT.path("CarPaint")]})]),
+            entity("Trim", components=[comp("MeshRenderer", {"mesh": trim, "materials": [MAT.path(n) for n in BODY_MATERIALS]})]),
+            entity("Interior", components=[
+                comp("MeshRenderer", {"mesh": interior, "materials": [MAT.path(n) for n in INTERIOR_MATERIALS]})], children=[
+                entity("SteeringWheel", position=CAR.STEERING_WHEEL_AT, rotation=(CAR.STEERING_WHEEL_PITCH, 0, 0), components=[
+                    comp("MeshRenderer", {"mesh": cars.steering_wheel, "materials": [MAT.path("CarDash")]})])]),
+        ])
     return {"entities": [
         entity("Room", components=[renderer(out, room, ["GarageFloor", "GarageWall", "GarageCeiling", "Metal"])]),
-        entity("CarSpot", position=(0.0, 0.12, 0.0), rotation=(0, 150, 0)),
-        entity("Main Camera", tag="MainCamera", position=(0.0, 2.0, -5.2), rotation=(14, 0, 0), components=[
-            comp("Camera", {"fieldOfView": 55, "nearClip": 0.1, "farClip": 60, "clearFlags": "SolidColor",
-                            "backgroundColor": "#202428"})]),
+        entity("Turntable", rotation=(0, 150, 0), components=[
+            comp("TweenRotation", {"from": [0, 150, 0], "to": [0, 510, 0], "duration": WORKSHOP_TURN_SECONDS,
+                                   "style": "Loop", "ignoreTimeScale": False})],
+               children=[car]),
+        # Landscape: the car left of the screen's panel; portrait: above the panel, seen wider.
+        entity("Main Camera", tag="MainCamera", position=(2.0, 2.9, -7.6), rotation=(19, 0, 0), components=[
+            comp("Camera", {"fieldOfView": 50, "nearClip": 0.1, "farClip": 60, "clearFlags": "SolidColor",
+                            "backgroundColor": "#202428"}),
+            comp("WorkshopCamera", {"portraitPosition": [0.0, 2.9, -7.6], "portraitRotation": [31, 0, 0],
+                                    "portraitFieldOfView": 72})]),
         entity("Lamp", position=(0.0, 4.2, 0.0), components=[
-            comp("Light", {"type": "Point", "color": "#FFF1DC", "intensity": 1.4, "range": 14})]),
+            comp("Light", {"type": "Point", "color": "#FFF1DC", "intensity": 1.6, "range": 14})]),
+        entity("LampFrontLeft", position=(-3.5, 3.6, -3.5), components=[
+            comp("Light", {"type": "Point", "color": "#FFF6EA", "intensity": 0.9, "range": 10})]),
+        entity("LampFrontRight", position=(3.5, 3.6, -3.5), components=[
+            comp("Light", {"type": "Point", "color": "#EAF1FF", "intensity": 0.9, "range": 10})]),
         entity("Fill", rotation=(60, 20, 0), components=[
-            comp("Light", {"type": "Directional", "color": "#C8D4E0", "intensity": 0.35}),
+            comp("Light", {"type": "Directional", "color": "#C8D4E0", "intensity": 0.45}),
             comp("RenderEnvironment", {"ambientSky": "#7D7A75", "ambientGround": "#4A4743", "ambientIntensity": 1.0,
                                        "fog": False})]),
+        workshop_ui(ids, car_id, picker_id, area_id, hue_id, sv_marker_id, hue_marker_id, preview_id),
     ]}
+
+
+def _label(name, key, size, font_size, anchor="Center", position=(0, 0), color=None, bold=True, portrait=None):
+    fields = {"key": key, "fontSize": font_size, "shrinkToFit": True, "anchor": anchor,
+              "position": list(position), "size": list(size)}
+    if bold:
+        fields["font"] = "Bold"
+    if color:
+        fields["color"] = color
+    comps = [comp("Label", fields)]
+    if portrait:
+        comps.append(comp("PortraitPlacement", portrait))
+    return entity(name, layer="UI", components=comps)
+
+
+def _workshop_button(name, control, key, anchor_min, anchor_max, position, size, text_color):
+    return entity(name, layer="UI", components=[
+        comp("Sprite", {"atlas": "Hud", "spriteName": "button", "spriteType": "Sliced", "anchorMin": anchor_min,
+                        "anchorMax": anchor_max, "pivot": [0.5, 0], "position": list(position), "size": list(size),
+                        "raycastTarget": True}),
+        comp("Button", {"pressedSprite": "button_pressed", "hoverColor": [0.92, 0.92, 0.92, 1],
+                        "pressedColor": [1, 1, 1, 1], "fadeDuration": 0.08}),
+        comp("GUI_Workshop_Buttons", {"workshopControl": control})],
+        children=[entity("Text", layer="UI", components=[
+            comp("Label", {"key": key, "font": "Bold", "fontSize": 28, "anchor": "Stretch", "size": [-24, -12],
+                           "shrinkToFit": True, "color": text_color})])])
+
+
+def workshop_ui(ids, car_id, picker_id, area_id, hue_id, sv_marker_id, hue_marker_id, preview_id):
+    """The workshop's screen. Landscape: a panel on the right with the picker over the two
+    buttons, the car to its left. Portrait: the same panel along the bottom, the car above it."""
+    marker = {"atlas": "Menu", "spriteName": "marker_ring", "size": [28, 28]}
+    area = entity("SaturationValue", area_id, layer="UI", components=[
+        comp("Sprite", {"atlas": "Menu", "spriteName": "white", "anchor": "TopLeft", "pivot": [0, 1],
+                        "position": [0, 0], "size": [260, 260], "raycastTarget": True})], children=[
+        entity("Saturation", layer="UI", components=[
+            comp("Sprite", {"atlas": "Menu", "spriteName": "gradient_saturation", "anchor": "Stretch", "size": [0, 0]})]),
+        entity("Value", layer="UI", components=[
+            comp("Sprite", {"atlas": "Menu", "spriteName": "gradient_value", "anchor": "Stretch", "size": [0, 0]})]),
+        entity("Marker", sv_marker_id, layer="UI", components=[comp("Sprite", dict(marker))]),
+    ])
+    hue = entity("Hue", hue_id, layer="UI", components=[
+        comp("Sprite", {"atlas": "Menu", "spriteName": "hue_bar", "anchor": "TopLeft", "pivot": [0, 1],
+                        "position": [280, 0], "size": [44, 260], "raycastTarget": True})], children=[
+        entity("Marker", hue_marker_id, layer="UI", components=[
+            comp("Sprite", {"atlas": "Menu", "spriteName": "marker_ring", "size": [40, 20]})]),
+    ])
+    preview = entity("Preview", preview_id, layer="UI", components=[
+        comp("Sprite", {"atlas": "Menu", "spriteName": "white", "anchor": "TopLeft", "pivot": [0, 1],
+                        "position": [0, -272], "size": [324, 28]})])
+    picker = entity("ColorPicker", picker_id, layer="UI", components=[
+        comp("Widget", {"anchor": "Top", "pivot": [0.5, 1], "position": [0, -76], "size": [324, 300]}),
+        comp("ColorPicker", {"saturationValueArea": {"ref": area_id}, "hueBar": {"ref": hue_id},
+                             "saturationValueMarker": {"ref": sv_marker_id}, "hueMarker": {"ref": hue_marker_id},
+                             "preview": {"ref": preview_id}})], children=[area, hue, preview])
+    panel = entity("pnWorkshop", layer="UI", components=[
+        comp("Sprite", {"atlas": "Menu", "spriteName": "panel", "spriteType": "Sliced", "anchor": "Right",
+                        "pivot": [1, 0.5], "position": [-28, 0], "size": [400, 620], "raycastTarget": True}),
+        comp("PortraitPlacement", {"anchor": "Bottom", "pivot": [0.5, 0], "position": [0, 28], "size": [660, 590]})],
+        children=[
+            _label("Title", "chooseColour", (-48, 44), 32, anchor="StretchTop", position=(0, -22)),
+            picker,
+            _workshop_button("VideoReward", "VIDEO_REWARD", "paintWithVideo", [0, 0], [1, 0], (0, 112), (-48, 72),
+                             "#F28C1A"),
+            _workshop_button("Drive", "DRIVE", "drive", [0, 0], [1, 0], (0, 28), (-48, 72), "#FFFFFF"),
+        ])
+    return entity("WorkshopUI", layer="UI", components=[
+        comp("UiRoot", {"referenceResolution": [1280, 720], "scaleMode": "MatchShortSide"}),
+        comp("GUI_Workshop", {"currentCarStatus": {"ref": car_id}, "colorPicker": {"ref": picker_id}})], children=[
+        entity("pnSafe", layer="UI", components=[comp("Panel", {"anchor": "Stretch", "size": [0, 0], "safeArea": True})],
+               children=[
+                   _label("Heading", "workshop", (360, 56), 40, anchor="TopLeft", position=(212, -44),
+                          portrait={"anchor": "Top", "position": [0, -44]}),
+                   panel]),
+    ])
 
 
 def menu_scene(out, cars):
@@ -513,9 +625,10 @@ def wheel_renderer(wheel_path):
     return comp("MeshRenderer", {"mesh": wheel_path, "materials": [MAT.path("Tyre"), MAT.path("Rim")]})
 
 
-def _wheels(wheel_path):
-    return entity("Wheels", 10, children=[entity(n, i, position=(x, CAR.WHEEL_RADIUS, z),
-                                                 components=[wheel_renderer(wheel_path)]) for n, i, x, z in WHEELS])
+def _wheels(wheel_path, with_ids=True):
+    return entity("Wheels", 10 if with_ids else None, children=[
+        entity(n, i if with_ids else None, position=(x, CAR.WHEEL_RADIUS, z), components=[wheel_renderer(wheel_path)])
+        for n, i, x, z in WHEELS])
 
 
 class CarMeshes:
@@ -562,6 +675,7 @@ CAMERA_THIRD_PERSON = (0.0, 1.8, -4.7)
 
 # Root components of the player car, in this order; any other component the template has is kept
 # after them.
+PLAYER_DEFAULT_COLOUR = [0.75, 0.1, 0.08, 1]  # the paint of a car never painted in the workshop
 PLAYER_COMPONENTS = ["RigidBody", "BoxCollider", "VehicleTarvekInput", "VehicleController", "VehicleDamage",
                      "VehicleAudio", "CarStatus", "CarCrashEffects"]
 
@@ -581,7 +695,7 @@ def compact_car(meshes, existing):
         "VehicleDamage": {"deformedRenderers": [{"ref": PLAYER_BODY_ID}, {"ref": PLAYER_TRIM_ID}]},
         "VehicleAudio": None,
         "CarStatus": {"CoM": {"ref": 2}, "rendererBody": {"ref": PLAYER_BODY_ID},
-                      "defaultCarColor": [0.75, 0.1, 0.08, 1], "steeringWheelMax": 520,
+                      "defaultCarColor": PLAYER_DEFAULT_COLOUR, "steeringWheelMax": 520,
                       "SteeringWheels": [{"ref": STEERING_WHEEL_ID}], "speedMaxFOV": 22.3,
                       "fovAnimationCurve": [[0, 60], [1, 80]], "multiplier": 1.0,
                       "thirdPersionCameraDistance": 4.7, "thirdPersonCameraHeight": 1.3},
