@@ -25,6 +25,10 @@ struct GameOptions {
     bool deterministicLoads = false;  ///< see engine::EngineOptions
     std::string shell = "embedded";   ///< the native shell: embedded, none or exec:COMMAND (GameShell.h)
     std::optional<int> trafficCars;   ///< overrides the traffic manager's car count (0…200)
+    /// The object store of the remote configuration (`--remote-endpoint`, path-style base URL)
+    /// and its identity service (`--identity-endpoint`); both empty: no store, no request.
+    std::string remoteEndpoint;
+    std::string identityEndpoint;
 };
 
 class Game {
