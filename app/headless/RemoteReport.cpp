@@ -1,6 +1,9 @@
 #include "headless/RemoteReport.h"
 
+#include <charconv>
+
 #include "platform/engine/EnumNames.h"
+#include "platform/ui/UiRoot.h"
 #include "platform/services/ObjectStorage.h"
 #include "platform/ui/Sprite.h"
 #include "remote/CrossPromoActivator.h"
@@ -26,7 +29,60 @@ const char* sourceName(Manager_RemoteConfiguration::Source source) {
     return "stored";
 }
 
+using Status = ScriptStep::Status;
+using Outcome = ScriptStep::Outcome;
+
+class PromoStep final : public ScriptStep {
+public:
+    PromoStep(std::string what, std::string value) : what_(std::move(what)), value_(std::move(value)) {}
+    Outcome run(ScriptContext& ctx) override {
+        if (what_ == "json") {
+            FirebaseRemoteConfigManager* manager = first<FirebaseRemoteConfigManager>(ctx.engine);
+            if (!manager) return {Status::Failed, "there is no FirebaseRemoteConfigManager"};
+            manager->defaultEconomyJSON = value_;
+            manager->ParseJSON();
+            return {};
+        }
+        if (what_ == "menu" || what_ == "pause") {
+            Manager_CrossPromotion* promotion = Manager_CrossPromotion::instance();
+            if (!promotion) return {Status::Failed, "there is no Manager_CrossPromotion"};
+            const int id = std::stoi(value_);
+            if (what_ == "menu") promotion->SetPromoMenuID(id);
+            else promotion->SetPromoPauseID(id);
+            return {};
+        }
+        ui::UiRoot* top = nullptr;
+        for (ui::UiRoot* root : ctx.engine.findComponents<ui::UiRoot>()) {
+            if (!top || root->sortOrder > top->sortOrder) top = root;
+        }
+        if (!top) return {Status::Failed, "there is no UI root to place " + value_ + " under"};
+        auto placed = ctx.engine.instantiate(engine::TemplateRef{value_}, &top->entity().transform());
+        if (!placed) return {Status::Failed, placed.error().message};
+        return {};
+    }
+
+private:
+    std::string what_, value_;
+};
+
 }  // namespace
+
+void registerRemoteCommands(ScriptCommands& commands) {
+    commands.add("promo", [](const ScriptLine& line) -> engine::Result<std::unique_ptr<ScriptStep>> {
+        const auto& w = line.words;
+        const char* usage = "expected promo json TEXT, promo menu ID, promo pause ID or promo place TEMPLATE";
+        if (w.size() != 3) return engine::makeError(usage);
+        const std::string value = unquoteScriptWord(w[2]);
+        if (w[1] == "menu" || w[1] == "pause") {
+            int id = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), id);
+            if (error != std::errc() || end != value.data() + value.size()) return engine::makeError("promo " + w[1] + ": ID is a whole number");
+        } else if (w[1] != "json" && w[1] != "place") {
+            return engine::makeError(usage);
+        }
+        return std::unique_ptr<ScriptStep>(new PromoStep(w[1], value));
+    });
+}
 
 void addRemoteReport(Report& report, engine::Engine& engine) {
     report.addSection("remote", [&engine]() -> nlohmann::json {

@@ -20,6 +20,7 @@ ScriptRun::ScriptRun(ScriptRunOptions options)
     engine::Log::get().addSink(capture_);
     registerHudCommands(commands_);
     registerPopupCommands(commands_);
+    registerRemoteCommands(commands_);
     registerDriveToCommand(commands_);
     registerShellCommands(commands_);
     // The window replaces it with the real one; without a window it can only be refused.
