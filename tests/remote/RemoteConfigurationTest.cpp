@@ -18,6 +18,11 @@ protected:
         config->setLastRefresh(Config::ticksOf(now) - static_cast<std::int64_t>(hoursAgo * 3600.0 * Config::kTicksPerSecond));
     }
     std::size_t errors(const std::string& text) const { return capture_->count(text, engine::LogLevel::Error); }
+    /// A new run on the same data directory: the next start of the game.
+    void fresh_keepingData() {
+        restartEngine();
+        boot();
+    }
     /// A new run on an empty data directory: a first start after installation.
     void fresh() {
         restartEngine();
@@ -140,6 +145,29 @@ TEST_F(RemoteConfigurationTest, AFailedOrTimedOutReadKeepsTheLastReceivedDateAnd
     storage->answer(noStream);
     EXPECT_EQ(log().count("NullReferenceException", engine::LogLevel::Error), 1u);
     EXPECT_FALSE(remote->configurationReceivedSucessful);
+}
+
+TEST_F(RemoteConfigurationTest, AFollowedPromotionStaysHiddenAcrossRefreshesUntilTheIdChanges) {
+    // Every request passes through the fallback (-1) before the file brings the same id again;
+    // that must not count as a new promotion.
+    promotion->SetPromoMenuID(2);
+    promoData->setPromoMenuLaunched(true);  // the player followed Promo2
+    config->setRefreshPeriod(0);
+    for (int start = 0; start < 2; ++start) {
+        fresh_keepingData();
+        now += std::chrono::hours(1);  // the next start, an hour later
+        remoteManager();
+        frames(1);
+        EXPECT_FALSE(promoData->promoMenuLaunched()) << "the fallback: no promotion, nothing followed";
+        storage->answer(file(R"({"rp": 0, "promoMenu": 2, "promoPause": -1, "adsTime": 0})"));
+        EXPECT_EQ(promotion->GetPromoMenu(), Config_CrossPromotion::Promo::Promo2);
+        EXPECT_TRUE(promoData->promoMenuLaunched()) << "the same promotion again: still followed, start " << start;
+    }
+    storage->answer(file("{}"));
+    promotion->SetPromoMenuID(3);
+    EXPECT_FALSE(promoData->promoMenuLaunched()) << "another promotion shows";
+    promotion->SetPromoMenuID(2);
+    EXPECT_TRUE(promoData->promoMenuLaunched()) << "the followed one stays followed";
 }
 
 TEST_F(RemoteConfigurationTest, ADepotThatCannotBeReadLogsAndAppliesTheFallbackWithoutARetry) {

@@ -8,6 +8,7 @@
 #include <openssl/hmac.h>
 #include <openssl/sha.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <sstream>
@@ -202,11 +203,12 @@ TEST(HttpClient, TimeOutsRedirectsAndSchemesAreBounded) {
         EXPECT_EQ(toFtp.requests().size(), 1u);
     }
     {
-        LoopbackHttpServer* self = nullptr;
+        // The peer learns its own address only once it listens; handed over atomically.
+        std::atomic<int> port{0};
         LoopbackHttpServer loop([&](const LoopbackRequest&) {
-            return LoopbackHttpServer::response(302, "", "Location: " + self->url("/again") + "\r\n");
+            return LoopbackHttpServer::response(302, "", "Location: http://127.0.0.1:" + std::to_string(port.load()) + "/again\r\n");
         });
-        self = &loop;
+        port = loop.port();
         const auto response = HttpClient(quickLimits()).perform({"GET", loop.url("/x"), {}, {}, {}, {}});
         EXPECT_FALSE(response.completed);
         EXPECT_NE(response.error.find("redirects"), std::string::npos) << response.error;
