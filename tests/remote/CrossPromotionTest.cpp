@@ -2,6 +2,8 @@
 // screen, the pop-up's activation and contents, the URL service's allow-list, and the remote
 // JSON (every conversion, its messages and failure values, and hostile texts).
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "RemoteFixture.h"
@@ -77,6 +79,32 @@ TEST_F(CrossPromotionTest, TheVariantSettingsAreCheckedWhenRead) {
     auto empty = CrossPromotionSettings::Load(std::filesystem::path(DRIVESIM_TEST_CONTENT_DIR) / none);
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->rows.empty());
+}
+
+TEST_F(CrossPromotionTest, HostileVariantFilesAreRefusedOrReadWithinBounds) {
+    const std::string valid =
+        R"({"crossPromotion": {"publisher": "p", "rows": {"Promo1": {"packageId": "a.b", "sprite": "s"}, "Promo9": {"packageId": "c.d"}}}})";
+    const auto path = std::filesystem::path(DRIVESIM_TEST_CONTENT_DIR) / "scratch" / "variants-hostile.json";
+    std::filesystem::create_directories(path.parent_path());
+    std::size_t read = 0;
+    auto check = [&](const std::string& text) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        auto settings = CrossPromotionSettings::Load(path);
+        if (!settings) return;
+        ++read;
+        for (const auto& [promo, row] : settings->rows) {
+            EXPECT_NE(promo, Promo::None);
+            EXPECT_TRUE(row.packageId.empty() || CrossPromotionSettings::isPackageId(row.packageId)) << text;
+            EXPECT_LE(row.sprite.size(), 64u);
+        }
+    };
+    std::size_t variants = hostile::forEachMutatedText(valid, hostile::rounds(150), 11, [&](const std::string& t, const std::string&) { check(t); });
+    variants += hostile::forEachWrongType(nlohmann::json::parse(valid), 8, [&](const nlohmann::json& d, const std::string&) { check(d.dump()); });
+    check(std::string(100000, '['));
+    check("{\"crossPromotion\": \"" + std::string(2 << 20, 'x') + "\"}");
+    std::filesystem::remove(path);
+    EXPECT_GT(variants, 300u);
+    EXPECT_GT(read, 0u);
 }
 
 TEST_F(CrossPromotionTest, SlotIdsAnnounceOnlyChangesAndANewIdClearsTheFollowedFlag) {

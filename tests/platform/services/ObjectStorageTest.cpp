@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <random>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -275,6 +276,42 @@ TEST(ObjectStorage, TheWorkerHandsTheResultToTheMainThread) {
     CloudObjectStorage none(ObjectStorageSettings{}, queue);
     EXPECT_FALSE(none.configured());
     EXPECT_FALSE(CloudObjectStorage::fetch(ObjectStorageSettings{}, kRead).hasResponse);
+}
+
+TEST(ObjectStorage, HostileIdentityAnswersNeverBreakTheFetch) {
+    // The identity service's answers are outside input too: mutated, mistyped, nested deep.
+    const std::string credentials = nlohmann::json{{"IdentityId", "eu-west-1:1"},
+                                                   {"Credentials", {{"AccessKeyId", "AK"}, {"SecretKey", "SK"}, {"SessionToken", "T"}}}}
+                                        .dump();
+    std::vector<std::string> answers;
+    std::mt19937 random(5);
+    for (int i = 0; i < 120; ++i) {
+        std::string copy = credentials;
+        if (i % 3 == 0) copy = copy.substr(0, random() % copy.size());
+        else copy[random() % copy.size()] = "{}[]\":,0x\\"[random() % 11];
+        answers.push_back(copy);
+    }
+    for (const char* odd : {"", "null", "[]", "5", R"({"Credentials": []})", R"({"Credentials": {"AccessKeyId": 7}})",
+                            R"({"Credentials": {"AccessKeyId": "A:B", "SecretKey": "S"}})"}) {
+        answers.push_back(odd);
+    }
+    answers.push_back(std::string(3000, '[') + std::string(3000, ']'));
+    std::atomic<std::size_t> next{0};
+    LoopbackHttpServer server([&](const LoopbackRequest& r) {
+        if (r.method == "GET") return LoopbackHttpServer::response(200, "{}");
+        if (r.headers.at("x-amz-target").find("GetId") != std::string::npos) {
+            return LoopbackHttpServer::response(200, R"({"IdentityId": "eu-west-1:1"})");
+        }
+        return LoopbackHttpServer::response(200, answers[next.load() % answers.size()]);
+    });
+    std::size_t fetched = 0;
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        next = i;
+        const auto result = CloudObjectStorage::fetch(settingsFor(server), kRead);
+        if (result.hasResponse) ++fetched;
+        else EXPECT_FALSE(result.error.empty());
+    }
+    EXPECT_LT(fetched, answers.size()) << "most mutations are refused";
 }
 
 TEST(ObjectStorage, ObjectAddressesArePathStyleAndEscaped) {
