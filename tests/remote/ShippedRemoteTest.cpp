@@ -17,6 +17,7 @@
 #include "publisher/DepotInfo.h"
 #include "remote/CrossPromoActivator.h"
 #include "remote/CrossPromoContents.h"
+#include "remote/CrossPromotionButton.h"
 #include "remote/FirebaseRemoteConfigManager.h"
 #include "remote/GUI_CrossPromotion.h"
 #include "remote/Manager_CrossPromotion.h"
@@ -135,6 +136,37 @@ TEST_F(ShippedRemote, TheShippedTemplatesAreWired) {
         }
     }
     EXPECT_FALSE(activator->CrossPromoPopUp->activeSelf()) << "the shipped remote JSON promotes nothing";
+
+    // The buttons reach their targets: the pop-up's link, its close, the slot's banner.
+    auto opener = std::make_shared<engine::RecordingUrlOpener>();
+    e.application().setUrlOpener(opener);
+    FirebaseRemoteConfigManager::fetchedData() = {"market://details?id=com.drivesim.variant3", 2, "Try it", true, false};
+    CrossPromoActivator::AlreadyShownInSession() = false;
+    e.frame(1.0 / 60.0);
+    ASSERT_TRUE(activator->CrossPromoPopUp->activeSelf());
+    auto click = [&](engine::Entity& under, CrossPromotionButton::Action action) {
+        for (auto* button : under.getComponentsInChildren<CrossPromotionButton>()) {
+            if (button->action == action) {
+                button->onClick();
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(click(**popUp, CrossPromotionButton::Action::OPEN_POPUP_LINK));
+    ASSERT_TRUE(click(**popUp, CrossPromotionButton::Action::CLOSE_POPUP));
+    EXPECT_FALSE(activator->CrossPromoPopUp->activeSelf());
+    for (GUI_CrossPromotion* slot : slots) {
+        if (slot->promoLocation == GUI_CrossPromotion::PromoLocation::PROMO_MENU) {
+            ASSERT_TRUE(click(slot->entity(), CrossPromotionButton::Action::SHOW_PROMO));
+            ASSERT_TRUE(click(slot->entity(), CrossPromotionButton::Action::SHOW_MORE_GAMES));
+            EXPECT_FALSE(slot->pnPromo->activeSelf()) << "followed";
+        }
+    }
+    ASSERT_EQ(opener->opened.size(), 3u);
+    EXPECT_EQ(opener->opened[0], "market://details?id=com.drivesim.variant3");
+    EXPECT_EQ(opener->opened[1], promotion->configuration()->GetURLOfPromo(Config_CrossPromotion::Promo::Promo1));
+    EXPECT_EQ(opener->opened[2], "market://search?q=pub:drivesim%20games");
 }
 
 }  // namespace
