@@ -18,6 +18,7 @@
 #include "publisher/DepotSettings.h"
 #include "publisher/Encryptation.h"
 #include "publisher/PublisherComponents.h"
+#include "remote/Config_CrossPromotion.h"
 #include "remote/RemoteComponents.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/traffic/TrafficComponents.h"
@@ -29,6 +30,7 @@
 #include "platform/services/AdvertisingId.h"
 #include "platform/services/DesktopLocalNotifications.h"
 #include "platform/services/MainThreadQueue.h"
+#include "platform/services/ObjectStorage.h"
 #include "platform/services/ServiceComponents.h"
 #include "platform/services/Stores.h"
 #include "platform/ui/Localization.h"
@@ -121,11 +123,30 @@ void provideDepotSettings(engine::Engine& e) {
 
 /// What workers hand to the main thread runs at the end of each frame; the desktop's advertising
 /// identifier is read (or made) in the data directory on a worker.
-void provideAdvertisingId(engine::Engine& e, const std::filesystem::path& dataDirectory) {
+std::shared_ptr<services::MainThreadQueue> provideAdvertisingId(engine::Engine& e, const std::filesystem::path& dataDirectory) {
     auto mainThread = std::make_shared<services::MainThreadQueue>();
     e.addEndOfFrameHook([raw = mainThread.get()] { raw->drain(); });
     e.provide(mainThread);
     e.provide<services::AdvertisingIdService>(std::make_shared<services::InstallAdvertisingId>(dataDirectory, mainThread));
+    return mainThread;
+}
+
+/// The remote configuration's object store (on a worker; results through the main-thread queue)
+/// and the variant's promotion table settings. Plain http is allowed only in development builds.
+void provideRemoteConfiguration(engine::Engine& e, const GameOptions& options, std::shared_ptr<services::MainThreadQueue> mainThread) {
+    services::ObjectStorageSettings settings;
+    settings.storageEndpoint = options.remoteEndpoint;
+    settings.identityEndpoint = options.identityEndpoint;
+    settings.limits.allowedSchemes = options.developmentBuild ? std::vector<std::string>{"https", "http"}
+                                                              : std::vector<std::string>{"https"};
+    e.provide<services::ObjectStorage>(
+        std::make_shared<services::CloudObjectStorage>(std::move(settings), std::move(mainThread)));
+    auto promotion = CrossPromotionSettings::Load(e.contentRoot() / MultigameResources::kVariantTextsFile);
+    if (!promotion) {
+        if (promotion.error().code != ENOENT) engine::logError(promotion.error().message);
+        return;
+    }
+    e.provide(std::make_shared<CrossPromotionSettings>(std::move(*promotion)));
 }
 
 }  // namespace
@@ -170,7 +191,8 @@ engine::Result<std::unique_ptr<Game>> Game::create(GameOptions options) {
     installNativeShell(e, *shell);
 
     provideDepotSettings(e);
-    provideAdvertisingId(e, stores->dataDirectory());
+    auto mainThread = provideAdvertisingId(e, stores->dataDirectory());
+    provideRemoteConfiguration(e, options, std::move(mainThread));
     installAdNetworks(e, options.ads);
     if (options.timeZone) e.provide<services::TimeZoneService>(std::make_shared<services::FixedTimeZone>(*options.timeZone));
     if (options.trafficCars) e.provide(std::make_shared<traffic::TrafficCarCountOverride>(traffic::TrafficCarCountOverride{*options.trafficCars}));

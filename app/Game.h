@@ -30,6 +30,10 @@ struct GameOptions {
     std::optional<services::AdFill> ads;  ///< `--ads`: every simulated ad load's outcome (GameAds.h)
     /// `--timezone`: the device's time zone as the game sees it; empty: the system's.
     std::optional<services::TimeZoneNow> timeZone;
+    /// The object store of the remote configuration (`--remote-endpoint`, path-style base URL)
+    /// and its identity service (`--identity-endpoint`); both empty: no store, no request.
+    std::string remoteEndpoint;
+    std::string identityEndpoint;
 };
 
 class Game {

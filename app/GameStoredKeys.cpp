@@ -3,6 +3,7 @@
 #include "QualitySetting.h"
 #include "core/Data_PlayerSettings.h"
 #include "menus/Data_MainMenu.h"
+#include "remote/Data_CrossPromotion.h"
 #include "vehicle/CarStatus.h"
 
 std::vector<services::GameKey> gameStoredKeys() {
@@ -23,5 +24,13 @@ std::vector<services::GameKey> gameStoredKeys() {
         {CarStatus::KEY_CAR_CURRENT_COLOR_G, kProtected, ValueType::Float},
         {CarStatus::KEY_CAR_CURRENT_COLOR_B, kProtected, ValueType::Float},
         {kQualityKey, kProtected, ValueType::Text},
+        {"REMOTECONFIG_rp", kProtected, ValueType::Int},
+        {"REMOTECONFIG_lastRefresh", kProtected, ValueType::Text},
+        {Data_CrossPromotion::KEY_PROMO_MENU, kProtected, ValueType::Int},
+        {Data_CrossPromotion::KEY_PROMO_PAUSE, kProtected, ValueType::Int},
+        {Data_CrossPromotion::KEY_PROMO_MENU_LAUNCHED, kProtected, ValueType::Bool},
+        {Data_CrossPromotion::KEY_PROMO_PAUSE_LAUNCHED, kProtected, ValueType::Bool},
+        {Data_CrossPromotion::KEY_PROMO_MENU_FOLLOWED, kProtected, ValueType::Int},
+        {Data_CrossPromotion::KEY_PROMO_PAUSE_FOLLOWED, kProtected, ValueType::Int},
     };
 }

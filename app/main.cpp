@@ -90,6 +90,12 @@ int run(int argc, char** argv) {
                 return fill ? std::string() : fill.error().message;
             },
             "", "OUTCOME"));
+    cli.add_option("--remote-endpoint", options.game.remoteEndpoint,
+                   "The object store of the remote configuration, a path-style base URL (docs/remote.md)")
+        ->check(cli_checks::notEmpty("a URL"));
+    cli.add_option("--identity-endpoint", options.game.identityEndpoint,
+                   "The identity service that gives the remote configuration its anonymous credentials")
+        ->check(cli_checks::notEmpty("a URL"));
     cli.add_option("--script", script, "Run the commands of FILE (see docs/headless.md)")
         ->check(cli_checks::notEmpty("a file") & CLI::ExistingFile);
     bool development = false;

@@ -16,6 +16,7 @@
 #include "headless/PauseCommands.h"
 #include "headless/PopupCommands.h"
 #include "headless/PlaceCar.h"
+#include "headless/RemoteReport.h"
 #include "headless/ShellReport.h"
 #include "headless/WorkshopCommands.h"
 
@@ -24,6 +25,7 @@ ScriptRun::ScriptRun(ScriptRunOptions options)
     engine::Log::get().addSink(capture_);
     registerHudCommands(commands_);
     registerPopupCommands(commands_);
+    registerRemoteCommands(commands_);
     registerDriveToCommand(commands_);
     registerDriveToCheckpointCommand(commands_);
     registerShellCommands(commands_);
@@ -76,6 +78,7 @@ void ScriptRun::attach(engine::Engine& engine) {
     addCheckpointReport(*report_, engine);
     addShellReport(*report_, engine);
     addPauseReport(*report_, engine);
+    addRemoteReport(*report_, engine);
     context_ = std::make_unique<ScriptContext>(ScriptContext{engine, *report_, *capture_});
 }
 

@@ -326,6 +326,46 @@ def menu_sprites():
         arrow("arrow_right", 72, "right"),
     ]
 
+# ----- promotion banners (the Promo atlas): one scene per promoted title and look -----
+
+def promo_banner(name, sky, ground, disc, car, trees=None, w=240, h=120):
+    """A rounded banner: sky, a sun or moon, optional trees, the road and a car on it."""
+    cx, cy = w / 2 - 0.5, h / 2 - 0.5
+    frame = lambda x, y: rounded_box(x, y, cx, cy, w / 2 - 1, h / 2 - 1, 14)
+    inside = lambda f: (lambda x, y: max(f(x, y), frame(x, y)))
+    layers = [(frame, sky)]
+    layers.append((inside(lambda x, y: circle(x, y, w * 0.78, h * 0.30, h * 0.16)), disc))
+    for tx in (trees or []):
+        layers.append((inside(lambda x, y, tx=tx: polygon(x, y, [(tx, h * 0.25), (tx - 16, h * 0.66), (tx + 16, h * 0.66)])), trees_colour(ground)))
+    layers.append((inside(lambda x, y: (h * 0.64) - y), ground))
+    layers.append((inside(lambda x, y: max((h * 0.74) - y, y - h * 0.90)), (0.22, 0.23, 0.26, 1)))
+    layers.append((inside(lambda x, y: max(abs(y - h * 0.82) - 1.5, abs(((x + 6) % 28) - 10) - 7)), (0.95, 0.95, 0.85, 1)))
+    body = lambda x, y: rounded_box(x, y, w * 0.36, h * 0.66, 42, 11, 8)
+    cabin = lambda x, y: rounded_box(x, y, w * 0.34, h * 0.53, 24, 10, 8)
+    layers.append((inside(lambda x, y: min(body(x, y), cabin(x, y))), car))
+    layers.append((inside(lambda x, y: rounded_box(x, y, w * 0.34, h * 0.53, 19, 6, 5)), (0.75, 0.88, 0.98, 1)))
+    for wx in (w * 0.36 - 25, w * 0.36 + 25):
+        layers.append((inside(lambda x, y, wx=wx: circle(x, y, wx, h * 0.76, 8)), (0.08, 0.08, 0.09, 1)))
+        layers.append((inside(lambda x, y, wx=wx: circle(x, y, wx, h * 0.76, 3.5)), (0.7, 0.7, 0.72, 1)))
+    layers.append((lambda x, y: max(frame(x, y) + 3, -frame(x, y) - 0.0), (1, 1, 1, 0.9)))
+    return Sprite(name, w, h, layers)
+
+
+def trees_colour(ground):
+    return (ground[0] * 0.55, ground[1] * 0.75, ground[2] * 0.55, 1)
+
+
+def promo_sprites():
+    return [
+        white_square("white", 8),
+        promo_banner("promo_city_day", (0.45, 0.70, 0.95, 1), (0.55, 0.57, 0.60, 1), (1.0, 0.90, 0.35, 1), (0.90, 0.20, 0.18, 1)),
+        promo_banner("promo_city_night", (0.07, 0.09, 0.22, 1), (0.25, 0.26, 0.30, 1), (0.92, 0.93, 0.98, 1), (0.95, 0.75, 0.15, 1)),
+        promo_banner("promo_forest", (0.55, 0.80, 0.95, 1), (0.30, 0.62, 0.25, 1), (1.0, 0.92, 0.40, 1), (0.15, 0.45, 0.85, 1), trees=[40, 150, 205]),
+        promo_banner("promo_forest_dusk", (0.95, 0.55, 0.35, 1), (0.25, 0.45, 0.20, 1), (1.0, 0.80, 0.30, 1), (0.95, 0.95, 0.95, 1), trees=[30, 140, 215]),
+        promo_banner("promo_truck", (0.60, 0.78, 0.90, 1), (0.80, 0.68, 0.45, 1), (1.0, 0.95, 0.55, 1), (0.95, 0.55, 0.10, 1)),
+        promo_banner("promo_circuit", (0.30, 0.32, 0.40, 1), (0.20, 0.55, 0.30, 1), (0.95, 0.30, 0.25, 1), (0.98, 0.85, 0.10, 1)),
+    ]
+
 # ----- packing and writing -----
 
 def pack(sprites, size):
@@ -410,6 +450,7 @@ def main():
     files = {}
     files.update(atlas_files("Hud", hud_sprites(), 1024))
     files.update(atlas_files("Menu", menu_sprites(), 512))
+    files.update(atlas_files("Promo", promo_sprites(), 512))
     stale = []
     for name, data in sorted(files.items()):
         path = os.path.join(args.out, name)
