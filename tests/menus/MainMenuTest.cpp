@@ -22,6 +22,7 @@
 #include "menus/GUI_MainMenuButtons.h"
 #include "menus/Manager_GameMenu.h"
 #include "menus/Manager_MainMenu.h"
+#include "remote/GUI_CrossPromotion.h"
 #include "notify/AndroidBackButton.h"
 #include "notify/IngameNotificationObject.h"
 #include "notify/Manager_Notifications.h"
@@ -189,10 +190,13 @@ TEST_F(MainMenuTest, TheMenuSceneWiresItsScreenButtonsSlotAndMusic) {
                              MainMenuButton::PRIVACY, MainMenuButton::LOGOUT}) {
         EXPECT_TRUE(values.contains(v)) << engine::enumName(v);
     }
-    // The slot cross-promotion fills, empty.
+    // The slot holds the menu's cross-promotion banner.
     engine::Entity* slot = engine().find("PromotionSlot");
     ASSERT_NE(slot, nullptr);
-    EXPECT_TRUE(slot->transform().children().empty());
+    ASSERT_EQ(slot->transform().children().size(), 1u);
+    const auto* banner = slot->transform().children().front()->entity().getComponent<GUI_CrossPromotion>();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->promoLocation, GUI_CrossPromotion::PromoLocation::PROMO_MENU);
     // The menu's song plays on the music source of the persistent object.
     engine::AudioSource* music = Manager_GameMenu::instance()->audioSource.get();
     ASSERT_NE(music, nullptr);

@@ -126,7 +126,10 @@ TEST_F(ShippedRemote, TheShippedTemplatesAreWired) {
     EXPECT_TRUE(contents->PopupHeaderLabel && contents->PromoLabel && contents->PromoImage);
     EXPECT_EQ(contents->Images.size(), 6u);
     e.frame(1.0 / 60.0);
-    const auto slots = e.findComponents<GUI_CrossPromotion>();
+    std::vector<GUI_CrossPromotion*> slots;  // these two, not the menu scene's own
+    for (GUI_CrossPromotion* slot : e.findComponents<GUI_CrossPromotion>()) {
+        if (slot->transform().parent() == &root->transform()) slots.push_back(slot);
+    }
     ASSERT_EQ(slots.size(), 2u);
     for (GUI_CrossPromotion* slot : slots) {
         const bool menu = slot->promoLocation == GUI_CrossPromotion::PromoLocation::PROMO_MENU;
@@ -143,7 +146,18 @@ TEST_F(ShippedRemote, TheShippedTemplatesAreWired) {
     FirebaseRemoteConfigManager::fetchedData() = {"market://details?id=com.drivesim.variant3", 2, "Try it", true, false};
     CrossPromoActivator::AlreadyShownInSession() = false;
     e.frame(1.0 / 60.0);
-    ASSERT_TRUE(activator->CrossPromoPopUp->activeSelf());
+    // One pop-up a session: the first activator to see the promotion shows it (the menu scene's
+    // own, when it is loaded, or this one).
+    CrossPromoActivator* shown = nullptr;
+    int showing = 0;
+    for (CrossPromoActivator* each : e.findComponents<CrossPromoActivator>()) {
+        if (each->CrossPromoPopUp && each->CrossPromoPopUp->activeSelf()) {
+            shown = each;
+            ++showing;
+        }
+    }
+    ASSERT_EQ(showing, 1);
+    activator = shown;
     auto click = [&](engine::Entity& under, CrossPromotionButton::Action action) {
         for (auto* button : under.getComponentsInChildren<CrossPromotionButton>()) {
             if (button->action == action) {
@@ -153,8 +167,8 @@ TEST_F(ShippedRemote, TheShippedTemplatesAreWired) {
         }
         return false;
     };
-    ASSERT_TRUE(click(**popUp, CrossPromotionButton::Action::OPEN_POPUP_LINK));
-    ASSERT_TRUE(click(**popUp, CrossPromotionButton::Action::CLOSE_POPUP));
+    ASSERT_TRUE(click(activator->entity(), CrossPromotionButton::Action::OPEN_POPUP_LINK));
+    ASSERT_TRUE(click(activator->entity(), CrossPromotionButton::Action::CLOSE_POPUP));
     EXPECT_FALSE(activator->CrossPromoPopUp->activeSelf());
     for (GUI_CrossPromotion* slot : slots) {
         if (slot->promoLocation == GUI_CrossPromotion::PromoLocation::PROMO_MENU) {

@@ -185,10 +185,12 @@ def screen():
         button("Logout", LOGOUT, "LOGOUT", "logout", SECONDARY_LOOK,
                {"anchor": "TopRight", "position": (-24, -24), "size": (172, 56)},
                {"anchor": "TopRight", "position": (-16, -16), "size": (160, 52)}, text_size=22, active=False),
-        # Cross-promotion fills this slot; it is empty (and draws nothing) until then.
+        # The cross-promotion banner: it shows only while the remote configuration names a
+        # promotion the player has not followed yet.
         node("PromotionSlot", components=[
             {"type": "Widget", "fields": _placement(anchor="Right", position=(-64, -20), size=(400, 250))},
-            portrait(anchor="Top", position=(0, -350), size=(600, 240))]),
+            portrait(anchor="Top", position=(0, -350), size=(600, 240))],
+            children=[{"template": "templates/PromotionSlotMenu.json"}]),
     ])
     mode = node("GameModePanel", MODE_PANEL, [panel(anchor="Stretch", size=(0, 0))], [
         node("Shade", components=[sprite("white", [0.04, 0.05, 0.07, 0.45], anchor="Stretch", size=(0, 0))]),
@@ -231,4 +233,6 @@ def screen():
         # A shade on the left (on top in portrait) keeps the texts readable over the city.
         *_shade(),
         title, main, mode, banner,
+        # The promotion pop-up, over everything but the notification pop-ups added later.
+        {"template": "templates/CrossPromoPopUp.json"},
     ])
