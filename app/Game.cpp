@@ -11,6 +11,7 @@
 #include "core/CoreComponents.h"
 #include "drive/DriveComponents.h"
 #include "menus/MenuComponents.h"
+#include "modes/ModesComponents.h"
 #include "notify/NotifyComponents.h"
 #include "publisher/DepotComponents.h"
 #include "publisher/DepotSettings.h"
@@ -57,6 +58,7 @@ void registerGameComponents(engine::ComponentRegistry& registry) {
     registerDepotComponents(registry);
     services::registerServiceComponents(registry);
     registerRemoteComponents(registry);
+    registerModesComponents(registry);
 }
 
 std::filesystem::path Game::defaultContentRoot() {

@@ -1,4 +1,5 @@
 #include "headless/GameReport.h"
+#include "headless/PropsReport.h"
 
 #include <memory>
 
@@ -81,6 +82,7 @@ void addGameReport(Report& report, engine::Engine& engine) {
         game["trafficCars"] = traffic;
         game["trafficColors"] = std::move(colors);
         game["waitPanelFrames"] = *waitFrames;
+        game["crashedProps"] = crashedPropsReport();
         return game;
     });
 }
