@@ -71,8 +71,10 @@ void BM_WorldFrame(benchmark::State& state) {
 BENCHMARK(BM_WorldFrame)->ArgName("props")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 /// The 60 frames after 30 props crash at once (wherever they stand), each knocked up and
-/// sideways; they are put back (untimed) before the next round. Props farther than 40 m from the
-/// car would go back by distance at once, so the resetDistance of the thirty is raised.
+/// sideways, armed in the frame before; they are put back (untimed) before the next round. The
+/// counters give the worst of the arming frames, of the crash's frames and of the frames after.
+/// Props farther than 40 m from the car would go back by distance at once, so the resetDistance
+/// of the thirty is raised.
 void BM_ThirtyPropsCrash(benchmark::State& state) {
     LoadedWorld w = loadWorld(true);
     if (!w.engine || w.props.size() < 30) {
@@ -87,12 +89,21 @@ void BM_ThirtyPropsCrash(benchmark::State& state) {
             chosen.push_back(prop);
         }
     }
-    double firstMs = 0.0, worstMs = 0.0;  // the frame that builds their solid shapes; the worst after it
+    double armMs = 0.0, firstMs = 0.0, worstMs = 0.0;  // arming them all; the crash's frame; the worst after it
+    auto timed = [&w] {
+        const auto start = std::chrono::steady_clock::now();
+        w.engine->frame(kStep);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
     for (auto _ : state) {
         state.PauseTiming();
+        // Armed in the frame before (a car comes near them first): their solid shapes are made there.
+        for (auto& prop : chosen) {
+            if (prop) prop->Arm();
+        }
+        armMs = std::max(armMs, timed());
         for (auto& prop : chosen) {
             if (!prop) continue;
-            prop->Arm();
             prop->Crash();
             if (auto* body = prop->getComponent<physics::RigidBody>()) {
                 body->addForce({1.5f, 3.0f, 0.5f}, physics::ForceMode::VelocityChange);
@@ -100,9 +111,7 @@ void BM_ThirtyPropsCrash(benchmark::State& state) {
         }
         state.ResumeTiming();
         for (int i = 0; i < 60; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            w.engine->frame(kStep);
-            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            const double ms = timed();
             (i == 0 ? firstMs : worstMs) = std::max(i == 0 ? firstMs : worstMs, ms);
         }
         state.PauseTiming();
@@ -113,6 +122,7 @@ void BM_ThirtyPropsCrash(benchmark::State& state) {
         w.engine->frame(kStep);
         state.ResumeTiming();
     }
+    state.counters["arm_frame_ms"] = armMs;
     state.counters["first_frame_ms"] = firstMs;
     state.counters["worst_later_frame_ms"] = worstMs;
     state.counters["frames"] = benchmark::Counter(60.0 * static_cast<double>(state.iterations()));
