@@ -1,5 +1,6 @@
 // The generated crashable props (tools/world, worldgen/crashables.py) as the game loads them: each
-// prop's wiring, where it stands (off the roads, clear of the start points), how many there are,
+// prop's wiring, where it stands (off the roads and the traffic's lanes and junction curves, clear
+// of the start points), how many there are,
 // and meshes that look like what they are.
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/services/LocalNotificationService.h"
+#include "platform/traffic/LaneGraph.h"
 #include "scenario/MultigameResources.h"
 
 namespace {
@@ -94,6 +96,13 @@ TEST_F(PropsContentTest, EveryPropIsWiredAsACrashableAtRestOffTheRoadsAndClearOf
     auto& world = physics::attach(engine());
     ASSERT_TRUE(world.raycast(starts.front() + glm::vec3(0.0f, 1.0f, 0.0f), {0.0f, -1.0f, 0.0f}, 2.5f, layerBit("Road")))
         << "the road check below sees the roads";
+    // The traffic's lanes, junction curves included: a traffic car reaches 0.9 m either side.
+    const traffic::LaneGraph* lanes = traffic::LaneGraph::find(engine());
+    ASSERT_NE(lanes, nullptr);
+    ASSERT_GT(lanes->lanes().size(), 100u);
+    traffic::LaneGraph::NearestOptions near;
+    near.includeConnectors = true;
+    near.maxDistance = 1.1f;
     std::map<std::string, int> perZone;
     std::set<std::string> kinds;
     int notRespawnable = 0, flat = 0;
@@ -136,6 +145,10 @@ TEST_F(PropsContentTest, EveryPropIsWiredAsACrashableAtRestOffTheRoadsAndClearOf
                 const glm::vec3 p = e.transform().position() + e.transform().rotation() * glm::vec3(local.x, 0.0f, local.z);
                 EXPECT_FALSE(world.raycast(p + glm::vec3(0.0f, 1.0f, 0.0f), {0.0f, -1.0f, 0.0f}, 1.5f, layerBit("Road")))
                     << "on a road at (" << p.x << ", " << p.z << ")";
+                const auto lane = lanes->nearest(p, near);
+                EXPECT_FALSE(lane.has_value()) << "in the way of the traffic at (" << p.x << ", " << p.z << "): "
+                                               << (lane ? lanes->lane(lane->lane).key : std::string()) << " "
+                                               << (lane ? lane->offset : 0.0f) << " m";
             }
         }
         for (const glm::vec3& s : starts) {

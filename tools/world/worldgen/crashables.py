@@ -212,8 +212,54 @@ def footprint_corners(kind, pos, heading):
     return [(pos[0] + x * c + z * s, pos[2] - x * s + z * c) for x, z in ((x0, z0), (x1, z0), (x1, z1), (x0, z1))]
 
 
+CAR_HALF_WIDTH = 0.9  # m: how far a traffic car reaches from the lane it follows
+
+
+def _junction_boxes(graph, zone):
+    """Where the traffic's lane connectors run at the zone's junctions and bends, grown by a car's
+    half width and ROAD_CLEARANCE: (node position, half size, square) — a square box round the
+    node for the cities' grid-aligned nodes, else a circle. The traffic's lanes stop short of a
+    junction by the widest road's half width plus 3 m (half that plus 0.5 m at a bend) and join
+    by curves that stay within that square (docs/traffic.md); a left turn crosses the sidewalk's
+    corner on its way."""
+    out = []
+    kinds = ST.road_ends(graph)
+    for nid, node in graph.nodes.items():
+        if node.zone != zone and not any(seg.zone == zone for seg, _ in node.ends):
+            continue
+        kind = kinds[nid]
+        if kind not in ("junction", "turn"):
+            continue
+        hw = max(seg.half_width for seg, _ in node.ends)
+        trim = hw + 3.0 if kind == "junction" else (hw + 3.0) / 2 + 0.5
+        square = zone != "Forest"
+        reach = (trim if square else trim * math.sqrt(2.0)) + CAR_HALF_WIDTH + ROAD_CLEARANCE
+        out.append((node.pos, reach, square))
+    return out
+
+
+_BOXES = {}
+
+
+def _in_junction(graph, zone, x, z, r):
+    key = (id(graph), zone)
+    if key not in _BOXES:
+        _BOXES[key] = _junction_boxes(graph, zone)
+    for p, reach, square in _BOXES[key]:
+        if square:
+            if abs(x - p[0]) < reach + r and abs(z - p[2]) < reach + r:
+                return True
+        elif math.hypot(x - p[0], z - p[2]) < reach + r:
+            return True
+    return False
+
+
 def _blocked(graph, zone, volumes, starts, avoid, pos, r, kind=None, heading=0.0):
     """Why a prop of footprint radius r may not stand at pos: None when it may."""
+    # Out of the turning paths: its footprint's corners (a bare point keeps its radius clear).
+    points = footprint_corners(kind, pos, heading) + [(pos[0], pos[2])] if kind else [(pos[0], pos[2])]
+    if any(_in_junction(graph, zone, x, z, 0.0 if kind else r) for x, z in points):
+        return "in a junction's turning paths"
     if CHK._over_a_road(graph, zone, pos[0], pos[2], r + ROAD_CLEARANCE):
         # Near a road: its footprint's corners decide (a long barrier stands along the kerb).
         corners = footprint_corners(kind, pos, heading) if kind else []
@@ -269,17 +315,18 @@ def city_props(plan, graph, city, volumes):
             def at(along, inset):
                 return (cx + tx * along - nx * inset, top, cz + tz * along - nz * inset)
 
-            # The corner at the start of this side.
+            # The corner at the start of this side, just past where turning traffic sweeps.
             kind = rng.choice(CORNER_KINDS)
+            first = _corner_clearance(graph, plan.zone, (cx, cz), (tx, tz))
             if kind == "Cones":
                 for k in range(3):
-                    placer.offer("Cone", at(2.2 + 1.15 * k, 0.5), heading)
+                    placer.offer("Cone", at(first + 0.3 + 1.15 * k, 0.5), heading)
             elif kind == "Barrier":
-                placer.offer("Barrier", at(3.2, 0.5), heading)
+                placer.offer("Barrier", at(first + 0.9, 0.5), heading)
             elif kind == "LampPost":
-                placer.offer("LampPost", at(1.4, 0.7), heading)
+                placer.offer("LampPost", at(first + 0.3, 0.7), heading)
             else:
-                placer.offer("Sign", at(1.6, 0.55), heading)
+                placer.offer("Sign", at(first + 0.45, 0.55), heading)
             # Along the side: bins at the kerb, benches set back, every SIDE_STEP metres.
             n = int((length - 12.0) // SIDE_STEP)
             for k in range(n):
@@ -289,6 +336,15 @@ def city_props(plan, graph, city, volumes):
                 else:
                     placer.offer("Bench", at(along, 2.15), heading)
     return placer.placed
+
+
+def _corner_clearance(graph, zone, corner, along):
+    """Metres along the kerb from a block's corner to the first place outside the junction box
+    there (at least 1.2 m)."""
+    d = 1.2
+    while d < 20.0 and _in_junction(graph, zone, corner[0] + along[0] * d, corner[1] + along[1] * d, 0.25):
+        d += 0.25
+    return d
 
 
 FOREST_STEP = 28.0  # m between the places looked at along a forest road
