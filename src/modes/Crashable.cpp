@@ -151,6 +151,7 @@ void Crashable::onLateFrame() {
 }
 
 void Crashable::PutBack() {
+    if (clearedAway_) return;  // already going at the end of this frame
     if (respawnable) {
         if (crashableReady) {
             if (rigidbodyCollider) engine().destroy(rigidbodyCollider.get());
@@ -168,6 +169,7 @@ void Crashable::PutBack() {
     } else {
         crashed = false;
         checkingResetDistance = false;
+        clearedAway_ = true;
         engine().destroy(&entity());
     }
     onReset.invoke();

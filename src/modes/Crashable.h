@@ -94,4 +94,5 @@ private:
     engine::Ref<physics::RigidBody> body_;    ///< the body added on approach (none when the prop had its own)
     engine::Ref<physics::RigidBody> doomed_;  ///< a body put back this frame, destroyed at its end
     bool armPending_ = false;                 ///< approached while the old body was still going
+    bool clearedAway_ = false;                ///< not respawnable and put back: destroyed at the end of the frame
 };

@@ -256,6 +256,20 @@ TEST_F(CrashableTest, ANonRespawnablePropIsDestroyedOnPutBackAndItsResetCallback
     EXPECT_EQ(Crashable::LiveCrashables(), 0);
 }
 
+TEST_F(CrashableTest, ANonRespawnablePropTakenOutTwiceInOneFrameIsClearedAwayOnce) {
+    // Put back by distance, then met again by the cap's check before the end of the frame.
+    Crashable* bench = makeProp({0.0f, 0.5f, 0.0f}, /*respawnable=*/false);
+    int reset = 0;
+    bench->onReset.add([&] { ++reset; });
+    frames(1);
+    crash(bench);
+    bench->PutBack();
+    bench->PutBack();
+    EXPECT_EQ(reset, 1);
+    frames(1);
+    EXPECT_EQ(reset, 1);
+}
+
 TEST_F(CrashableTest, APlanePropGetsABoxFiveCentimetresLargerThanItsMeshOnEachAxis) {
     engine::Entity* e = engine().createEntity("Sign");
     auto mesh = engine::createPrimitive(engine::PrimitiveType::Quad);
