@@ -43,17 +43,15 @@ KEPT_CLEAR = ("LoadingWait", "Unload")
 FURNITURE_CLEARANCE = 1.2  # m from lamps, traffic-light poles, boards and checkpoint gate posts
 PROP_SPACING = 0.9  # m between the footprints of two props
 
+# Few materials of their own (each is a draw call in every static batch cell that has it): the
+# reflective white and red of cones, signs and barriers are one each; the black of a cone's foot
+# and a bin's lid are the tyres' and the signals' housings.
 MAT.MATERIALS.update({
     "ConeOrange": {"color": "#F2581B", "smoothness": 0.35},
-    "ConeBand": {"color": "#F4F4EE", "emission": "#3A3A36", "smoothness": 0.6},
-    "Rubber": {"color": "#1C1C1E", "smoothness": 0.1},
+    "ReflectiveWhite": {"color": "#F4F4EE", "emission": "#3A3A36", "smoothness": 0.6},
+    "ReflectiveRed": {"color": "#CC1A1C", "emission": "#300404", "smoothness": 0.45},
     "BinGreen": {"color": "#2F6B3A", "smoothness": 0.35},
-    "BinLid": {"color": "#23262A", "smoothness": 0.4},
-    "SignRed": {"color": "#C8161D", "emission": "#300404", "smoothness": 0.5},
-    "SignWhite": {"color": "#F2F2EE", "emission": "#2A2A28", "smoothness": 0.5},
     "SignBack": {"color": "#8C9096", "smoothness": 0.5},
-    "BarrierRed": {"color": "#D01C1C", "emission": "#200202", "smoothness": 0.4},
-    "BarrierWhite": {"color": "#F0F0EA", "emission": "#202020", "smoothness": 0.4},
 })
 
 
@@ -119,9 +117,9 @@ def sign_mesh():
     mesh.face("Red", triangle(1.0, 0.04), (0.0, 0.0, 1.0))
     mesh.face("White", triangle(0.72, 0.045), (0.0, 0.0, 1.0))
     mesh.face("Back", triangle(1.0, 0.035), (0.0, 0.0, -1.0))
-    # The exclamation mark: a bar and a dot.
-    mesh.box("Back", "Back", (0.0, cy + 0.03, 0.047), (0.035, 0.16, 0.004))
-    mesh.box("Back", "Back", (0.0, cy - 0.09, 0.047), (0.035, 0.035, 0.004))
+    # The exclamation mark, dark like the post: a bar and a dot.
+    mesh.box("Post", "Post", (0.0, cy + 0.03, 0.047), (0.035, 0.16, 0.004))
+    mesh.box("Post", "Post", (0.0, cy - 0.09, 0.047), (0.035, 0.035, 0.004))
     return mesh
 
 
@@ -159,11 +157,12 @@ METAL = "audio/PropMetal.wav"
 WOOD = "audio/PropWood.wav"
 
 KINDS = {k.name: k for k in (
-    Kind("Cone", cone_mesh, ["ConeOrange", "ConeBand", "Rubber"], 3.0, PLASTIC, radius=0.21),
-    Kind("Bin", bin_mesh, ["BinGreen", "BinLid"], 14.0, PLASTIC, radius=0.32),
+    Kind("Cone", cone_mesh, ["ConeOrange", "ReflectiveWhite", "Tyre"], 3.0, PLASTIC, radius=0.21),
+    Kind("Bin", bin_mesh, ["BinGreen", "SignalHousing"], 14.0, PLASTIC, radius=0.32),
     # A sign is a thin plate: its box, a little thicker, collides instead of the plate's hull.
-    Kind("Sign", sign_mesh, ["LampPole", "SignRed", "SignWhite", "SignBack"], 12.0, METAL, is_plane=True, radius=0.38),
-    Kind("Barrier", barrier_mesh, ["BarrierRed", "BarrierWhite", "Metal"], 10.0, METAL, radius=0.8),
+    Kind("Sign", sign_mesh, ["LampPole", "ReflectiveRed", "ReflectiveWhite", "SignBack"], 12.0, METAL, is_plane=True,
+         radius=0.38),
+    Kind("Barrier", barrier_mesh, ["ReflectiveRed", "ReflectiveWhite", "Metal"], 10.0, METAL, radius=0.8),
     # A bench that was knocked over is broken: it is cleared away, not put back.
     Kind("Bench", bench_mesh, ["Wood", "Metal"], 40.0, WOOD, respawnable=False, radius=0.9),
     Kind("LampPost", lamp_post_mesh, ["Metal", "LampGlass"], 60.0, METAL, radius=0.24),
