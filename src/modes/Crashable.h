@@ -14,8 +14,8 @@
 // back drops the physics, returns the prop to where it stood and makes it a resting prop again;
 // a prop that is not `respawnable` is destroyed instead. The queue keeps an entry per crash, so a
 // prop that was put back by distance and crashes again is in it twice; the entries of destroyed
-// props (unloaded with their zone, or not respawnable) are dropped as the cap's check meets them
-// and do not count towards the cap.
+// props (unloaded with their zone, or not respawnable) are dropped at each crash, before the cap
+// is checked, and do not count towards it.
 
 #include <deque>
 
