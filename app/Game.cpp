@@ -65,6 +65,7 @@ void registerGameComponents(engine::ComponentRegistry& registry) {
     registerDepotComponents(registry);
     services::registerServiceComponents(registry);
     registerRemoteComponents(registry);
+    registerModesComponents(registry);
 }
 
 std::filesystem::path Game::defaultContentRoot() {

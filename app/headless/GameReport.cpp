@@ -1,4 +1,5 @@
 #include "headless/GameReport.h"
+#include "headless/PropsReport.h"
 
 #include <memory>
 
@@ -83,6 +84,7 @@ void addGameReport(Report& report, engine::Engine& engine) {
         game["trafficColors"] = std::move(colors);
         game["waitPanelFrames"] = *waitFrames;
         game["checkpoint"] = checkpointSummary(engine);
+        game["crashedProps"] = crashedPropsReport();
         return game;
     });
 }

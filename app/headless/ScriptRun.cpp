@@ -17,6 +17,7 @@
 #include "headless/PopupCommands.h"
 #include "headless/PlaceCar.h"
 #include "headless/RemoteReport.h"
+#include "headless/PropsReport.h"
 #include "headless/ShellReport.h"
 #include "headless/WorkshopCommands.h"
 
@@ -79,6 +80,7 @@ void ScriptRun::attach(engine::Engine& engine) {
     addShellReport(*report_, engine);
     addPauseReport(*report_, engine);
     addRemoteReport(*report_, engine);
+    addPropsReport(*report_, engine);
     context_ = std::make_unique<ScriptContext>(ScriptContext{engine, *report_, *capture_});
 }
 

@@ -2,6 +2,7 @@
 
 #include "modes/Arrow.h"
 #include "modes/Checkpoints.h"
+#include "modes/Crashable.h"
 #include "modes/Lifeguard.h"
 #include "modes/UI_TimeCounter.h"
 #include "modes/Waypoint.h"
@@ -22,4 +23,5 @@ void registerModesComponents(engine::ComponentRegistry& registry) {
     registry.add<LimitRotation>("LimitRotation");
     registry.add<Workshop2GameBehaviour>("Workshop2GameBehaviour");
     registry.add<WorkshopDoorEventTrigger>("WorkshopDoorEventTrigger");
+    registry.add<Crashable>("Crashable");
 }

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""Makes the sounds of drivesim: content/audio/GameMusic.wav, MenuMusic.wav and Crash.wav (16-bit PCM, mono).
+"""Makes the sounds of drivesim: content/audio/GameMusic.wav, MenuMusic.wav, Crash.wav and the props'
+crash sounds PropPlastic.wav, PropMetal.wav and PropWood.wav (16-bit PCM, mono).
 
 GameMusic is an eight-second loop (four bars at 120 beats a minute: A minor, F, C, G) of bass,
 pad, arpeggio, kick and hi-hat; every note that rings past the loop's end is wrapped to its
 start, so the loop joins without a seam. MenuMusic, the main menu's, is calmer: a 21-second
 loop (eight bars at 90 beats a minute: C, G, A minor, F twice) of soft bass, pad and a slow arpeggio, no drums,
 wrapped the same way. Crash is a short thump of a car hitting something: a
-falling low tone, a burst of noise and a few metallic partials. Wavetables and a seeded noise
+falling low tone, a burst of noise and a few metallic partials. The props' sounds are shorter
+knocks: a hollow plastic bonk (cones and bins), a ringing clang (signs, barriers, lamp posts) and
+a dry wooden crack (benches). Wavetables and a seeded noise
 generator keep the output the same on every run. This script is the source of truth: change it
 and re-run it, never edit its output.
 
@@ -182,9 +185,46 @@ def crash():
     return buf
 
 
+def knock(seconds, seed, body_hz, body_decay, partials, noise_gain, noise_decay, smooth):
+    """A short hit: a body tone falling a little in pitch, resonant partials (frequency, gain,
+    decay per second) and a burst of low-passed noise (`smooth` 0…1: how much is let through)."""
+    n = int(seconds * RATE)
+    buf = [0.0] * n
+    noise = Noise(seed)
+    low = 0.0
+    phase = 0.0
+    phases = [0.0] * len(partials)
+    for k in range(n):
+        t = k / RATE
+        phase += body_hz * (1.0 + 0.3 * math.exp(-t * 40.0)) * TABLE_SIZE / RATE
+        value = math.exp(-t * body_decay) * SINE[int(phase) % TABLE_SIZE]
+        for p, (freq, gain, decay) in enumerate(partials):
+            phases[p] += freq * TABLE_SIZE / RATE
+            value += gain * math.exp(-t * decay) * SINE[int(phases[p]) % TABLE_SIZE]
+        low += (noise.next() - low) * smooth
+        value += noise_gain * math.exp(-t * noise_decay) * low
+        buf[k] = min(1.0, k / (0.001 * RATE)) * value
+    return buf
+
+
+def prop_plastic():
+    return knock(0.35, 0x9A57, 210.0, 26.0, [(530.0, 0.35, 30.0), (910.0, 0.2, 38.0)], 0.6, 45.0, 0.35)
+
+
+def prop_metal():
+    return knock(0.7, 0x3E7A, 160.0, 18.0, [(740.0, 0.4, 6.0), (1385.0, 0.3, 8.0), (2210.0, 0.18, 11.0),
+                                             (3120.0, 0.1, 15.0)], 0.5, 60.0, 0.6)
+
+
+def prop_wood():
+    return knock(0.4, 0x00D5, 120.0, 22.0, [(380.0, 0.3, 28.0), (640.0, 0.15, 35.0)], 0.9, 30.0, 0.2)
+
+
 def files():
     return {"GameMusic.wav": to_wav(music(), 0.7), "MenuMusic.wav": to_wav(menu_music(), 0.6),
-            "Crash.wav": to_wav(crash(), 0.9)}
+            "Crash.wav": to_wav(crash(), 0.9),
+            "PropPlastic.wav": to_wav(prop_plastic(), 0.8), "PropMetal.wav": to_wav(prop_metal(), 0.7),
+            "PropWood.wav": to_wav(prop_wood(), 0.8)}
 
 
 def main():

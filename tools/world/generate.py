@@ -21,6 +21,7 @@ sys.path.insert(0, HERE)
 
 from worldgen import checks  # noqa: E402
 from worldgen import city as C  # noqa: E402
+from worldgen import crashables as CR  # noqa: E402
 from worldgen import forest as F  # noqa: E402
 from worldgen import layout as L  # noqa: E402
 from worldgen import materials as MAT  # noqa: E402
@@ -54,7 +55,8 @@ def build(content):
         scene, city = S.city_scene(out, plan, graph, volumes, omit_roads=False)
         out.json(f"scenes/{plan.zone}.json", scene)
         cities.append(city)
-    out.json("scenes/Forest.json", S.forest_scene(out, graph, grids, trees, omit_roads=False))
+    forest_props = CR.forest_props(graph, grids, volumes)
+    out.json("scenes/Forest.json", S.forest_scene(out, graph, grids, trees, omit_roads=False, crashables=forest_props))
     out.json("scenes/Park_A.json", S.park_scene(out, L.CITY_A, graph))
     out.json("scenes/World.json", S.world_scene(out, graph, volumes, cities, grids, trees))
     out.json("scenes/Checkpoints.json", S.checkpoints_scene(out, graph, volumes, checks.start_points(graph)))
@@ -74,6 +76,14 @@ def build(content):
         out.json(path, data)
 
     problems = checks.run(graph, grids, volumes, trees, cities)
+    props_by_zone = {c.plan.zone: c.crashables for c in cities}
+    props_by_zone["Forest"] = forest_props
+    problems += CR.problems(graph, volumes, props_by_zone, cities, grids)
+    for zone, placed in props_by_zone.items():
+        kinds = {}
+        for p in placed:
+            kinds[p.kind] = kinds.get(p.kind, 0) + 1
+        print(f"{zone}: {len(placed)} crashable props (" + ", ".join(f"{n} {k}" for k, n in sorted(kinds.items())) + ")")
     return out, graph, volumes, trees, problems
 
 

@@ -163,6 +163,29 @@ std::shared_ptr<const TriangleTree> treeOf(const engine::Mesh& mesh) {
     });
 }
 
+/// The corners of a mesh's convex hull, at scale 1: what is left of its vertices once those inside
+/// the hull are dropped. Made once per mesh (and version of its geometry) and shared by every
+/// convex collider on it, so that arming a prop does not compute its hull again: a scaled hull's
+/// corners are the scaled corners (scaling maps a hull onto the hull of the scaled points).
+struct HullCorners {
+    std::vector<glm::vec3> points;
+};
+
+std::shared_ptr<const HullCorners> hullCornersOf(const engine::Mesh& mesh) {
+    return mesh.derived<HullCorners>([](const engine::Mesh& m) {
+        Hull hull;
+        for (const glm::vec3& v : m.positions()) hull.addPoint(detail::toBt(v), false);
+        hull.optimizeConvexHull();
+        auto corners = std::make_shared<HullCorners>();
+        corners->points.reserve(static_cast<std::size_t>(hull.getNumPoints()));
+        for (int i = 0; i < hull.getNumPoints(); ++i) {
+            const btVector3& p = hull.getUnscaledPoints()[i];
+            corners->points.emplace_back(p.x(), p.y(), p.z());
+        }
+        return std::shared_ptr<const HullCorners>(std::move(corners));
+    });
+}
+
 }  // namespace
 
 engine::Result<void> MeshCollider::prepareTree(const engine::Mesh& m) {
@@ -221,8 +244,13 @@ std::unique_ptr<detail::BuiltShape> MeshCollider::buildShape(const glm::vec3& sc
         }
         auto hull = std::make_unique<Hull>();
         hull->setMargin(kHullMargin);
-        for (const btVector3& p : points) hull->addPoint(p, false);
-        hull->optimizeConvexHull();  // keeps only the hull's corners
+        if (mesh) {
+            // A mesh's corners are computed once and shared (its bounds below stay the vertices').
+            for (const glm::vec3& v : hullCornersOf(*mesh)->points) hull->addPoint(detail::toBt(v * scale), false);
+        } else {
+            for (const btVector3& p : points) hull->addPoint(p, false);
+            hull->optimizeConvexHull();  // keeps only the hull's corners
+        }
         hull->recalcLocalAabb();
         hull->initializePolyhedralFeatures();
         btVector3 lo = points.front(), hi = points.front();

@@ -2,6 +2,8 @@
 
 #include "PhysicsFixture.h"
 
+#include "platform/engine/Mesh.h"
+
 using physics::BoxCollider;
 using physics::QueryTriggers;
 using physics::RigidBody;
@@ -132,4 +134,38 @@ TEST_F(QueryTest, OverlapQueriesFindEachTouchingColliderOnce) {
     EXPECT_EQ(names(world().overlapBox({-0.3f, 0, 3}, {0.1f, 0.1f, 0.5f}, engine::quatFromEuler({0, 90, 0}))),
               (std::vector<std::string>{"A", "B"}));
     EXPECT_TRUE(world().overlapBox({0, 0, 3}, {0.1f, 0.1f, 0.2f}, glm::quat(1, 0, 0, 0), 0).empty());
+}
+
+TEST_F(QueryTest, ConvexHullsOfOneMeshKeepTheirOwnScalesAndIgnoreInnerVertices) {
+    // A 2 m cube's corners and vertices inside it: the hull is the cube, whatever else the mesh has.
+    auto mesh = std::make_shared<engine::Mesh>();
+    std::vector<glm::vec3> points;
+    for (float x : {-1.0f, 1.0f}) {
+        for (float y : {-1.0f, 1.0f}) {
+            for (float z : {-1.0f, 1.0f}) points.emplace_back(x, y, z);
+        }
+    }
+    for (int i = 0; i < 20; ++i) points.emplace_back(0.04f * i - 0.4f, 0.5f - 0.03f * i, 0.02f * i);
+    mesh->setPositions(points);
+    struct Case {
+        glm::vec3 position, scale;
+    };
+    for (const Case c : {Case{{0, 0, 0}, {1, 1, 1}}, Case{{20, 0, 0}, {2, 1, 3}}, Case{{40, 0, 0}, {0.5f, 1, 1}}}) {
+        engine::Entity* e = entity("Hull", c.position);
+        e->transform().setLocalScale(c.scale);
+        auto* hull = e->addComponent<physics::MeshCollider>();
+        hull->setSharedMesh(mesh);
+        hull->setConvex(true);
+    }
+    steps(1);
+    for (const Case c : {Case{{0, 0, 0}, {1, 1, 1}}, Case{{20, 0, 0}, {2, 1, 3}}, Case{{40, 0, 0}, {0.5f, 1, 1}}}) {
+        SCOPED_TRACE(c.position.x);
+        // From above and from the side along z: the scaled half extents, plus the hull's 1 cm margin.
+        const auto top = mustHit(world().raycast(c.position + glm::vec3(0, 10, 0), {0, -1, 0}));
+        EXPECT_NEAR(top.point.y, c.scale.y + 0.01f, 5e-3f);
+        const auto side = mustHit(world().raycast(c.position + glm::vec3(0, 0, -10), {0, 0, 1}));
+        EXPECT_NEAR(side.point.z, -c.scale.z - 0.01f, 5e-3f);
+        const auto end = mustHit(world().raycast(c.position + glm::vec3(10, 0.2f, 0), {-1, 0, 0}));
+        EXPECT_NEAR(end.point.x - c.position.x, c.scale.x + 0.01f, 5e-3f);
+    }
 }

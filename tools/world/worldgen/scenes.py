@@ -4,6 +4,7 @@ import math
 import random
 
 from . import city as C
+from . import crashables as CR
 from . import forest as F
 from . import layout as L
 from . import menu_ui
@@ -142,6 +143,7 @@ def city_scene(out, plan, graph, volumes, omit_roads):
     roads_mesh, roads_collision = graph.build_zone_roads(plan.zone)
     buildings, building_collision = city.buildings_mesh()
     trees, tree_collision = city.trees_mesh()
+    city.crashables = CR.city_props(plan, graph, city, volumes)
     x0, z0, x1, z1 = plan.rect
     ground_y = plan.y - L.GROUND_BELOW_ROAD
     ents = [
@@ -159,6 +161,7 @@ def city_scene(out, plan, graph, volumes, omit_roads):
                                                     mesh_collider(out, f"{plan.zone}_Trees", tree_collision)]),
         street_lamps_entity(out, city.lamps),
         road_ends_entity(out, city.boards),
+        CR.entity_tree(out, city.crashables, entity, comp),
         entity("InfoZone", components=[comp("InfoZone")]),
         entity("SpawnPoint", tag="SpawnPoint", position=zone_spawn_point(graph, plan.zone), rotation=(0, 0, 0)),
     ]
@@ -208,7 +211,7 @@ def road_ends_entity(out, boards):
     return entity("RoadEnds", children=children)
 
 
-def forest_scene(out, graph, grids, trees, omit_roads):
+def forest_scene(out, graph, grids, trees, omit_roads, crashables=()):
     ents = []
     for g in grids:
         # The ground collides with the very triangles it is drawn with.
@@ -228,6 +231,7 @@ def forest_scene(out, graph, grids, trees, omit_roads):
                                          mesh_collider(out, mesh.name, collision)]))
     ents.append(entity("Trees", children=chunks))
     ents.append(road_ends_entity(out, forest_boards(graph, grids)))
+    ents.append(CR.entity_tree(out, crashables, entity, comp))
     ents.append(entity("InfoZone", components=[comp("InfoZone")]))
     ents.append(entity("SpawnPoint", tag="SpawnPoint", position=zone_spawn_point(graph, "Forest"), rotation=(0, 0, 0)))
     if not omit_roads:
