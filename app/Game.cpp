@@ -26,6 +26,7 @@
 #include "platform/engine/RenderComponents.h"
 #include "platform/services/AdvertisingId.h"
 #include "platform/services/DesktopLocalNotifications.h"
+#include "platform/services/ImageFetch.h"
 #include "platform/services/MainThreadQueue.h"
 #include "platform/services/ServiceComponents.h"
 #include "platform/services/Stores.h"
@@ -115,11 +116,20 @@ void provideDepotSettings(engine::Engine& e) {
 
 /// What workers hand to the main thread runs at the end of each frame; the desktop's advertising
 /// identifier is read (or made) in the data directory on a worker.
-void provideAdvertisingId(engine::Engine& e, const std::filesystem::path& dataDirectory) {
+std::shared_ptr<services::MainThreadQueue> provideAdvertisingId(engine::Engine& e, const std::filesystem::path& dataDirectory) {
     auto mainThread = std::make_shared<services::MainThreadQueue>();
     e.addEndOfFrameHook([raw = mainThread.get()] { raw->drain(); });
     e.provide(mainThread);
     e.provide<services::AdvertisingIdService>(std::make_shared<services::InstallAdvertisingId>(dataDirectory, mainThread));
+    return mainThread;
+}
+
+/// Pictures fetched by address (the native-ad cards' images), on a worker, handed over through
+/// the main-thread queue; file: addresses only inside the content folder.
+void provideImageFetch(engine::Engine& e, std::shared_ptr<services::MainThreadQueue> mainThread) {
+    services::ImageFetchSettings settings;
+    settings.contentRoot = e.contentRoot();
+    e.provide(std::make_shared<services::ImageFetch>(std::move(settings), std::move(mainThread)));
 }
 
 }  // namespace
@@ -164,7 +174,7 @@ engine::Result<std::unique_ptr<Game>> Game::create(GameOptions options) {
     installNativeShell(e, *shell);
 
     provideDepotSettings(e);
-    provideAdvertisingId(e, stores->dataDirectory());
+    provideImageFetch(e, provideAdvertisingId(e, stores->dataDirectory()));
     if (options.trafficCars) e.provide(std::make_shared<traffic::TrafficCarCountOverride>(traffic::TrafficCarCountOverride{*options.trafficCars}));
     return game;
 }
