@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "headless/PrivacyReport.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/MeshRenderer.h"
 #include "platform/vehicle/VehicleController.h"
@@ -95,6 +96,7 @@ void startGameModeWhenMenuLoads(engine::Engine& engine, Manager_ScenarioLoader::
         *started = true;
         // The way the main menu's mode buttons start a game (without their rewarded video).
         engine::logInfo("Starting a " + engine::enumName(mode) + " game (development option)");
+        passConsentScreenForDevelopmentStart(engine);
         loader->LoadGame(mode);
     });
 }

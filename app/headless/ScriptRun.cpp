@@ -12,6 +12,7 @@
 #include "headless/HudCommands.h"
 #include "headless/NotificationReport.h"
 #include "headless/PopupCommands.h"
+#include "headless/PrivacyReport.h"
 #include "headless/ShellReport.h"
 
 ScriptRun::ScriptRun(ScriptRunOptions options)
@@ -62,6 +63,7 @@ void ScriptRun::attach(engine::Engine& engine) {
     addAdsReport(*report_, engine);
     addCarReport(*report_, engine);
     addShellReport(*report_, engine);
+    addPrivacyReport(*report_, engine);
     context_ = std::make_unique<ScriptContext>(ScriptContext{engine, *report_, *capture_});
 }
 

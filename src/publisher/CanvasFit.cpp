@@ -1,5 +1,6 @@
 #include "publisher/CanvasFit.h"
 
+#include "platform/ui/Label.h"
 #include "platform/ui/UiRoot.h"
 
 void FitCanvasToScreen(ui::UiRoot& root, int screenWidth, int screenHeight, float longSide, float shortSide) {
@@ -10,4 +11,9 @@ void FitCanvasToScreen(ui::UiRoot& root, int screenWidth, int screenHeight, floa
         root.scaleMode = ui::ScaleMode::MatchWidth;  // 0
         root.referenceResolution = {shortSide, longSide};
     }
+}
+
+void FitLabelHeightToText(ui::Label& label) {
+    const float height = label.textSize().y + 16.0f;  // a little room below the last line
+    if (label.textSize().y > 0.0f && label.size.y != height) label.size.y = height;
 }

@@ -36,6 +36,10 @@ void JPrivacyPolicy::onFrame() {
     if (auto* root = entity().getComponentInParent<ui::UiRoot>()) FitCanvasToScreen(*root, fittedWidth_, fittedHeight_, 1280.0f, 720.0f);
 }
 
+void JPrivacyPolicy::onLateFrame() {
+    if (ui::Label* label = content.get()) FitLabelHeightToText(*label);
+}
+
 const std::string& JPrivacyPolicy::documentKey(ShowContent which) const {
     switch (which) {
         case ShowContent::个人信息搜集: return 个人信息搜集Txt;

@@ -46,6 +46,7 @@ public:
 
     void onStart() override;
     void onFrame() override;
+    void onLateFrame() override;
 
     /// Puts the document into `content` and activates the screen.
     void ShowInfo(ShowContent which);

@@ -4,6 +4,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
+#include "publisher/CanvasFit.h"
 
 void ShowInfo::describe(engine::ComponentType<ShowInfo>& type) {
     type.field("panel", &ShowInfo::panel)
@@ -18,6 +19,10 @@ void ShowInfo::onCreate() {
     engine().keepAcrossLoads(entity());
     if (ui::ScrollView* scroll = _Scroll.get()) _text = engine::Ref<ui::Label>(scroll->entity().getComponentInChildren<ui::Label>(true));
     if (engine::Entity* p = panel.get()) p->setActive(false);
+}
+
+void ShowInfo::onLateFrame() {
+    if (ui::Label* text = _text.get()) FitLabelHeightToText(*text);
 }
 
 ui::Label* ShowInfo::textLabel() const { return _text.get(); }

@@ -30,6 +30,7 @@ public:
     std::string 权限清单;                ///< key of the permission list
 
     void onCreate() override;
+    void onLateFrame() override;
 
     /// By id, the document and its title; an id that names no document keeps both. Then the
     /// text scrolls to its top and the panel shows exactly when `isActive`.
