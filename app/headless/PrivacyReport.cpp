@@ -3,6 +3,7 @@
 #include "platform/engine/EnumNames.h"
 #include "platform/engine/Log.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Sprite.h"
 #include "publisher/ADCanvasIconInfo.h"
 #include "publisher/ADCanvasInfo.h"
@@ -40,13 +41,18 @@ void addPrivacyReport(Report& report, engine::Engine& engine) {
     report.addSection("privacy", [&engine]() -> Json {
         const JPrivacyPolicy* screen = engine.findComponent<JPrivacyPolicy>();
         Json page = nullptr;
-        if (screen && activeSelf(screen->view)) page = engine::enumName(screen->CurrentShowContent);
+        Json scroll = nullptr;
+        if (screen && activeSelf(screen->view)) {
+            page = engine::enumName(screen->CurrentShowContent);
+            if (const ui::ScrollView* view = screen->contentScroll.get(); view && view->content.get()) scroll = view->content->position.y;
+        }
         const ShowInfo* viewer = engine.findComponent<ShowInfo>();
         Json viewerTitle = nullptr;
         if (viewer && viewer->shown()) viewerTitle = viewer->title.get() ? Json(viewer->title->key()) : Json("");
         return {{"consentStored", JPrivacyPolicy::ConsentStored(engine)},
                 {"screenShown", screen != nullptr},
                 {"page", page},
+                {"scroll", scroll},
                 {"viewer", viewerTitle}};
     });
     report.addSection("nativeAd", [&engine]() -> Json {

@@ -3,7 +3,8 @@
 //
 //   privacy  {"consentStored", "screenShown", "page"}: the consent stored in the plain
 //            preferences, the consent screen up, and what it shows (the document name of its
-//            detail view, or null); `viewer` the document viewer's title key when it is open
+//            detail view, or null); `scroll` how far (canvas units) that document is scrolled
+//            down; `viewer` the document viewer's title key when it is open
 //   nativeAd {"present", "shown", "adId", "media", "card", "closeArea", "images"}
 //   iconAd   {"present", "shown", "mini", "adId", "media", "element", "closeArea", "images"}
 // A card's rectangles are {"x", "y", "width", "height"} in screen pixels from the bottom-left;

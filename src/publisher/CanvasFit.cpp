@@ -13,7 +13,11 @@ void FitCanvasToScreen(ui::UiRoot& root, int screenWidth, int screenHeight, floa
     }
 }
 
-void FitLabelHeightToText(ui::Label& label) {
+void FitLabelHeightToText(ui::Label& label, std::string& measuredText) {
+    if (label.text() != measuredText) {
+        measuredText = label.text();
+        if (auto* root = label.entity().getComponentInParent<ui::UiRoot>()) root->rebuild();
+    }
     const float height = label.textSize().y + 16.0f;  // a little room below the last line
     if (label.textSize().y > 0.0f && label.size.y != height) label.size.y = height;
 }

@@ -37,7 +37,7 @@ void JPrivacyPolicy::onFrame() {
 }
 
 void JPrivacyPolicy::onLateFrame() {
-    if (ui::Label* label = content.get()) FitLabelHeightToText(*label);
+    if (ui::Label* label = content.get()) FitLabelHeightToText(*label, measuredText_);
 }
 
 const std::string& JPrivacyPolicy::documentKey(ShowContent which) const {

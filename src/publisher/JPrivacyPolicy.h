@@ -66,6 +66,7 @@ public:
 
 private:
     int fittedWidth_ = 0, fittedHeight_ = 0;
+    std::string measuredText_;  ///< the document text last measured for its height
 };
 
 DRIVESIM_ENUM_NAMES(JPrivacyPolicy::ShowContent, 第三方, 个人信息搜集, 权限清单);

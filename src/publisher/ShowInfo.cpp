@@ -22,7 +22,7 @@ void ShowInfo::onCreate() {
 }
 
 void ShowInfo::onLateFrame() {
-    if (ui::Label* text = _text.get()) FitLabelHeightToText(*text);
+    if (ui::Label* text = _text.get()) FitLabelHeightToText(*text, measuredText_);
 }
 
 ui::Label* ShowInfo::textLabel() const { return _text.get(); }

@@ -39,4 +39,5 @@ public:
 
 private:
     engine::Ref<ui::Label> _text;
+    std::string measuredText_;  ///< the document text last measured for its height
 };
