@@ -2,6 +2,7 @@
 
 #include "QualitySetting.h"
 #include "core/Data_PlayerSettings.h"
+#include "publisher/JPrivacyPolicy.h"
 #include "vehicle/CarStatus.h"
 
 std::vector<services::GameKey> gameStoredKeys() {
@@ -21,5 +22,6 @@ std::vector<services::GameKey> gameStoredKeys() {
         {CarStatus::KEY_CAR_CURRENT_COLOR_G, kProtected, ValueType::Float},
         {CarStatus::KEY_CAR_CURRENT_COLOR_B, kProtected, ValueType::Float},
         {kQualityKey, kProtected, ValueType::Text},
+        {JPrivacyPolicy::kConsentKey, !kProtected, ValueType::Text},
     };
 }
