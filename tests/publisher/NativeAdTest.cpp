@@ -2,6 +2,7 @@
 // media of each creative type with their pictures fetched, the reports, positions and failures.
 
 #include "ShippedScreensFixture.h"
+#include "support/HostileJson.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Sprite.h"
 #include "platform/ui/UiRoot.h"
@@ -312,4 +313,30 @@ TEST_F(NativeAdTest, TheCardCanvasFitsTheScreensShape) {
     frames(1);
     EXPECT_EQ(root->scaleMode, ui::ScaleMode::MatchWidth);
     EXPECT_EQ(root->referenceResolution, glm::vec2(576, 1024));
+}
+
+TEST_F(NativeAdTest, HostileMessagesNeverBreakTheCards) {
+    const std::string valid =
+        R"({"code":200,"adList":[{"adId":"h","title":"T","source":"S","icon":"file:c.png","clickBtnTxt":"Go","creativeType":8,)"
+        R"("imgUrlList":["file:a.png","file:b.png"],"videoUrlList":[],"videoRatio":[],"interactionType":1}],)"
+        R"("config":{"closeBgBtn":true,"isTest":true,"isTextBtn":false,"closeBtnWidth":10,"closeBtnHeight":10,"closePosX":1,"closePosY":2},)"
+        R"("icon":{"type":2,"horizontal":"right","vertical":"top","horizontal_num":5,"vertical_num":5}})";
+    std::size_t shown = 0;
+    auto feed = [&](const std::string& text) {
+        receiver->callNaviteData(text);
+        receiver->callIconNaviteData(text);
+        shown += canvas->shown() ? 1 : 0;
+    };
+    const auto typed = hostile::forEachWrongType(nlohmann::json::parse(valid), 40, [&](const nlohmann::json& variant, const std::string&) {
+        feed(variant.dump());
+    });
+    const auto mutated = hostile::forEachMutatedText(valid, hostile::rounds(600), 21, [&](const std::string& text, const std::string&) {
+        feed(text);
+    });
+    EXPECT_GT(typed + mutated, 1000u);
+    EXPECT_GT(shown, 0u);
+    framesUntil([&] { return engine().service<services::ImageFetch>()->pending() == 0; });
+    frames(2);
+    EXPECT_EQ(log().count("", engine::LogLevel::Error) - log().count("-----------------", engine::LogLevel::Error), 0u)
+        << "no error but the icon canvas's failed downloads";
 }
