@@ -112,7 +112,8 @@ ImageFetch::ImageFetch(ImageFetchSettings settings, std::shared_ptr<MainThreadQu
     shared_->owner = this;
     initCurlOnce();
     multi_ = curl_multi_init();
-    thread_ = std::thread([this] { worker(); });
+    // The worker gets its weak pointer here, before the owner could drop the shared part.
+    thread_ = std::thread([this, weak = std::weak_ptr<Shared>(shared_)] { worker(weak); });
 }
 
 ImageFetch::~ImageFetch() {
@@ -184,10 +185,9 @@ void ImageFetch::finish(const std::string& url, ImageFetchResult result) {
     }
 }
 
-void ImageFetch::worker() {
+void ImageFetch::worker(const std::weak_ptr<Shared>& shared) {
     CURLM* multi = static_cast<CURLM*>(multi_);
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> transfers;
-    const std::weak_ptr<Shared> shared = shared_;
 
     auto deliver = [this, shared](std::string url, std::vector<std::uint8_t> bytes, std::string error) {
         ImageFetchResult result{url, nullptr, std::move(error)};

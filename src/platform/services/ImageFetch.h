@@ -95,7 +95,7 @@ private:
     };
     struct Shared;  ///< the part the posted results reach through a weak pointer
 
-    void worker();
+    void worker(const std::weak_ptr<Shared>& shared);
     void finish(const std::string& url, ImageFetchResult result);  ///< main thread
 
     ImageFetchSettings settings_;
