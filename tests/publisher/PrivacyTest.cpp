@@ -217,3 +217,15 @@ TEST_F(PrivacyTest, ThePermissionIsNotGrantedAndARequestWithoutAPluginDoesNothin
     EXPECT_EQ(log().count("[DEBUG] - Error asking to grant permission no such method", engine::LogLevel::Error), 1u);
     EXPECT_FALSE(GrantNativePermission::IsPermissionGranted());
 }
+
+TEST_F(PrivacyTest, TheShippedOverlaysNeverHostOtherScreensPopUps) {
+    consent();
+    viewer();
+    for (const char* path : {"templates/NativeAdCanvas.json", "templates/NativeAdIconCanvas.json"}) instantiate(path);
+    for (ui::UiRoot* root : ui::UiRoot::activeRoots(engine())) EXPECT_TRUE(root->overlay) << root->entity().name();
+    EXPECT_EQ(ui::UiRoot::hostRoot(engine()), nullptr);
+    ui::UiRoot* menu = engine().createEntity("MenuCanvas")->addComponent<ui::UiRoot>();
+    frames(1);
+    EXPECT_EQ(ui::UiRoot::hostRoot(engine()), menu) << "a scene's root, enabled after the kept overlays";
+    EXPECT_EQ(ui::UiCamera::main(engine()), &menu->camera());
+}
