@@ -173,8 +173,15 @@ void ImageFetch::finish(const std::string& url, ImageFetchResult result) {
     if (result.ok()) {
         it->second.image = result.image;
         it->second.keptAt = kept_.insert(kept_.end(), url);
-        while (kept_.size() > settings_.keptImages) {
-            entries_.erase(kept_.front());
+        keptPixelBytes_ += result.image->rgba.size();
+        // The oldest go first; the newest stays even when it alone is over the byte budget (its
+        // waiting handlers hold it anyway).
+        while (kept_.size() > 1 && (kept_.size() > settings_.keptImages || keptPixelBytes_ > settings_.keptBytes)) {
+            auto oldest = entries_.find(kept_.front());
+            if (oldest != entries_.end()) {
+                keptPixelBytes_ -= oldest->second.image->rgba.size();
+                entries_.erase(oldest);
+            }
             kept_.pop_front();
         }
     } else {

@@ -13,8 +13,8 @@
 // the decode limits all fail with a message saying so.
 //
 // Each address is requested once: requests for an address on its way join it, and a picture
-// that arrived is kept (the last `keptImages` of them) and handed to later requests without a
-// transfer. A failure is not kept; a later request tries again.
+// that arrived is kept and handed to later requests without a transfer (the last `keptImages`,
+// within `keptBytes` of pixels). A failure is not kept; a later request tries again.
 
 #include <atomic>
 #include <condition_variable>
@@ -44,7 +44,8 @@ struct ImageFetchSettings {
     long totalTimeoutMs = 30'000;        ///< the whole transfer, redirects included
     long stallSeconds = 10;              ///< no byte at all for this long ends the transfer
     long maxRedirects = 3;
-    std::size_t keptImages = 32;         ///< arrived pictures kept for later requests
+    std::size_t keptImages = 32;         ///< arrived pictures kept for later requests, at most…
+    std::size_t keptBytes = 64u << 20;   ///< …and at most this many bytes of pixels together
     ImageDecodeLimits decode;
 };
 
@@ -103,6 +104,7 @@ private:
     std::shared_ptr<Shared> shared_;
     std::unordered_map<std::string, Entry> entries_;  ///< main thread only
     std::list<std::string> kept_;                     ///< arrived addresses, oldest first
+    std::size_t keptPixelBytes_ = 0;                  ///< of the pictures kept
     std::atomic<std::size_t> started_{0};
 
     std::mutex mutex_;

@@ -215,3 +215,25 @@ TEST(ImageDecode, MutatedPicturesDecodeOrFailWithinTheLimits) {
     }
     EXPECT_GT(decoded, 0) << "some mutations leave a readable picture";
 }
+
+TEST_F(ImageFetchTest, KeptPicturesStayWithinTheirCountAndBytes) {
+    settings_.keptImages = 2;
+    settings_.keptBytes = 3 * 16 * 16 * 4;  // three 16 × 16 pictures
+    for (const char* path : {"/1.png", "/2.png", "/3.png"}) {
+        server_.set(path, {LoopbackHttpServer::Answer::Kind::Body, 200, encoded(16, 16, false), ""});
+    }
+    server_.set("/big.png", {LoopbackHttpServer::Answer::Kind::Body, 200, encoded(32, 32, false), ""});
+    (void)fetchAll({server_.url("/1.png")});
+    (void)fetchAll({server_.url("/2.png")});
+    (void)fetchAll({server_.url("/3.png")});  // the third: the first goes
+    (void)fetchAll({server_.url("/2.png"), server_.url("/3.png")});
+    EXPECT_EQ(server_.hits("/2.png"), 1);
+    EXPECT_EQ(server_.hits("/3.png"), 1);
+    (void)fetchAll({server_.url("/1.png")});
+    EXPECT_EQ(server_.hits("/1.png"), 2) << "dropped by the count";
+    (void)fetchAll({server_.url("/big.png")});  // four pictures' bytes: only it stays
+    (void)fetchAll({server_.url("/1.png")});
+    EXPECT_EQ(server_.hits("/1.png"), 3) << "dropped by the bytes";
+    (void)fetchAll({server_.url("/big.png")});
+    EXPECT_EQ(server_.hits("/big.png"), 2) << "and the big one went when /1.png came back";
+}
