@@ -29,6 +29,7 @@
 #include "platform/engine/RenderComponents.h"
 #include "platform/services/AdvertisingId.h"
 #include "platform/services/DesktopLocalNotifications.h"
+#include "platform/services/ImageFetch.h"
 #include "platform/services/MainThreadQueue.h"
 #include "platform/services/ObjectStorage.h"
 #include "platform/services/ServiceComponents.h"
@@ -150,6 +151,14 @@ void provideRemoteConfiguration(engine::Engine& e, const GameOptions& options, s
     e.provide(std::make_shared<CrossPromotionSettings>(std::move(*promotion)));
 }
 
+/// Pictures fetched by address (the native-ad cards' images), on a worker, handed over through
+/// the main-thread queue; file: addresses only inside the content folder.
+void provideImageFetch(engine::Engine& e, std::shared_ptr<services::MainThreadQueue> mainThread) {
+    services::ImageFetchSettings settings;
+    settings.contentRoot = e.contentRoot();
+    e.provide(std::make_shared<services::ImageFetch>(std::move(settings), std::move(mainThread)));
+}
+
 }  // namespace
 
 engine::Result<std::unique_ptr<Game>> Game::create(GameOptions options) {
@@ -193,6 +202,7 @@ engine::Result<std::unique_ptr<Game>> Game::create(GameOptions options) {
 
     provideDepotSettings(e);
     auto mainThread = provideAdvertisingId(e, stores->dataDirectory());
+    provideImageFetch(e, mainThread);
     provideRemoteConfiguration(e, options, std::move(mainThread));
     installAdNetworks(e, options.ads);
     if (options.timeZone) e.provide<services::TimeZoneService>(std::make_shared<services::FixedTimeZone>(*options.timeZone));

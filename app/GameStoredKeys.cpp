@@ -4,6 +4,7 @@
 #include "core/Data_PlayerSettings.h"
 #include "menus/Data_MainMenu.h"
 #include "remote/Data_CrossPromotion.h"
+#include "publisher/JPrivacyPolicy.h"
 #include "vehicle/CarStatus.h"
 
 std::vector<services::GameKey> gameStoredKeys() {
@@ -32,5 +33,6 @@ std::vector<services::GameKey> gameStoredKeys() {
         {Data_CrossPromotion::KEY_PROMO_PAUSE_LAUNCHED, kProtected, ValueType::Bool},
         {Data_CrossPromotion::KEY_PROMO_MENU_FOLLOWED, kProtected, ValueType::Int},
         {Data_CrossPromotion::KEY_PROMO_PAUSE_FOLLOWED, kProtected, ValueType::Int},
+        {JPrivacyPolicy::kConsentKey, !kProtected, ValueType::Text},
     };
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "headless/CheckpointReport.h"
+#include "headless/PrivacyReport.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/MeshRenderer.h"
 #include "platform/vehicle/VehicleController.h"
@@ -99,6 +100,7 @@ void startGameModeWhenMenuLoads(engine::Engine& engine, Manager_ScenarioLoader::
         *started = true;
         // The way the main menu's mode buttons start a game (without their rewarded video).
         engine::logInfo("Starting a " + engine::enumName(mode) + " game (development option)");
+        passConsentScreenForDevelopmentStart(engine);
         loader->LoadGame(mode);
     });
 }

@@ -18,6 +18,7 @@
 #include "headless/PlaceCar.h"
 #include "headless/RemoteReport.h"
 #include "headless/PropsReport.h"
+#include "headless/PrivacyReport.h"
 #include "headless/ShellReport.h"
 #include "headless/WorkshopCommands.h"
 
@@ -81,6 +82,7 @@ void ScriptRun::attach(engine::Engine& engine) {
     addPauseReport(*report_, engine);
     addRemoteReport(*report_, engine);
     addPropsReport(*report_, engine);
+    addPrivacyReport(*report_, engine);
     context_ = std::make_unique<ScriptContext>(ScriptContext{engine, *report_, *capture_});
 }
 

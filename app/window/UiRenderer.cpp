@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include <glm/gtc/type_ptr.hpp>
 
 #include "GlShader.h"
+#include "platform/ui/RuntimeImages.h"
 #include "platform/ui/UiResources.h"
 
 namespace window {
@@ -72,6 +74,7 @@ engine::Result<std::unique_ptr<UiRenderer>> UiRenderer::create(TextureCache& tex
 
 UiRenderer::~UiRenderer() {
     for (auto& [id, uploaded] : atlases_) gl::DeleteTextures(1, &uploaded.texture);
+    for (auto& [name, uploaded] : runtimeImages_) gl::DeleteTextures(1, &uploaded.texture);
     gl::DeleteBuffers(1, &buffer_);
     gl::DeleteVertexArrays(1, &vao_);
     gl::DeleteProgram(program_);
@@ -112,8 +115,41 @@ void UiRenderer::addQuad(const glm::vec2 (&c)[4], const glm::vec2 (&uvs)[4], con
     batches_.back().count += 6;
 }
 
+GLuint UiRenderer::runtimeTexture(std::string_view name) {
+    if (auto it = runtimeImages_.find(std::string(name)); it != runtimeImages_.end()) return it->second.texture;
+    std::shared_ptr<const engine::Image> image = ui::RuntimeImages::of(engine_).find(name);
+    if (!image || image->empty()) return textures_.white();
+    // Pictures list their top row first; GL's v = 0 is the bottom.
+    const std::size_t row = static_cast<std::size_t>(image->width) * 4;
+    std::vector<std::uint8_t> flipped(row * static_cast<std::size_t>(image->height));
+    for (int y = 0; y < image->height; ++y) {
+        std::memcpy(flipped.data() + static_cast<std::size_t>(image->height - 1 - y) * row,
+                    image->rgba.data() + static_cast<std::size_t>(y) * row, row);
+    }
+    GLuint texture = 0;
+    gl::GenTextures(1, &texture);
+    gl::BindTexture(GL_TEXTURE_2D, texture);
+    gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image->width, image->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    runtimeImages_[std::string(name)] = {texture, image};
+    return texture;
+}
+
 void UiRenderer::render(std::span<const ui::DrawList* const> lists, glm::ivec2 framebuffer) {
     drawCalls_ = 0;
+    // Pictures no widget shows any more give their textures back.
+    for (auto it = runtimeImages_.begin(); it != runtimeImages_.end();) {
+        if (it->second.image.expired()) {
+            gl::DeleteTextures(1, &it->second.texture);
+            it = runtimeImages_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     if (std::all_of(lists.begin(), lists.end(), [](const ui::DrawList* list) { return list->empty(); })) return;
     vertices_.clear();
     batches_.clear();
@@ -123,7 +159,8 @@ void UiRenderer::render(std::span<const ui::DrawList* const> lists, glm::ivec2 f
             if (item.kind == ui::DrawItem::Kind::Quad) {
                 const ui::DrawQuad& q = list->quad(item);
                 const glm::ivec4 clip = q.clipped ? scissorOf(q.clip) : glm::ivec4(0);
-                addQuad(q.corners, q.uvs, q.color, textures_.get(q.texture), false, q.clipped, clip);
+                const GLuint texture = ui::RuntimeImages::isRuntimeName(q.texture) ? runtimeTexture(q.texture) : textures_.get(q.texture);
+                addQuad(q.corners, q.uvs, q.color, texture, false, q.clipped, clip);
                 continue;
             }
             const ui::DrawText& t = list->text(item);

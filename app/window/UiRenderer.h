@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "GlApi.h"
 #include "TextureCache.h"
+#include "platform/engine/Image.h"
 #include "platform/engine/Result.h"
 #include "platform/ui/DrawList.h"
 #include "platform/ui/Font.h"
@@ -51,6 +53,9 @@ private:
     };
     UiRenderer(TextureCache& textures, engine::Engine& engine) : textures_(textures), engine_(engine) {}
     GLuint atlasTexture(const ui::GlyphAtlas& atlas);
+    /// The texture of a picture made at run time (ui::RuntimeImages), uploaded on first use and
+    /// deleted once no widget holds the picture; white while the name is unknown.
+    GLuint runtimeTexture(std::string_view name);
     void addQuad(const glm::vec2 (&corners)[4], const glm::vec2 (&uvs)[4], const engine::Color& color, GLuint texture, bool alphaOnly,
                  bool clipped, const glm::ivec4& clip);
 
@@ -63,6 +68,11 @@ private:
         std::uint64_t revision = 0;  ///< of the pixels uploaded
     };
     std::unordered_map<std::uint64_t, UploadedAtlas> atlases_;  ///< by atlas id
+    struct UploadedImage {
+        GLuint texture = 0;
+        std::weak_ptr<const engine::Image> image;
+    };
+    std::unordered_map<std::string, UploadedImage> runtimeImages_;  ///< by runtime name
     std::vector<Vertex> vertices_;
     std::vector<Batch> batches_;
     std::vector<ui::PlacedGlyph> glyphs_;

@@ -34,8 +34,8 @@ void IngameNotifications::Enqueue(std::unique_ptr<IngameNotificationRequest> req
 
 ui::UiRoot* IngameNotifications::uiRoot() {
     if (ui::UiRoot* cached = uiRoot_.get()) return cached;
-    const auto roots = ui::UiRoot::activeRoots(engine());
-    uiRoot_ = roots.empty() ? nullptr : roots.front();
+    // Not an overlay (the consent screen, an ad card): a pop-up under one would go when it goes.
+    uiRoot_ = ui::UiRoot::hostRoot(engine());
     return uiRoot_.get();
 }
 

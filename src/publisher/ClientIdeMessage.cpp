@@ -5,9 +5,12 @@
 #include "platform/engine/JsonFile.h"
 #include "platform/engine/Log.h"
 #include "platform/services/ShellBridge.h"
+#include "publisher/ADCanvasIconInfo.h"
+#include "publisher/ADCanvasInfo.h"
 #include "publisher/ClientIde.h"
 #include "publisher/ClientIdeSystem.h"
 #include "publisher/MyADManager.h"
+#include "publisher/VluNaviteAdData.h"
 
 using Json = nlohmann::json;
 
@@ -178,29 +181,52 @@ void ClientIdeMessage::callAbPath(const std::vector<std::string>& paths) {
     handler(paths);
 }
 
-// The native-ad canvases that show this content are not in the game yet: the messages are read
-// (and refused when broken) and then reported as having no canvas to go to.
+// Native-ad content goes to the canvas loaded now; without one it is dropped with a message.
 void ClientIdeMessage::callNaviteData(const std::string& json) {
     engine::logInfo("接受到调用命令================>");
-    if (!parseShellObject(json, kMaxChannelBytes, engine::kMaxJsonDepth)) {
+    const std::optional<VluNaviteAdData> data = VluNaviteAdData::Parse(json);
+    if (!data) {
         engine::logInfo("原生加载失败");
         return;
     }
-    engine::logInfo("请添加广告预制体");
+    ADCanvasInfo* canvas = engine().findComponent<ADCanvasInfo>();
+    if (!canvas) {
+        engine::logInfo("请添加广告预制体");
+        return;
+    }
+    canvas->showNativeAD(*data);
 }
 
 void ClientIdeMessage::callIconNaviteData(const std::string& json) {
-    if (!parseShellObject(json, kMaxChannelBytes, engine::kMaxJsonDepth)) {
+    const std::optional<VluNaviteAdData> data = VluNaviteAdData::Parse(json);
+    if (!data) {
         engine::logInfo("原生ICON加载失败");
         return;
     }
-    engine::logInfo("请添加广告预制体");
+    ADCanvasIconInfo* canvas = engine().findComponent<ADCanvasIconInfo>();
+    if (!canvas) {
+        engine::logInfo("请添加广告预制体");
+        return;
+    }
+    canvas->showNativeAD(*data);
 }
 
-void ClientIdeMessage::IconSetActive(const std::string&) {
-    // Shows or hides the icon canvas's group; without an icon canvas there is nothing to show.
+void ClientIdeMessage::IconSetActive(const std::string& text) {
+    if (ADCanvasIconInfo* canvas = engine().findComponent<ADCanvasIconInfo>()) canvas->setIconShow(text == "true");
 }
 
-void ClientIdeMessage::hideNavite() { engine::logInfo("请添加广告预制体"); }
+void ClientIdeMessage::hideNavite() {
+    if (ADCanvasInfo* canvas = engine().findComponent<ADCanvasInfo>()) {
+        canvas->onCallNativeClose();
+    } else {
+        engine::logInfo("请添加广告预制体");
+    }
+}
 
-void ClientIdeMessage::hideIconNavite() { engine::logInfo("请添加ICON广告预制体"); }
+void ClientIdeMessage::hideIconNavite() {
+    if (ADCanvasIconInfo* canvas = engine().findComponent<ADCanvasIconInfo>()) {
+        canvas->onCallNativeClose();
+    } else {
+        engine::logInfo("请添加ICON广告预制体");
+    }
+}

@@ -38,6 +38,7 @@
 #include "platform/ui/UiRoot.h"
 #include "platform/ui/Widget.h"
 #include "scenario/Manager_ScenarioLoader.h"
+#include "support/PrivacyConsent.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ public:  // the trigger table's steps use the helpers
         game_ = std::move(*created);
         urls_ = std::make_shared<engine::RecordingUrlOpener>();
         engine().application().setUrlOpener(urls_);
+        storePrivacyConsent(*game_);
         ASSERT_TRUE(game_->start());
         waitForMenu();
     }

@@ -45,6 +45,7 @@
 #include "scenario/GUI_ScenarioLoader.h"
 #include "scenario/Manager_ScenarioLoader.h"
 #include "support/EngineFixture.h"
+#include "support/PrivacyConsent.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ protected:
         auto created = Game::create(options);
         ASSERT_TRUE(created) << created.error();
         game_ = std::move(*created);
+        storePrivacyConsent(*game_);
         ASSERT_TRUE(game_->start());
         ASSERT_TRUE(runUntil([&] { return activeScene() == 1; })) << "the menu never loaded";
         playNextGame();

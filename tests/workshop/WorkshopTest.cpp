@@ -36,6 +36,7 @@
 #include "modes/WorkshopDoorEventTrigger.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/ui/Tween.h"
+#include "support/PrivacyConsent.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ protected:
         auto created = Game::create(options);
         ASSERT_TRUE(created) << created.error().message;
         game_ = std::move(*created);
+        storePrivacyConsent(*game_);
         ASSERT_TRUE(game_->start());
         for (int i = 0; i < 120 && !sceneLoaded("Menu"); ++i) frames(1);
         ASSERT_TRUE(sceneLoaded("Menu"));

@@ -10,6 +10,14 @@
 
 namespace services {
 
+namespace {
+/// "reportAdShow", "reportAdClick", "startDownload", "reportAdclose" and their "icon_" forms.
+bool isNativeAdReport(std::string_view m) {
+    if (m.substr(0, 5) == "icon_") m.remove_prefix(5);
+    return m == "reportAdShow" || m == "reportAdClick" || m == "startDownload" || m == "reportAdclose";
+}
+}  // namespace
+
 using Json = nlohmann::json;
 
 std::string formatShellText(std::string_view pattern, std::string_view value) {
@@ -184,6 +192,8 @@ void EmbeddedShell::call(const ShellCall& call) {
     } else if (m == "onReady" || m == "ADShowTable" || m == "ADShowSceneNative" || m == "ADShowPop" || m == "ADShowMobileType" ||
                m == "ADShowAward") {
         // Announcements and channel views this shell has nothing to show for.
+    } else if (isNativeAdReport(m)) {
+        // The native-ad cards' reports (shown, clicked, download, closed): nothing to count here.
     } else {
         engine::logWarning("Embedded shell: no method " + m);
     }

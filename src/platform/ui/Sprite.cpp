@@ -7,6 +7,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/ui/Atlas.h"
+#include "platform/ui/RuntimeImages.h"
 #include "platform/ui/UiResources.h"
 
 namespace ui {
@@ -54,12 +55,19 @@ void Sprite::snapToNativeSize() {
     if (const AtlasSprite* s = resolvedSprite()) size = s->size();
 }
 
+void Sprite::setImage(std::shared_ptr<const engine::Image> image) {
+    image_ = std::move(image);
+    imageName_ = image_ && !image_->empty() ? RuntimeImages::of(engine()).add(image_) : std::string();
+}
+
 void Sprite::draw(DrawContext& context) {
     resolve(context.resources);
     SpriteGeometry g;
     g.rect = localRect();
     std::string_view texture;
-    if (spritePtr_) {
+    if (!imageName_.empty()) {
+        texture = imageName_;  // the whole picture; uvs 0…1
+    } else if (spritePtr_) {
         texture = atlasPtr_->texture();
         g.uvMin = spritePtr_->uvMin;
         g.uvMax = spritePtr_->uvMax;

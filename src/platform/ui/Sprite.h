@@ -7,10 +7,12 @@
 // the fill applied: smaller quads, or fan-shaped ones for radial fills.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/engine/FieldCodec.h"
+#include "platform/engine/Image.h"
 #include "platform/ui/Widget.h"
 
 namespace ui {
@@ -48,6 +50,12 @@ public:
     /// Sets `size` to the sprite's size in its atlas (one UI unit per image pixel).
     void snapToNativeSize();
 
+    /// A picture made at run time (a fetched image) shown whole over the rectangle, in place of
+    /// the atlas sprite; null goes back to the atlas sprite (or plain colour). The sprite keeps
+    /// the picture while it shows it.
+    void setImage(std::shared_ptr<const engine::Image> image);
+    const std::shared_ptr<const engine::Image>& image() const { return image_; }
+
     void draw(DrawContext& context) override;
 
 private:
@@ -59,6 +67,8 @@ private:
     const AtlasSprite* spritePtr_ = nullptr;
     std::uint64_t resolvedGeneration_ = 0;  ///< resources generation at the last resolve; 0 = stale
     bool warned_ = false;
+    std::shared_ptr<const engine::Image> image_;
+    std::string imageName_;  ///< the picture's name in RuntimeImages
 };
 
 /// Texture corners of a quad piece: `uvMin`/`uvMax` span the whole sprite.

@@ -24,7 +24,8 @@ public:
     glm::vec3 worldToScreen(const glm::vec3& ui) const { return {ui.x * scale_, ui.y * scale_, ui.z}; }
     glm::vec3 screenToWorld(const glm::vec3& pixels) const { return {pixels.x / scale_, pixels.y / scale_, pixels.z}; }
 
-    /// The camera of the engine's first active UI root; null when there is none.
+    /// The camera of the engine's first active UI root that is not an overlay (UiRoot::hostRoot);
+    /// null when there is none.
     static const UiCamera* main(const engine::Engine& engine);
 
 private:

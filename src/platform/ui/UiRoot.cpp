@@ -26,9 +26,16 @@ std::span<UiRoot* const> UiRoot::activeRoots(const engine::Engine& engine) {
     return {};
 }
 
+UiRoot* UiRoot::hostRoot(const engine::Engine& engine) {
+    for (UiRoot* root : activeRoots(engine)) {
+        if (!root->overlay) return root;
+    }
+    return nullptr;
+}
+
 const UiCamera* UiCamera::main(const engine::Engine& engine) {
-    const auto roots = UiRoot::activeRoots(engine);
-    return roots.empty() ? nullptr : &roots.front()->camera();
+    const UiRoot* root = UiRoot::hostRoot(engine);
+    return root ? &root->camera() : nullptr;
 }
 
 void UiRoot::onCreate() {
@@ -224,7 +231,8 @@ void UiRoot::describe(engine::ComponentType<UiRoot>& type) {
     type.inherit<Widget>()
         .field("referenceResolution", &UiRoot::referenceResolution)
         .field("scaleMode", &UiRoot::scaleMode)
-        .field("sortOrder", &UiRoot::sortOrder);
+        .field("sortOrder", &UiRoot::sortOrder)
+        .field("overlay", &UiRoot::overlay);
 }
 
 }  // namespace ui

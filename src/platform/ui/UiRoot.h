@@ -36,10 +36,16 @@ public:
     glm::vec2 referenceResolution{1280.0f, 720.0f};  ///< UI units that fill the screen (see ScaleMode)
     ScaleMode scaleMode = ScaleMode::MatchHeight;
     std::int32_t sortOrder = 0;  ///< roots with a higher order draw later and are hit first
+    /// A screen that stands over the game on its own (the consent screen, the native-ad cards),
+    /// often kept across loads: other screens never take it as their root (hostRoot).
+    bool overlay = false;
 
     /// The engine's enabled roots in the order they were enabled (the pop-up queue takes the
     /// first). The view lasts until a root is enabled or disabled.
     static std::span<UiRoot* const> activeRoots(const engine::Engine& engine);
+    /// The first enabled root that is not an overlay: where the pop-up queue puts its pop-ups and
+    /// whose camera is UiCamera::main. Null when there is none.
+    static UiRoot* hostRoot(const engine::Engine& engine);
 
     /// Instantiates a template as a child of the root (its local placement kept); the new tree
     /// is laid out with the rest at the next pass.
