@@ -30,6 +30,7 @@ from worldgen import scenes as S  # noqa: E402
 from worldgen import streaming as ST  # noqa: E402
 from worldgen import terrain as T  # noqa: E402
 from worldgen import textures as TEX  # noqa: E402
+from worldgen import tunnel as TN  # noqa: E402
 from worldgen import world as W  # noqa: E402
 from worldgen.jsonout import dump  # noqa: E402
 
@@ -45,7 +46,8 @@ def build(content):
     out = S.Output()
     graph = R.build_graph()
     grids = T.build(graph, W.outer_lines())
-    trees = F.place_trees(graph, grids, W.wall_lines())
+    # The tunnel's mound stands where trees would: none on it or by its portals.
+    trees = [t for t in F.place_trees(graph, grids, W.wall_lines()) if not TN.covers(graph, t[0], t[2], 1.5)]
     volumes = ST.gate_volumes(graph, checks.start_points(graph))
     volumes += ST.unload_volumes(graph, volumes)
     volumes += ST.subzone_volumes(L.CITY_A, C.park_rect(L.CITY_A), "Park_A")
@@ -55,7 +57,7 @@ def build(content):
         scene, city = S.city_scene(out, plan, graph, volumes, omit_roads=False)
         out.json(f"scenes/{plan.zone}.json", scene)
         cities.append(city)
-    forest_props = CR.forest_props(graph, grids, volumes)
+    forest_props = [p for p in CR.forest_props(graph, grids, volumes) if not TN.covers(graph, p.pos[0], p.pos[2], 6.0)]
     out.json("scenes/Forest.json", S.forest_scene(out, graph, grids, trees, omit_roads=False, crashables=forest_props))
     out.json("scenes/Park_A.json", S.park_scene(out, L.CITY_A, graph))
     out.json("scenes/World.json", S.world_scene(out, graph, volumes, cities, grids, trees))
@@ -79,6 +81,7 @@ def build(content):
     props_by_zone = {c.plan.zone: c.crashables for c in cities}
     props_by_zone["Forest"] = forest_props
     problems += CR.problems(graph, volumes, props_by_zone, cities, grids)
+    problems += TN.problems(graph, volumes, checks.start_points(graph), trees, props_by_zone)
     for zone, placed in props_by_zone.items():
         kinds = {}
         for p in placed:

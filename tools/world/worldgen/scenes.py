@@ -16,6 +16,7 @@ from . import street as ST
 from . import streaming as SV
 from . import terrain as T
 from . import trafficlights as TL
+from . import tunnel as TN
 from . import world as W
 from . import workshop as WS
 from . import car as CAR
@@ -232,6 +233,7 @@ def forest_scene(out, graph, grids, trees, omit_roads, crashables=()):
     ents.append(entity("Trees", children=chunks))
     ents.append(road_ends_entity(out, forest_boards(graph, grids)))
     ents.append(CR.entity_tree(out, crashables, entity, comp))
+    ents.append(TN.entity_tree(out, graph, grids, entity, comp))
     ents.append(entity("InfoZone", components=[comp("InfoZone")]))
     ents.append(entity("SpawnPoint", tag="SpawnPoint", position=zone_spawn_point(graph, "Forest"), rotation=(0, 0, 0)))
     if not omit_roads:
