@@ -89,9 +89,10 @@ def footprint(graph, grow=0.0):
     left = [(p[0] - r[0] * half, p[2] - r[2] * half) for p, _, r in st]
     right = [(p[0] + r[0] * half, p[2] + r[2] * half) for p, _, r in st]
     a, b = st[0], st[-1]
-    # Grown along the road too, for things that must keep clear of the portals.
-    back = [(x - a[1][0] * grow, z - a[1][2] * grow) for x, z in (left[0], right[0])]
-    ahead = [(x + b[1][0] * grow, z + b[1][2] * grow) for x, z in (left[-1], right[-1])]
+    # Out along the road over the embankments beyond the portals, and grown as asked.
+    out = WING + grow  # the embankments beyond the portals
+    back = [(x - a[1][0] * out, z - a[1][2] * out) for x, z in (left[0], right[0])]
+    ahead = [(x + b[1][0] * out, z + b[1][2] * out) for x, z in (left[-1], right[-1])]
     return [back[0]] + left + [ahead[0], ahead[1]] + right[::-1] + [back[1]]
 
 
@@ -170,36 +171,37 @@ def meshes(graph, grids):
         if i % 2 == 1:
             mesh.box("Lamp", "Lamp", (p[0], p[1] + HEIGHT - 0.08, p[2]), (1.2, 0.16, 0.5), m.heading_of(d), bottom=True)
     for end, (p, d, r) in ((0, st[0]), (1, st[-1])):
-        _portal(mesh, collision, p, d, r, _profile(p, r, ground), outward=-1.0 if end == 0 else 1.0)
+        _portal(mesh, collision, p, d, r, _profile(p, r, ground), ground, outward=-1.0 if end == 0 else 1.0)
     collision.from_mesh(mesh, ["Mound"])
     return mesh, collision
 
 
-def _portal(mesh, collision, p, d, r, profile, outward):
-    """A concrete face in the mound's outline round the opening, 0.6 m proud of the mound."""
+HEADWALL = INNER + 1.2  # the portal's concrete face reaches this far either side of the centre line
+WING = 8.0  # the wing walls and the embankment behind them run this far out from the portal
+
+
+def _portal(mesh, collision, p, d, r, profile, ground, outward):
+    """A portal: a concrete headwall round the opening, 0.6 m proud of the mound, and either side
+    of it a wing wall running out along the road with the mound's embankment falling away behind
+    it to the forest floor."""
     n = m.mul(d, outward)
     y = p[1]
     top_open = y + HEIGHT
     sill = y - 0.8
     depth = 0.6
     base = (p[0] + n[0] * depth, 0.0, p[2] + n[2] * depth)
-    pts = [(o, h) for o, h in profile]
-    foot, crown = pts[-1][0], pts[2][1] + 0.4
+    crown = profile[2][1] + 0.4
+    hw = HEADWALL
     # Three convex pieces: the left and right of the opening, and the lintel over it; each drawn
     # as a slab, its front face and its edges back to the mound.
-    pieces = [
-        [(-foot, pts[0][1]), (-INNER, min(sill, pts[0][1])), (-INNER, crown), (pts[2][0], crown),
-         (pts[1][0], pts[1][1] + 0.4)],
-        [(INNER, min(sill, pts[-1][1])), (foot, pts[-1][1]), (pts[-2][0], pts[-2][1] + 0.4),
-         (pts[-3][0], crown), (INNER, crown)],
-        [(-INNER, top_open), (INNER, top_open), (INNER, crown), (-INNER, crown)],
-    ]
+    pieces = [[(-hw, sill), (-INNER, sill), (-INNER, crown), (-hw, crown)],
+              [(INNER, sill), (hw, sill), (hw, crown), (INNER, crown)],
+              [(-INNER, top_open), (INNER, top_open), (INNER, crown), (-INNER, crown)]]
     for piece in pieces:
         mesh.face("Portal", [_at(base, r, o, h) for o, h in piece], n, [(o / 3, h / 3) for o, h in piece])
-        area = sum(a[0] * b[1] - b[0] * a[1] for a, b in zip(piece, piece[1:] + piece[:1]))
         for (o0, h0), (o1, h1) in zip(piece, piece[1:] + piece[:1]):
             do, dh = o1 - o0, h1 - h0
-            no, nh = (dh, -do) if area > 0 else (-dh, do)
+            no, nh = dh, -do  # the pieces run counter-clockwise in (offset, height)
             length = math.hypot(no, nh)
             normal = m.add(m.mul(r, no / length), (0.0, nh / length, 0.0))
             mesh.face("Portal", [_at(base, r, o0, h0), _at(base, r, o1, h1), _at(p, r, o1, h1), _at(p, r, o0, h0)],
@@ -209,9 +211,42 @@ def _portal(mesh, collision, p, d, r, profile, outward):
     mesh.face("Lamp", [_at(m.add(base, m.mul(n, 0.01)), r, o, h) for o, h in band], n)
     heading = m.heading_of(d)
     for side in (-1.0, 1.0):
-        o = side * (INNER + (foot - INNER) / 2)
-        c = _at(m.add(p, m.mul(n, depth / 2)), r, o, (sill + crown) / 2)
-        collision.box(c, (foot - INNER, crown - sill, depth), heading)
+        c = _at(m.add(p, m.mul(n, depth / 2)), r, side * (INNER + hw) / 2, (sill + crown) / 2)
+        collision.box(c, (hw - INNER, crown - sill, depth), heading)
+
+    def height_on_profile(o):
+        for (o0, h0), (o1, h1) in zip(profile, profile[1:]):
+            if o0 <= o <= o1:
+                return h0 + (h1 - h0) * (o - o0) / (o1 - o0)
+        return profile[-1][1]
+
+    far = m.add(p, m.mul(n, WING))
+    for side in (-1.0, 1.0):
+        # The embankment: from the mound's outline at the portal down to the ground WING metres out.
+        offsets = [hw, profile[4][0], profile[5][0]]
+        near = [(o, height_on_profile(side * o)) for o in offsets]
+        low = [(o, min(ground(*_xz(far, r, side * o)), y) - 0.3) for o in offsets]
+        for (o0, h0), (o1, h1), (_, k0), (_, k1) in zip(near, near[1:], low, low[1:]):
+            quad = [_at(p, r, side * o0, h0), _at(p, r, side * o1, h1), _at(far, r, side * o1, k1),
+                    _at(far, r, side * o0, k0)]
+            up = m.cross(m.sub(quad[1], quad[0]), m.sub(quad[3], quad[0]))
+            up = m.normalize(up if up[1] > 0 else m.mul(up, -1))
+            mesh.face("Mound", quad, up, [(c[0] / 4, c[2] / 4) for c in quad])
+        # The wing wall holding it back from the road, its top falling with the bank.
+        wi, wo = side * (hw - 0.5), side * hw
+        t_near, t_far = crown, low[0][1] + 0.9
+        bottom_far = far[1] - 0.8
+        inner = [_at(p, r, wi, sill), _at(far, r, wi, bottom_far), _at(far, r, wi, t_far), _at(p, r, wi, t_near)]
+        mesh.face("Portal", inner, m.mul(r, -side), [(0, 0), (WING / 3, 0), (WING / 3, 1), (0, 1)])
+        mesh.face("Portal", [_at(p, r, wi, t_near), _at(far, r, wi, t_far), _at(far, r, wo, t_far), _at(p, r, wo, t_near)],
+                  (0, 1, 0))
+        mesh.face("Portal", [_at(far, r, wi, bottom_far), _at(far, r, wo, bottom_far), _at(far, r, wo, t_far),
+                             _at(far, r, wi, t_far)], n)
+        collision.polygon(inner)
+
+
+def _xz(p, r, off):
+    return (p[0] + r[0] * off, p[2] + r[2] * off)
 
 
 SIGN_DROP = 0.9  # chain length under the lintel
