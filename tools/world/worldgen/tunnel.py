@@ -131,10 +131,10 @@ def meshes(graph, grids):
     st = stations(graph)
     for (p, d, r), (q, e, s) in zip(st, st[1:]):
         for side in (-1.0, 1.0):
-            # The wall's inner face, lit, over a darker plinth; the walkway in front of it.
-            fi, fo = side * INNER, side * (INNER + WALL)
-            bottom = lambda pt: pt[1] - 0.8  # noqa: E731
-            face = [_at(p, r, fi, bottom(p)), _at(q, s, fi, bottom(q)), _at(q, s, fi, q[1] + HEIGHT),
+            # The wall's inner face (from below the walkway to the ceiling) with a lit band along
+            # it at 2.6 m; the walkway in front of it.
+            fi = side * INNER
+            face = [_at(p, r, fi, p[1] - 0.8), _at(q, s, fi, q[1] - 0.8), _at(q, s, fi, q[1] + HEIGHT),
                     _at(p, r, fi, p[1] + HEIGHT)]
             n = m.mul(r, -side)
             mesh.face("Wall", face, n, [(0, 0), (STEP / 3, 0), (STEP / 3, 2), (0, 2)])
@@ -155,7 +155,7 @@ def meshes(graph, grids):
             collision.box(c, (WALL, HEIGHT + 0.8, length), heading)
             c = _at(mid, rr, side * (WALKWAY[0] + INNER) / 2, mid[1] + wh / 2 - 0.05)
             collision.box(c, (INNER - WALKWAY[0], wh + 0.05, length), heading)
-        # The ceiling, and a lamp down its middle every other station.
+        # The ceiling (its lamps, one every other station, follow).
         ceil = [_at(p, r, -INNER, p[1] + HEIGHT), _at(p, r, INNER, p[1] + HEIGHT),
                 _at(q, s, INNER, q[1] + HEIGHT), _at(q, s, -INNER, q[1] + HEIGHT)]
         mesh.face("Ceiling", ceil, (0, -1, 0))
