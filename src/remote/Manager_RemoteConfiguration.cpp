@@ -75,6 +75,7 @@ std::string Manager_RemoteConfiguration::ObjectName() const {
 }
 
 void Manager_RemoteConfiguration::onStart() {
+    startedAt_ = std::chrono::steady_clock::now();
     configurationReceivedSucessful = false;
     secondAttempt = false;
     services::ObjectStorage* storage = engine().service<services::ObjectStorage>();
@@ -166,6 +167,7 @@ std::string Manager_RemoteConfiguration::OnConfigurationFileReceived(const std::
         configurationReceivedSucessful = true;
         source = Source::Remote;
         engine::logInfo("Archivo de configuración remoto actualizado y cargado correctamente");
+        startToAppliedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - startedAt_).count();
     } catch (const std::exception& e) {
         LoadFallbackConfiguration();
         engine::logError(kLoadError);
