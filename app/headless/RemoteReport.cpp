@@ -96,7 +96,8 @@ void addRemoteReport(Report& report, engine::Engine& engine) {
                             {"received", manager->configurationReceivedSucessful},
                             {"secondAttempt", manager->secondAttempt},
                             {"lastFailure", manager->lastFailure},
-                            {"startToAppliedMs", manager->startToAppliedMs ? nlohmann::json(*manager->startToAppliedMs) : nlohmann::json()}};
+                            {"startToAppliedMs", manager->startToAppliedMs ? nlohmann::json(*manager->startToAppliedMs) : nlohmann::json()},
+                            {"mainThreadMs", manager->mainThreadMs}};
         if (Config_RemoteConfiguration* config = manager->configuration()) {
             r["refreshPeriod"] = config->refreshPeriod();
             r["lastRefresh"] = Config_RemoteConfiguration::iso8601(config->lastRefresh());

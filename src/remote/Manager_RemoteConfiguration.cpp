@@ -101,7 +101,23 @@ bool Manager_RemoteConfiguration::IsTimeToRefresh() {
     return elapsed > period;
 }
 
+namespace {
+/// Adds the wall time of its scope to a total: what the manager's work costs the frame.
+class MainThreadTime {
+public:
+    explicit MainThreadTime(double& totalMs) : totalMs_(totalMs), start_(std::chrono::steady_clock::now()) {}
+    ~MainThreadTime() { totalMs_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count(); }
+    MainThreadTime(const MainThreadTime&) = delete;
+    MainThreadTime& operator=(const MainThreadTime&) = delete;
+
+private:
+    double& totalMs_;
+    std::chrono::steady_clock::time_point start_;
+};
+}  // namespace
+
 void Manager_RemoteConfiguration::RequestConfigurationFile() {
+    MainThreadTime timed(mainThreadMs);
     ++requestsMade;
     try {
         DepotInfo* depot = entity().getComponentInChildren<DepotInfo>(true);
@@ -131,6 +147,7 @@ void Manager_RemoteConfiguration::LoadJson(const std::string& id, const std::str
                       const services::ObjectReadResult& result) {
                       Manager_RemoteConfiguration* manager = self.get();
                       if (!manager) return;  // the answer came after the manager went
+                      MainThreadTime timed(manager->mainThreadMs);
                       if (!result.hasResponse) {
                           // Nothing is applied; the retry covers it.
                           manager->lastFailure = result.error;

@@ -45,6 +45,8 @@ public:
     /// Wall milliseconds from the manager's start to the remote file's values applied (steady
     /// clock), empty until a file is applied in this run: what a fetch costs the player.
     std::optional<double> startToAppliedMs;
+    /// Wall milliseconds the requests and their answers took on the main thread in this run.
+    double mainThreadMs = 0.0;
 
     void onStart() override;
     bool IsTimeToRefresh();

@@ -303,6 +303,7 @@ def fallback_in_force(report, what):
     check(remote["refreshPeriod"] == 48 and remote["promoMenu"] == -1 and remote["promoPause"] == -1,
           what + ": 48 hours and no promotions, got %s" % remote)
     check(remote["lastRefresh"].startswith("0001-01-01"), what + ": lastRefresh untouched, got " + remote["lastRefresh"])
+    check(remote["startToAppliedMs"] is None, what + ": nothing applied, so no time to it")
 
 
 def case_fetch(game, peers, work):
@@ -317,6 +318,7 @@ def case_fetch(game, peers, work):
     check(remote["refreshPeriod"] == 24 and remote["promoMenu"] == 2 and remote["promoPause"] == 9, "applied: %s" % remote)
     check(remote["secondAttempt"] is False and remote["lastFailure"] == "", "no retry: %s" % remote)
     check(not remote["lastRefresh"].startswith("0001"), "lastRefresh set: " + remote["lastRefresh"])
+    check(remote["startToAppliedMs"] > 0 and remote["mainThreadMs"] > 0, "timed: %s" % remote)
     check("Archivo de configuración remoto actualizado y cargado correctamente" in log, "the success line is logged")
     check(report["logCounts"]["error"] == 0, "no error logged:\n" + log[-3000:])
     # The two identity calls, as the service expects them.
@@ -417,28 +419,35 @@ CASES = {"fetch": case_fetch, "down": case_down, "missing": case_missing, "not_j
 
 
 def measure(game, peers, work):
-    """Prints the figures: a fetch against the local s3rver (start to applied, frames meanwhile)
-    and the time to the menu with no store, with an unreachable one, and with the fetch."""
+    """Prints the figures: a fetch against the local s3rver (start to applied, and the main
+    thread's frames over the same start-up with and without the fetch) and the time to the menu
+    with no store, with an unreachable one, and with s3rver."""
     store = peers.s3(work, {OBJECT: GOOD_FILE})
     identity = peers.identity()
-    rows = []
-    for i in range(5):
-        report, _, wall = game.run(os.path.join(work, "fetch%d" % i), store.url, identity.url,
-                                   MENU + "wait-until remote.received == true timeout 20s\nquit\n")
-        m = report["mainThread"]
-        rows.append((report["remote"]["startToAppliedMs"], m["medianMs"], m["maxMs"], wall))
-    print("fetch against s3rver (5 first starts): startToAppliedMs, frame median ms, frame max ms, run wall s")
-    for r in rows:
-        print("  %.1f  %.3f  %.3f  %.2f" % r)
-    script = "wait-until scenes.0.name == Menu timeout 20s\nquit\n"
+    print("five first starts each, to 1 s after the answer; frames in ms: median / longest / longest "
+          "while a scene loads; the manager's startToAppliedMs and mainThreadMs")
+    for label, s, ident, wait in (("no endpoint", None, None, ""),
+                                  ("unreachable", closed_port_url(), identity.url, 'wait-until remote.lastFailure != "" timeout 20s\n'),
+                                  ("s3rver", store.url, identity.url, "wait-until remote.received == true timeout 20s\n")):
+        for i in range(5):
+            script = "wait-until scenes.0.name == Menu timeout 20s\n" + wait + "wait 1s\nquit\n"
+            report, _, wall = game.run(os.path.join(work, "%s%d" % (label.replace(" ", ""), i)), s, ident, script)
+            m = report["mainThread"]
+            menu = [e["frame"] for e in report["sceneEvents"] if e["event"] == "loaded" and e["name"] == "Menu"][0]
+            print("  %-12s %.3f / %.3f / %.3f   %s / %.3f   menu frame %d, %d frames" % (
+                label, m["medianMs"], m["maxMs"], m.get("maxWhileLoadingMs") or 0,
+                "%.1f" % report["remote"]["startToAppliedMs"] if report["remote"]["startToAppliedMs"] is not None else "-",
+                report["remote"]["mainThreadMs"], menu, report["frames"]))
+    print("to the menu (report wallSeconds when the menu scene is in, 10 first starts each):")
     for label, s, ident in (("no endpoint", None, None), ("unreachable", closed_port_url(), identity.url),
                             ("s3rver", store.url, identity.url)):
-        walls = []
-        for i in range(5):
-            report, _, wall = game.run(os.path.join(work, "%s%d" % (label.replace(" ", ""), i)), s, ident, script)
-            walls.append((wall, report["frames"], report["wallSeconds"]))
-        print("to the menu, %s: run wall s / frames / report wallSeconds: %s" % (
-            label, ", ".join("%.2f/%d/%.2f" % w for w in walls)))
+        times = []
+        for i in range(10):
+            report, _, _ = game.run(os.path.join(work, "menu-%s%d" % (label.replace(" ", ""), i)), s, ident,
+                                    "wait-until scenes.0.name == Menu timeout 20s\nquit\n")
+            times.append(report["wallSeconds"] * 1000)
+        times.sort()
+        print("  %-12s median %.1f ms, range %.1f-%.1f ms" % (label, times[len(times) // 2], times[0], times[-1]))
 
 
 # ---------------------------------------------------------------- main
