@@ -204,8 +204,10 @@ class Game:
         make_variant_content(args.content, self.content, self.binary, self.env)
         self.runs = 0
 
-    def run(self, data_dir, store, identity, script, timeout=60):
-        """One headless run in real time (so the network and the game share one clock)."""
+    def run(self, data_dir, store, identity, script, timeout=60, fast_dt=None, during=None):
+        """One headless run, in real time (so the network and the game share one clock) unless
+        fast_dt is given: then as fast as the machine goes at that frame time. during(), if
+        given, runs while the game does."""
         self.runs += 1
         name = "run%d" % self.runs
         script_path = os.path.join(self.work, name + ".script")
@@ -213,7 +215,8 @@ class Game:
         log_path = os.path.join(self.work, name + ".log")
         with open(script_path, "w") as f:
             f.write(script)
-        command = [self.binary, "--headless", "--real-time", "--development", "--content", self.content,
+        pace = ["--dt", str(fast_dt)] if fast_dt else ["--real-time"]
+        command = [self.binary, "--headless"] + pace + ["--development", "--content", self.content,
                    "--data-dir", data_dir, "--script", script_path, "--report", report_path, "--log-file", log_path]
         if store:
             command += ["--remote-endpoint", store]
@@ -222,8 +225,16 @@ class Game:
         # DRIVESIM_PEER_WRAP runs the game under a tool, e.g. "gdb -batch -ex run -ex bt --args".
         command = os.environ.get("DRIVESIM_PEER_WRAP", "").split() + command
         started = time.monotonic()
-        done = subprocess.run(command, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                              timeout=timeout, text=True)
+        with subprocess.Popen(command, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True) as game:
+            try:
+                if during:
+                    during()
+                output, _ = game.communicate(timeout=timeout)
+            except BaseException:
+                game.kill()
+                game.communicate()
+                raise
+        done = subprocess.CompletedProcess(command, game.returncode, output)
         wall = time.monotonic() - started
         log = open(log_path, encoding="utf-8", errors="replace").read() if os.path.exists(log_path) else ""
         check(done.returncode == 0, "%s ended with status %d\n%s\n%s" % (name, done.returncode, done.stdout[-4000:], log[-4000:]))
@@ -411,8 +422,35 @@ def case_silent(game, peers, work):
     check(len(silent.accepted) >= 2, "both runs reached the silent store")
 
 
+def case_retry(game, peers, work):
+    """The object is missing at the first request and there at the second, 60 s of game time
+    later: the retry brings it. The game runs fast (1 ms frames) so the minute passes in seconds."""
+    store = peers.s3(work, {})
+    identity = peers.identity()
+
+    def put_after_first_miss():
+        deadline = time.monotonic() + 20
+        while store.answered(OBJECT, 404) < 1:
+            check(time.monotonic() < deadline, "the first request never reached s3rver:\n" + store.requests())
+            time.sleep(0.01)
+        store.put(OBJECT, GOOD_FILE)
+
+    report, log, _ = game.run(os.path.join(work, "data"), store.url, identity.url,
+                              MENU + 'wait-until remote.lastFailure != "" timeout 50s\n'
+                              "wait-until remote.received == true timeout 120s\nwait 5\nquit\n",
+                              fast_dt=0.001, during=put_after_first_miss)
+    remote = report["remote"]
+    check(remote["requests"] == 2 and remote["secondAttempt"] is True, "two requests: %s" % remote)
+    check(remote["source"] == "remote" and remote["refreshPeriod"] == 24 and remote["promoMenu"] == 2, "applied: %s" % remote)
+    check(report["gameSeconds"] >= 60, "the retry waited its minute: %s s" % report["gameSeconds"])
+    check("RemoteConfig. Segunda comprobacion" in log, "the retry's warning is logged")
+    check(store.answered(OBJECT, 404) == 1 and store.answered(OBJECT, 200, len(GOOD_FILE)) == 1,
+          "s3rver saw a miss, then a hit:\n" + store.requests())
+    check(len(identity.calls) == 4, "each request fetches its credentials: %d calls" % len(identity.calls))
+
+
 CASES = {"fetch": case_fetch, "down": case_down, "missing": case_missing, "not_json": case_not_json,
-         "over_cap": case_over_cap, "silent": case_silent}
+         "over_cap": case_over_cap, "silent": case_silent, "retry": case_retry}
 
 
 # ---------------------------------------------------------------- figures
