@@ -95,7 +95,9 @@ void addRemoteReport(Report& report, engine::Engine& engine) {
                             {"requests", manager->requestsMade},
                             {"received", manager->configurationReceivedSucessful},
                             {"secondAttempt", manager->secondAttempt},
-                            {"lastFailure", manager->lastFailure}};
+                            {"lastFailure", manager->lastFailure},
+                            {"startToAppliedMs", manager->startToAppliedMs ? nlohmann::json(*manager->startToAppliedMs) : nlohmann::json()},
+                            {"mainThreadMs", manager->mainThreadMs}};
         if (Config_RemoteConfiguration* config = manager->configuration()) {
             r["refreshPeriod"] = config->refreshPeriod();
             r["lastRefresh"] = Config_RemoteConfiguration::iso8601(config->lastRefresh());

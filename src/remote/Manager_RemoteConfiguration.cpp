@@ -75,6 +75,7 @@ std::string Manager_RemoteConfiguration::ObjectName() const {
 }
 
 void Manager_RemoteConfiguration::onStart() {
+    startedAt_ = std::chrono::steady_clock::now();
     configurationReceivedSucessful = false;
     secondAttempt = false;
     services::ObjectStorage* storage = engine().service<services::ObjectStorage>();
@@ -100,7 +101,23 @@ bool Manager_RemoteConfiguration::IsTimeToRefresh() {
     return elapsed > period;
 }
 
+namespace {
+/// Adds the wall time of its scope to a total: what the manager's work costs the frame.
+class MainThreadTime {
+public:
+    explicit MainThreadTime(double& totalMs) : totalMs_(totalMs), start_(std::chrono::steady_clock::now()) {}
+    ~MainThreadTime() { totalMs_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count(); }
+    MainThreadTime(const MainThreadTime&) = delete;
+    MainThreadTime& operator=(const MainThreadTime&) = delete;
+
+private:
+    double& totalMs_;
+    std::chrono::steady_clock::time_point start_;
+};
+}  // namespace
+
 void Manager_RemoteConfiguration::RequestConfigurationFile() {
+    MainThreadTime timed(mainThreadMs);
     ++requestsMade;
     try {
         DepotInfo* depot = entity().getComponentInChildren<DepotInfo>(true);
@@ -130,6 +147,7 @@ void Manager_RemoteConfiguration::LoadJson(const std::string& id, const std::str
                       const services::ObjectReadResult& result) {
                       Manager_RemoteConfiguration* manager = self.get();
                       if (!manager) return;  // the answer came after the manager went
+                      MainThreadTime timed(manager->mainThreadMs);
                       if (!result.hasResponse) {
                           // Nothing is applied; the retry covers it.
                           manager->lastFailure = result.error;
@@ -166,6 +184,7 @@ std::string Manager_RemoteConfiguration::OnConfigurationFileReceived(const std::
         configurationReceivedSucessful = true;
         source = Source::Remote;
         engine::logInfo("Archivo de configuración remoto actualizado y cargado correctamente");
+        startToAppliedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - startedAt_).count();
     } catch (const std::exception& e) {
         LoadFallbackConfiguration();
         engine::logError(kLoadError);

@@ -9,8 +9,10 @@
 // the engine's services::ObjectStorage. With no store configured the game makes no request: a
 // due refresh applies the fallback at once, quietly (docs/remote.md).
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
@@ -40,6 +42,11 @@ public:
     Source source = Source::Stored;  ///< where the values in force came from in this run
     int requestsMade = 0;
     std::string lastFailure;         ///< why the last read brought nothing, empty otherwise
+    /// Wall milliseconds from the manager's start to the remote file's values applied (steady
+    /// clock), empty until a file is applied in this run: what a fetch costs the player.
+    std::optional<double> startToAppliedMs;
+    /// Wall milliseconds the requests and their answers took on the main thread in this run.
+    double mainThreadMs = 0.0;
 
     void onStart() override;
     bool IsTimeToRefresh();
@@ -61,4 +68,5 @@ private:
     double elapsedHours();
 
     Companion<Config_RemoteConfiguration> _configuration;
+    std::chrono::steady_clock::time_point startedAt_{};
 };

@@ -128,6 +128,21 @@ ObjectStorageSettings settingsFor(const LoopbackHttpServer& server) {
 
 const services::ObjectReadRequest kRead{kPool, "drivesim-config", "gameconfig_DEV.json"};
 
+// The reference signer above, held to a known answer: a GET with these credentials, token and
+// date, signed by a third implementation (Python's botocore, S3SigV4Auth, clock fixed at
+// 2026-12-26 04:24:19 UTC). The live test below compares libcurl's signature with the reference.
+TEST(ObjectStorage, TheReferenceSignerGivesTheKnownAnswer) {
+    LoopbackRequest get;
+    get.method = "GET";
+    get.target = "/drivesim-config/gameconfig_DEV.json";
+    get.headers = {{"host", "127.0.0.1:4568"},
+                   {"x-amz-content-sha256", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+                   {"x-amz-date", "20261226T042419Z"},
+                   {"x-amz-security-token", kToken}};
+    EXPECT_EQ(expectedSignature(get, "host;x-amz-content-sha256;x-amz-date;x-amz-security-token", "eu-west-1"),
+              "88503b7eb2359ad356d70d2268bf1b11fba62f20e1039b7124f6427c0b9d63f2");
+}
+
 TEST(ObjectStorage, FetchesWithAnonymousCredentialsAndASignedGet) {
     Peer peer;
     LoopbackHttpServer server([&](const LoopbackRequest& r) { return peer.answer(r); });
