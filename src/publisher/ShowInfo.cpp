@@ -1,5 +1,6 @@
 #include "publisher/ShowInfo.h"
 
+#include "notify/AndroidBackButton.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/Label.h"
@@ -19,6 +20,18 @@ void ShowInfo::onCreate() {
     engine().keepAcrossLoads(entity());
     if (ui::ScrollView* scroll = _Scroll.get()) _text = engine::Ref<ui::Label>(scroll->entity().getComponentInChildren<ui::Label>(true));
     if (engine::Entity* p = panel.get()) p->setActive(false);
+    // The back key closes the open viewer instead of reaching the menu under it.
+    backKeyHandler_ = AndroidBackButton::AddFrontHandler([self = engine::Ref<ShowInfo>(this)] {
+        ShowInfo* viewer = self.get();
+        if (!viewer || !viewer->shown() || !viewer->entity().activeInHierarchy()) return false;
+        viewer->SetInfoAndSetActive("", false);
+        return true;
+    });
+}
+
+void ShowInfo::onDestroy() {
+    if (backKeyHandler_ != 0) AndroidBackButton::RemoveFrontHandler(backKeyHandler_);
+    backKeyHandler_ = 0;
 }
 
 void ShowInfo::onLateFrame() {

@@ -31,6 +31,7 @@ public:
 
     void onCreate() override;
     void onLateFrame() override;
+    void onDestroy() override;
 
     /// By id, the document and its title; an id that names no document keeps both. Then the
     /// text scrolls to its top and the panel shows exactly when `isActive`.
@@ -40,4 +41,5 @@ public:
 private:
     engine::Ref<ui::Label> _text;
     std::string measuredText_;  ///< the document text last measured for its height
+    int backKeyHandler_ = 0;    ///< its AndroidBackButton front handler
 };
