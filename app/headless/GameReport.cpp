@@ -37,10 +37,14 @@ nlohmann::json bodyColor(engine::Entity& car) {
 }  // namespace
 
 void addGameReport(Report& report, engine::Engine& engine) {
-    // The frame the game scene was announced, followed through each new scenario loader.
+    // The frame the game scene was announced, followed through each new scenario loader. A
+    // single-mode load replaces the game scene (back to the menu, or the next game's scene), so
+    // the announcement is forgotten then: a script waiting for the next game's announcement must
+    // not find the last one's.
     auto announced = std::make_shared<std::optional<std::int64_t>>();
     auto subscribed = std::make_shared<Manager_ScenarioLoader*>(nullptr);
-    engine.scenes().addLoadedListener([&engine, announced, subscribed](const engine::Scene&, engine::LoadMode) {
+    engine.scenes().addLoadedListener([&engine, announced, subscribed](const engine::Scene&, engine::LoadMode mode) {
+        if (mode == engine::LoadMode::Single) announced->reset();
         Manager_ScenarioLoader* loader = Manager_ScenarioLoader::instance();
         if (!loader || loader == *subscribed) return;
         *subscribed = loader;

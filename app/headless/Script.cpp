@@ -296,6 +296,24 @@ public:
     }
 };
 
+// Waits for the game itself to ask to quit (the exit question answered, the channel's quit
+// dialog): a script that ends the session as a player does ends with it.
+class ExpectQuit final : public ScriptStep {
+public:
+    explicit ExpectQuit(double timeout) : timeout_(timeout) {}
+    Outcome run(ScriptContext& ctx) override {
+        const double now = ctx.engine.time().realTime;
+        if (deadline_ < 0) deadline_ = now + timeout_;
+        if (ctx.engine.application().quitRequested()) return {Status::Done, {}};
+        if (now >= deadline_) return {Status::Failed, "timed out after " + std::to_string(timeout_) + " s waiting for the game to quit"};
+        return {Status::Wait, {}};
+    }
+
+private:
+    double timeout_;
+    double deadline_ = -1;
+};
+
 constexpr double kDefaultWaitTimeout = 60.0;
 }  // namespace
 
@@ -345,6 +363,14 @@ ScriptCommands ScriptCommands::standard() {
         if (line.rest.empty()) return makeError("expected expect-log TEXT");
         const bool quoted = line.words.size() == 2 && line.words[1].front() == '"';
         return std::unique_ptr<ScriptStep>(new ExpectLog(quoted ? unquoteScriptWord(line.words[1]) : line.rest));
+    });
+    c.add("expect-quit", [](const ScriptLine& line) -> Result<std::unique_ptr<ScriptStep>> {
+        double timeout = kDefaultWaitTimeout;
+        if (line.words.size() == 3 && line.words[1] == "timeout" && parseScriptSeconds(line.words[2], timeout)) {
+        } else if (line.words.size() != 1) {
+            return makeError("expected expect-quit [timeout Ss]");
+        }
+        return std::unique_ptr<ScriptStep>(new ExpectQuit(timeout));
     });
     c.add("quit", [](const ScriptLine& line) -> Result<std::unique_ptr<ScriptStep>> {
         if (line.words.size() != 1) return makeError("quit takes no arguments");

@@ -20,6 +20,19 @@ void AndroidBackButton::RegisterAndroidBackButtonAction(BackAction action) {
     s.actionsStack->push(std::move(action));
 }
 
+int AndroidBackButton::AddFrontHandler(FrontHandler handler) {
+    instance();
+    State& s = state();
+    const int id = s.nextFrontId++;
+    s.frontHandlers.emplace_back(id, std::move(handler));
+    return id;
+}
+
+void AndroidBackButton::RemoveFrontHandler(int id) {
+    auto& handlers = state().frontHandlers;
+    std::erase_if(handlers, [id](const auto& entry) { return entry.first == id; });
+}
+
 AndroidBackButton* AndroidBackButton::instance() {
     State& s = state();
     if (!s.instance) s.instance = CreateInstance();
@@ -70,6 +83,11 @@ void AndroidBackButton::Test_DoNextAction() {
 
 void AndroidBackButton::OnBackButtonPressed() {
     State& s = state();
+    // A copy: a handler may remove itself (or another) while it runs.
+    const auto front = s.frontHandlers;
+    for (const auto& [id, handler] : front) {
+        if (handler && handler()) return;
+    }
     if (!s.actionsStack || s.actionsStack->empty()) return;
     BackAction action = std::move(s.actionsStack->top());
     s.actionsStack->pop();

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 #include <stack>
+#include <utility>
+#include <vector>
 
 #include "platform/engine/CallbackList.h"
 #include "platform/engine/Component.h"
@@ -24,6 +26,16 @@ public:
 
     /// Pushes `action` on the stack (making the instance and its object first if there is none).
     static void RegisterAndroidBackButtonAction(BackAction action);
+
+    /// A screen standing in front of every other (the privacy consent, the document viewer)
+    /// answers the back key before the stack: the handler returns true when it took the press,
+    /// and the stack then stays as it is, so the screen hidden behind runs nothing. Handlers are
+    /// asked in the order they were added; they outlive `Destroy` and scene loads, and their
+    /// owner removes them.
+    using FrontHandler = std::function<bool()>;
+    /// Adds `handler` (making the instance first, so the key is polled); returns its id.
+    static int AddFrontHandler(FrontHandler handler);
+    static void RemoveFrontHandler(int id);
 
     /// Forgets the instance and drops the stack; the object stays. The next registration makes a
     /// new object and a new stack.
@@ -48,6 +60,8 @@ private:
         bool instanciated = false;
         engine::Ref<AndroidBackButton> instance;
         std::optional<std::stack<BackAction>> actionsStack;
+        std::vector<std::pair<int, FrontHandler>> frontHandlers;
+        int nextFrontId = 1;
     };
     static State& state();
     static AndroidBackButton* instance();

@@ -59,6 +59,7 @@ void OKIngameNotificationObject::describe(engine::ComponentType<OKIngameNotifica
 
 void YesNoIngameNotficationObject::describe(engine::ComponentType<YesNoIngameNotficationObject>& type) {
     type.field("lbTitle", &YesNoIngameNotficationObject::lbTitle)
+        .field("titleAccent", &YesNoIngameNotficationObject::titleAccent)
         .field("lbMessage", &YesNoIngameNotficationObject::lbMessage)
         .field("btYes", &YesNoIngameNotficationObject::btYes)
         .field("lbYes", &YesNoIngameNotficationObject::lbYes)

@@ -55,6 +55,9 @@ class YesNoIngameNotficationObject final : public IngameNotificationObject {
 public:
     static void describe(engine::ComponentType<YesNoIngameNotficationObject>& type);  ///< the six references
     engine::Ref<ui::Label> lbTitle;
+    /// The rule under the title; hidden with an empty title (the exit question has none), so
+    /// no accent stands alone over the message. Optional.
+    engine::Ref<engine::Entity> titleAccent;
     engine::Ref<ui::Label> lbMessage;
     engine::Ref<ui::Button> btYes;
     engine::Ref<ui::Label> lbYes;

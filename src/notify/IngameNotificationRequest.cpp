@@ -74,6 +74,7 @@ bool YesNoIngameNotificationRequest::Initialize(engine::Entity* instance) {
         [](const YesNoIngameNotficationObject& o) { return static_cast<bool>(o.btYes) && static_cast<bool>(o.btNo); });
     if (!object) return false;
     setText(object->lbTitle, title);
+    if (engine::Entity* accent = object->titleAccent.get()) accent->setActive(!title.empty());
     setText(object->lbMessage, message);
     if (yesText) setText(object->lbYes, *yesText);
     if (noText) setText(object->lbNo, *noText);

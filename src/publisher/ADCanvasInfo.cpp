@@ -1,5 +1,6 @@
 #include "publisher/ADCanvasInfo.h"
 
+#include "notify/AndroidBackButton.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -44,7 +45,22 @@ void ADCanvasInfo::describe(engine::ComponentType<ADCanvasInfo>& type) {
         .field("AdTitle", &ADCanvasInfo::AdTitle);
 }
 
-void ADCanvasInfo::onStart() { onFrame(); }
+// The card stands over whatever screen asked for it (a menu, the pause panel) and takes its taps:
+// the back key closes it as its close icon does, before the screen behind gets the key.
+void ADCanvasInfo::onStart() {
+    onFrame();
+    backKeyHandler_ = AndroidBackButton::AddFrontHandler([self = engine::Ref<ADCanvasInfo>(this)] {
+        ADCanvasInfo* canvas = self.get();
+        if (!canvas || !canvas->shown() || !canvas->entity().activeInHierarchy()) return false;
+        canvas->onNativeClose();
+        return true;
+    });
+}
+
+void ADCanvasInfo::onDestroy() {
+    if (backKeyHandler_ != 0) AndroidBackButton::RemoveFrontHandler(backKeyHandler_);
+    backKeyHandler_ = 0;
+}
 
 // The canvas fits the screen's shape (landscape: the height of 1024 × 576; portrait: the width of
 // 576 × 1024), again whenever the screen turns.

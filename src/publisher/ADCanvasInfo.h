@@ -45,6 +45,7 @@ public:
 
     void onStart() override;
     void onFrame() override;
+    void onDestroy() override;
 
     void showNativeAD(const VluNaviteAdData& data);
     /// Resets the card: media groups hidden, texts and images empty, flags cleared.
@@ -69,4 +70,5 @@ private:
     NativeAdMedia media_ = NativeAdMedia::None;
     std::uint64_t generation_ = 0;  ///< counts resets; a download of an older card is dropped
     int fittedWidth_ = 0, fittedHeight_ = 0;
+    int backKeyHandler_ = 0;  ///< its AndroidBackButton front handler
 };

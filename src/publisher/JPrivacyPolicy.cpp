@@ -1,5 +1,6 @@
 #include "publisher/JPrivacyPolicy.h"
 
+#include "notify/AndroidBackButton.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/services/Stores.h"
@@ -23,6 +24,10 @@ void JPrivacyPolicy::describe(engine::ComponentType<JPrivacyPolicy>& type) {
 void JPrivacyPolicy::onStart() {
     if (engine::Entity* v = view.get()) v->setActive(false);
     onFrame();  // the canvas fitting
+    backKeyHandler_ = AndroidBackButton::AddFrontHandler([self = engine::Ref<JPrivacyPolicy>(this)] {
+        JPrivacyPolicy* screen = self.get();
+        return screen && screen->OnBackKey();
+    });
     if (!askEveryStart && ConsentStored(engine())) openGame();
 }
 
@@ -34,6 +39,20 @@ void JPrivacyPolicy::onFrame() {
     fittedWidth_ = app.screenWidth();
     fittedHeight_ = app.screenHeight();
     if (auto* root = entity().getComponentInParent<ui::UiRoot>()) FitCanvasToScreen(*root, fittedWidth_, fittedHeight_, 1280.0f, 720.0f);
+}
+
+void JPrivacyPolicy::onDestroy() {
+    if (backKeyHandler_ != 0) AndroidBackButton::RemoveFrontHandler(backKeyHandler_);
+    backKeyHandler_ = 0;
+}
+
+// While the screen is up the back key belongs to it: the menu behind has already put its exit
+// question on the key, and that dialog would open under this screen, out of reach. A press
+// closes an open document; otherwise it does nothing, as the screen asks for Agree or Quit.
+bool JPrivacyPolicy::OnBackKey() {
+    if (!entity().activeInHierarchy()) return false;
+    if (engine::Entity* v = view.get(); v && v->activeSelf()) v->setActive(false);
+    return true;
 }
 
 void JPrivacyPolicy::onLateFrame() {

@@ -47,6 +47,11 @@ public:
     void onStart() override;
     void onFrame() override;
     void onLateFrame() override;
+    void onDestroy() override;
+
+    /// The back key while the screen is up: closes the open document, or does nothing; true
+    /// when the screen took the press (it is up).
+    bool OnBackKey();
 
     /// Puts the document into `content` and activates the screen.
     void ShowInfo(ShowContent which);
@@ -66,6 +71,7 @@ public:
 
 private:
     int fittedWidth_ = 0, fittedHeight_ = 0;
+    int backKeyHandler_ = 0;  ///< its AndroidBackButton front handler, 0 before the start
     std::string measuredText_;  ///< the document text last measured for its height
 };
 

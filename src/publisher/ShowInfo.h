@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/engine/Color.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/FieldCodec.h"
 
@@ -28,9 +29,14 @@ public:
     std::string 个人信息清单;            ///< key of the personal-information list
     std::string 第三方信息清单;          ///< key of the list of information shared with outside parties
     std::string 权限清单;                ///< key of the permission list
+    /// The tint of the viewer's document tabs (the InfoLinks inside `panel`), and of the tab of
+    /// the document shown.
+    engine::Color tabColor{1.0f, 1.0f, 1.0f, 0.94f};
+    engine::Color selectedTabColor{0.95f, 0.55f, 0.1f, 1.0f};
 
     void onCreate() override;
     void onLateFrame() override;
+    void onDestroy() override;
 
     /// By id, the document and its title; an id that names no document keeps both. Then the
     /// text scrolls to its top and the panel shows exactly when `isActive`.
@@ -39,5 +45,7 @@ public:
 
 private:
     engine::Ref<ui::Label> _text;
+    void markTabs(const std::string& id);
     std::string measuredText_;  ///< the document text last measured for its height
+    int backKeyHandler_ = 0;    ///< its AndroidBackButton front handler
 };

@@ -83,6 +83,20 @@ TEST(Headless, AWaitThatTimesOutFailsTheRun) {
     EXPECT_NE(r.failure.find("timed out after 0.5"), std::string::npos) << r.failure;
 }
 
+// A session that ends as a player ends it, through the menu's exit question, ends with the
+// script; a game that does not quit fails the wait.
+TEST(Headless, ExpectQuitWaitsForTheGameToQuit) {
+    // The dialog's buttons are swapped: the object named "No" reads "Yes" and quits.
+    auto quits = runScript("quits", "wait-until menu.panel == main timeout 5s\ntap Agree\nwait 1\nback\nwait 1\n"
+                                    "expect popup.buttons.0 == Yes\ntap No\nexpect-quit timeout 2s\n");
+    EXPECT_EQ(quits.status, HeadlessRunner::Success) << quits.failure;
+    auto stays = runScript("stays", "wait 1\nexpect-quit timeout 0.5s\n");
+    EXPECT_EQ(stays.status, HeadlessRunner::CheckFailed);
+    EXPECT_NE(stays.failure.find("script.txt:2"), std::string::npos) << stays.failure;
+    EXPECT_NE(stays.failure.find("timed out after 0.5"), std::string::npos) << stays.failure;
+    EXPECT_NE(stays.failure.find("waiting for the game to quit"), std::string::npos) << stays.failure;
+}
+
 TEST(Headless, KeysAndLogChecks) {
     auto r = runScript("keys", "key down Escape\nwait 1\nkey up Escape\nwait 0.5s\nexpect-log \"Scene load requested\"\n");
     // Debug lines are below the default level, so the log check fails and says what it looked for.
@@ -117,6 +131,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadScriptLine,
                                            BadLine{"expect-log", "expected expect-log TEXT"},
                                            BadLine{"expect x == \"open", "a quoted text is not closed"},
                                            BadLine{"quit now", "quit takes no arguments"},
+                                           BadLine{"expect-quit soon", "expected expect-quit [timeout Ss]"},
+                                           BadLine{"expect-quit timeout 1e999s", "expected expect-quit"},
                                            // Text that is not UTF-8 never reaches a message or the report.
                                            BadLine{"expect frames == \xff\xfe", "the line is not UTF-8 text (byte 18)"},
                                            BadLine{"expect-log \xc0\xaf", "not UTF-8"},           // overlong '/'

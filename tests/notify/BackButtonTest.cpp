@@ -2,6 +2,7 @@
 // a held key runs nothing; the stack lives on a kept object made at the first registration and is
 // emptied by every single-mode scene load.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,65 @@ TEST_F(BackButtonTest, DestroyForgetsTheStackAndTheNextRegistrationStartsAgain) 
     EXPECT_EQ(engine().findAllWithTag("Untagged").size(), 2u) << "a new object beside the old one";
     backKey();
     EXPECT_EQ(ran, std::vector<std::string>{"b"});
+}
+
+// A screen in front of everything (the consent screen, the document viewer, an ad card) takes the
+// key while it is up; the stack's handler stays for the press after it goes.
+TEST_F(BackButtonTest, AFrontScreenTakesThePressWhileUpAndTheStackWaits) {
+    bool consentUp = true;
+    int viewerCloses = 0;
+    bool viewerUp = false;
+    const int consent = AndroidBackButton::AddFrontHandler([&] { return consentUp; });
+    EXPECT_TRUE(AndroidBackButton::instanciated()) << "a front handler alone makes the key polled";
+    const int viewer = AndroidBackButton::AddFrontHandler([&] {
+        if (!viewerUp) return false;
+        viewerUp = false;
+        ++viewerCloses;
+        return true;
+    });
+    AndroidBackButton::RegisterAndroidBackButtonAction(note("exit question"));
+    backKey();
+    backKey();
+    EXPECT_TRUE(ran.empty());
+    EXPECT_EQ(AndroidBackButton::pendingActions(), 1u);
+    consentUp = false;
+    viewerUp = true;
+    backKey();
+    EXPECT_EQ(viewerCloses, 1);
+    EXPECT_TRUE(ran.empty());
+    backKey();  // nothing in front any more
+    EXPECT_EQ(ran, std::vector<std::string>{"exit question"});
+
+    // A removed handler is not asked; one that removes itself while it runs takes that press only.
+    AndroidBackButton::RemoveFrontHandler(consent);
+    AndroidBackButton::RemoveFrontHandler(viewer);
+    consentUp = true;
+    int oneShot = 0;
+    auto oneShotId = std::make_shared<int>(0);
+    *oneShotId = AndroidBackButton::AddFrontHandler([&oneShot, oneShotId] {
+        ++oneShot;
+        AndroidBackButton::RemoveFrontHandler(*oneShotId);
+        return true;
+    });
+    AndroidBackButton::RegisterAndroidBackButtonAction(note("pause"));
+    backKey();
+    EXPECT_EQ(oneShot, 1);
+    EXPECT_EQ(ran, std::vector<std::string>{"exit question"});
+    backKey();
+    EXPECT_EQ(oneShot, 1);
+    EXPECT_EQ(ran, (std::vector<std::string>{"exit question", "pause"}));
+
+    // A single-mode load empties the stack but keeps the screens in front.
+    bool adUp = true;
+    AndroidBackButton::AddFrontHandler([&adUp] { return adUp; });
+    engine().scenes().loadScene("Alpha");
+    frames(1);
+    AndroidBackButton::RegisterAndroidBackButtonAction(note("menu"));
+    backKey();
+    EXPECT_EQ(ran.size(), 2u);
+    adUp = false;
+    backKey();
+    EXPECT_EQ(ran.back(), "menu");
 }
 
 TEST_F(BackButtonTest, ANewRunStartsWithoutAStack) {

@@ -90,6 +90,8 @@ TEST_F(IngameNotificationsTest, NoneTextsKeepTheTemplatesButtonsAndAnEmptyTitleE
     frames(1);
     ASSERT_NE(yesNo(), nullptr);
     EXPECT_EQ(text(yesNo()->lbTitle), "");
+    ASSERT_NE(yesNo()->titleAccent.get(), nullptr) << "the shipped template's rule under the title";
+    EXPECT_FALSE(yesNo()->titleAccent->activeSelf()) << "no rule under an empty title";
     EXPECT_EQ(text(yesNo()->lbMessage), "");
     EXPECT_EQ(text(yesNo()->lbYes), "Yes") << "the template's localised text";
     EXPECT_EQ(text(yesNo()->lbNo), "No");
@@ -100,6 +102,8 @@ TEST_F(IngameNotificationsTest, NoneTextsKeepTheTemplatesButtonsAndAnEmptyTitleE
     manager->RequestFullScreenYesNoIngameNotification("t", "m", std::string(""), std::nullopt, nullptr, nullptr);
     frames(1);
     EXPECT_EQ(text(yesNo()->lbNo), "") << "an empty text is a text";
+    ASSERT_NE(yesNo()->titleAccent.get(), nullptr);
+    EXPECT_TRUE(yesNo()->titleAccent->activeSelf()) << "a title keeps its rule";
     EXPECT_EQ(text(yesNo()->lbYes), "Yes");
     tap(yesNo()->btYes);
     EXPECT_EQ(queue->pendingCount(), 0u);

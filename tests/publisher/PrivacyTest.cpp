@@ -1,11 +1,14 @@
 // The privacy-consent screen, the document viewer and its links, the start-up bar and the
 // permission request, on the shipped templates.
 
+#include <map>
 #include <stdexcept>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "ShippedScreensFixture.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Localization.h"
 #include "platform/ui/ScrollView.h"
@@ -228,4 +231,29 @@ TEST_F(PrivacyTest, TheShippedOverlaysNeverHostOtherScreensPopUps) {
     frames(1);
     EXPECT_EQ(ui::UiRoot::hostRoot(engine()), menu) << "a scene's root, enabled after the kept overlays";
     EXPECT_EQ(ui::UiCamera::main(engine()), &menu->camera());
+}
+
+// The shipped viewer's tabs reach each document and show which one is open; the pause panel's
+// link (the menu scene's is checked by the whole-session run) opens the viewer at a document.
+TEST_F(PrivacyTest, TheViewersTabsOpenEachDocumentAndMarkIt) {
+    ShowInfo* v = viewer();
+    std::vector<InfoLink*> tabs = v->panel->getComponentsInChildren<InfoLink>(true);
+    ASSERT_EQ(tabs.size(), 3u);
+    const std::map<std::string, std::string> documents = {{ShowInfo::kPersonalInfo, "个人信息搜集Txt"},
+                                                          {ShowInfo::kThirdParty, "第三方Txt"},
+                                                          {ShowInfo::kPermissions, "权限清单Txt"}};
+    for (InfoLink* tab : tabs) {
+        ASSERT_TRUE(documents.contains(tab->linkId)) << tab->linkId;
+        tab->onClick();
+        EXPECT_TRUE(v->shown());
+        EXPECT_EQ(v->textLabel()->key(), documents.at(tab->linkId));
+        for (InfoLink* other : tabs) {
+            EXPECT_EQ(other->getComponent<ui::Widget>()->color, other == tab ? v->selectedTabColor : v->tabColor) << other->linkId;
+        }
+    }
+    engine::Entity* pause = instantiate("templates/PauseMenu.json");
+    std::vector<InfoLink*> links = pause->getComponentsInChildren<InfoLink>(true);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_TRUE(documents.contains(links[0]->linkId));
+    EXPECT_NE(links[0]->getComponent<ui::Button>(), nullptr) << "a button the player can press";
 }

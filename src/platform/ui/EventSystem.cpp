@@ -91,6 +91,12 @@ void EventSystem::process() {
     engine::Engine& eng = engine();
     if (current(eng) != this) return;
     lastFrame_ = eng.time().frameCount;
+    // One pass a frame for the engine. A click that hides the root of the driving system (Agree
+    // on the consent screen) hands the drive to the next system in the same frame; a second
+    // pass would see the same tap as new and click what the hidden screen covered.
+    UiRegistry& passes = UiRegistry::of(eng);
+    if (passes.pointerPassFrame == lastFrame_) return;
+    passes.pointerPassFrame = lastFrame_;
     const engine::Input& input = eng.input();
     const UiRegistry* registry = UiRegistry::find(eng);
     // Undrawn roots are laid out only when a pointer is to be hit-tested.

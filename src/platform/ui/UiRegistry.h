@@ -25,6 +25,8 @@ public:
 
     std::vector<UiRoot*> roots;                ///< enabled roots, in the order they were enabled
     std::vector<EventSystem*> eventSystems;    ///< enabled event systems, in the order they were enabled
+    /// The frame of the last pointer pass: one pass a frame, whichever system drives it.
+    std::int64_t pointerPassFrame = -1;
     std::uint64_t lastLayoutStamp = 0;         ///< increases with every layout of any of the roots
     /// Whether a front end draws the roots. When nothing does (the headless runner), the roots
     /// build no draw lists at the end of the frame, and the event system lays them out only for

@@ -212,6 +212,42 @@ TEST_F(Events, WidgetsForScriptsByPathOrText) {
 
 }  // namespace
 
+// A screen in front whose button hides the whole screen (a consent screen's Agree): its root's
+// event system, the one driving the pass, goes with it in the middle of the click. The tap is
+// that button's alone; the button of the screen behind, at the same place, is not clicked too.
+TEST_F(Events, AClickThatHidesTheDrivingRootDoesNotReachTheScreenBehind) {
+    root().sortOrder = 10;  // the fixture's root: in front, and its system drives
+    int agreed = 0;
+    left->onClicked.add([this, &agreed] {
+        ++agreed;
+        rootEntity_->setActive(false);
+    });
+    engine::Entity* behind = engine().createEntity("Behind");
+    behind->addComponent<ui::UiRoot>();
+    engine::Entity* under = engine().createEntity("Under", &behind->transform());
+    auto* sprite = under->addComponent<ui::Sprite>();
+    sprite->place(ui::Anchor::BottomLeft, {200, 200}, {100, 100});
+    sprite->pivot = {0.5f, 0.5f};
+    under->addComponent<ui::Button>();
+    under->addComponent<Recorder>();
+    frame();
+    ASSERT_EQ(&ui::EventSystem::current(engine())->entity(), rootEntity_);
+
+    engine().input().queuePointerDown(7, {200, 200});
+    engine().input().queuePointerUp(7, {200, 200});
+    frame();
+    EXPECT_EQ(agreed, 1);
+    // (The click hid the button before its other components heard it.)
+    EXPECT_EQ(take(), (Lines{"Left:press", "Left:release"}));
+    frame();
+    EXPECT_EQ(take(), Lines{});
+    // The next tap is the screen behind's.
+    engine().input().queuePointerDown(8, {200, 200});
+    engine().input().queuePointerUp(8, {200, 200});
+    frame();
+    EXPECT_EQ(take(), (Lines{"Under:press", "Under:release", "Under:click"}));
+}
+
 TEST_F(Events, TwoEnginesAliveAtOnceHaveTheirOwnRootsAndEventSystems) {
     // A second engine beside the fixture's, made later (so it is the process's current engine),
     // with a root and a button where the fixture's left button is.

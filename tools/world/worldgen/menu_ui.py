@@ -14,6 +14,9 @@ SECONDARY = [0.16, 0.18, 0.22, 0.94]
 ROOT, MAIN_PANEL, MODE_PANEL, BANNER, RATE, TITLE = 1001, 1100, 1200, 1300, 1110, 1010
 MORE_GAMES, PRIVACY, LOGOUT = 1111, 1112, 1113
 
+# The document viewer's ids (publisher/ShowInfo): the menu's link opens the first.
+PERSONAL_INFO_DOC = "个人信息收集"
+
 
 def _placement(anchor=None, position=None, size=None, pivot=None, anchor_min=None, anchor_max=None, max_size=None):
     f = {}
@@ -123,6 +126,16 @@ def button(name, eid, value, text_key, look, place, portrait_place=None, text_si
     return node(name, eid, comps, children, active=active)
 
 
+def info_link(name, link_id, text_key, place, portrait_place, text_size=22):
+    """A button that opens the privacy-document viewer at one document (InfoLink), not a menu button."""
+    sprite_name, tint = _look(SECONDARY_LOOK)
+    comps = [sprite(sprite_name, tint, sliced=True, target=True, **place), portrait(**portrait_place),
+             {"type": "Button", "fields": BUTTON_LOOK}, {"type": "InfoLink", "fields": {"linkId": link_id}}]
+    children = [node("Text", components=[label(text_key, fs=text_size, bold=True, anchor="Stretch",
+                                               size=(-24, -12))])]
+    return node(name, components=comps, children=children)
+
+
 def mode_card(name, value, title_key, info_key, x_land, y_port, icon, accent):
     """A game-mode card: a large button with the mode's name and a line about it."""
     place = {"anchor": "Center", "position": (x_land, -10), "size": (340, 300)}
@@ -162,8 +175,8 @@ def screen():
     title = node("Title", TITLE, [
         label(text="drivesim", fs=84, bold=True, align="Left", anchor="TopLeft", position=(60, -36), size=(620, 100)),
         portrait(anchor="TopLeft", position=(36, -96), size=(620, 100))])
-    # The main panel: the tagline under the title, drive, rate, more games, privacy, and the
-    # channel's support address and logout in the top-right corner.
+    # The main panel: the tagline under the title, drive, rate, more games, the channel's privacy
+    # page, and in the top-right corner the game's privacy documents and the channel's logout.
     main = node("MainPanel", MAIN_PANEL, [panel(anchor="Stretch", size=(0, 0))], [
         node("Accent", components=[sprite("white", ORANGE, anchor="TopLeft", position=(64, -144), size=(140, 6)),
                                    portrait(anchor="TopLeft", position=(40, -204), size=(140, 6))]),
@@ -182,9 +195,12 @@ def screen():
         button("Privacy", PRIVACY, "PRIVACY", "privacyPolicy", SECONDARY_LOOK,
                {"anchor": "Left", "position": (64, -174), "size": (440, 64)},
                {"anchor": "Center", "position": (0, -304), "size": (560, 72)}, text_size=24, active=False),
+        info_link("PrivacyDocuments", PERSONAL_INFO_DOC, "privacyDocs",
+                  {"anchor": "TopRight", "position": (-24, -24), "size": (172, 56)},
+                  {"anchor": "TopRight", "position": (-16, -16), "size": (160, 52)}),
         button("Logout", LOGOUT, "LOGOUT", "logout", SECONDARY_LOOK,
-               {"anchor": "TopRight", "position": (-24, -24), "size": (172, 56)},
-               {"anchor": "TopRight", "position": (-16, -16), "size": (160, 52)}, text_size=22, active=False),
+               {"anchor": "TopRight", "position": (-212, -24), "size": (172, 56)},
+               {"anchor": "TopRight", "position": (-192, -16), "size": (160, 52)}, text_size=22, active=False),
         # The cross-promotion banner: it shows only while the remote configuration names a
         # promotion the player has not followed yet.
         node("PromotionSlot", components=[
