@@ -1,6 +1,7 @@
 #include "headless/CheckpointReport.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -27,10 +28,28 @@ struct LapTracker {
     int laps = 0;
     double lapStart = 0.0;
     std::vector<double> lapTimes;
+    /// Checkpoints::startedCount when the components were last searched: until another circuit
+    /// starts, the one followed (or none) stays the one to follow.
+    std::uint64_t searchedAt = 0;
+    bool searched = false;
+
+    /// The started circuit of the loaded scenes, searched for only when a circuit has started
+    /// since the last search (a walk over every component costs more than the rest of an idle
+    /// frame).
+    Checkpoints* current(engine::Engine& engine) {
+        if (!searched || searchedAt != Checkpoints::startedCount) {
+            searched = true;
+            searchedAt = Checkpoints::startedCount;
+            Checkpoints* found = engine.findComponent<Checkpoints>();
+            return found && found->hasStarted() ? found : nullptr;
+        }
+        Checkpoints* c = circuit.get();
+        return c && c->entity().activeInHierarchy() ? c : nullptr;
+    }
 
     void afterFrame(engine::Engine& engine) {
-        Checkpoints* c = engine.findComponent<Checkpoints>();
-        if (!c || !c->hasStarted()) return;
+        Checkpoints* c = current(engine);
+        if (!c) return;
         const double now = engine.time().time;
         if (c != circuit.get()) {
             // A new circuit (a game started, or back from the workshop): its lap starts now.

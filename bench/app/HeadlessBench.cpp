@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Game.h"
+#include "headless/HeadlessRunner.h"
 #include "platform/engine/Log.h"
 
 namespace {
@@ -28,6 +29,28 @@ void BM_HeadlessStartToMenu(benchmark::State& state) {
     state.counters["simulated_s_per_wall_s"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_HeadlessStartToMenu)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+/// The runner as `drivesim --headless --frames N --dt 1` runs it (nothing mixed, the UI undrawn),
+/// start-up included: the menu idling, simulated seconds per wall second.
+void BM_HeadlessRunnerMenuIdle(benchmark::State& state) {
+    const std::int64_t frames = state.range(0);
+    double simulated = 0;
+    for (auto _ : state) {
+        HeadlessOptions options;
+        options.frames = frames;
+        options.dt = 1.0;
+        options.game.contentRoot = DRIVESIM_CONTENT_DIR;
+        options.game.dataDir = std::filesystem::temp_directory_path() / "drivesim-bench-data";
+        HeadlessRunner runner(std::move(options));
+        if (runner.run() != HeadlessRunner::Success) {
+            state.SkipWithError(runner.failure().c_str());
+            return;
+        }
+        simulated += static_cast<double>(frames);
+    }
+    state.counters["simulated_s_per_wall_s"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HeadlessRunnerMenuIdle)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

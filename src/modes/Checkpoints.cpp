@@ -21,6 +21,7 @@ void Checkpoints::onCreate() {
 }
 
 void Checkpoints::onStart() {
+    ++startedCount;
     Manager_ScenarioLoader* loader = Manager_ScenarioLoader::instance();
     ActivateCheckpointByIndex(loader && loader->isLoadingGameFromWorkshop ? loader->lastCheckpointActive : 0);
     if (Arrow* guide = arrow.get()) {

@@ -4,6 +4,7 @@
 // over at the first. The live index is written back to the scenario loader, so a game that comes
 // back from the workshop goes on at the same waypoint.
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/engine/Component.h"
@@ -20,6 +21,9 @@ public:
     static inline engine::Ref<Arrow> arrowStatic;
     engine::Ref<Arrow> arrow;  ///< the guiding arrow, set in the scene
     int currentCheckpointIndex = 0;  ///< the live waypoint
+    /// Circuits started so far, in any engine: whoever follows the circuit looks for a new one
+    /// only when this changes, instead of walking every component of every frame.
+    static inline std::uint64_t startedCount = 0;
 
     /// Makes waypoint `index` the live one and every other waypoint inactive. An index that names
     /// no waypoint (past the last, which is how a lap ends, or below 0) logs an error and starts

@@ -6,6 +6,7 @@
 // Two threads asking for the same file at once read it once. A file that fails to read is not
 // remembered: the next request reads it again.
 
+#include <atomic>
 #include <filesystem>
 #include <future>
 #include <map>
@@ -35,6 +36,10 @@ public:
     Result<AudioClipPtr> clip(std::string_view path);
     /// Forgets what was read (holders keep theirs).
     void clear();
+    /// The run is ending: a mesh being read gives up within a few thousand values of its file
+    /// (failing, so nothing is kept), and later reads fail at once, so that a loading thread the
+    /// engine waits for at shutdown is not held by a large file.
+    void stopLoading() { stopping_.store(true, std::memory_order_relaxed); }
     const std::filesystem::path& contentRoot() const { return root_; }
 
 private:
@@ -49,6 +54,7 @@ private:
     Result<std::filesystem::path> resolve(std::string_view path, std::string_view what) const;
 
     std::filesystem::path root_;
+    std::atomic<bool> stopping_{false};
     std::mutex mutex_;
     Entries<MeshPtr> meshes_;
     Entries<MaterialPtr> materials_;

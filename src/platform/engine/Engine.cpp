@@ -40,6 +40,11 @@ std::string_view toString(FramePhase phase) {
 
 Engine* Engine::current() { return currentEngine; }
 
+std::size_t Engine::nextServiceSlot() {
+    static std::atomic<std::size_t> slots{0};
+    return slots++;
+}
+
 Engine::Engine(EngineOptions options) : runId_(++runCounter), contentRoot_(std::move(options.contentRoot)) {
     previous_ = currentEngine;
     currentEngine = this;
@@ -448,6 +453,7 @@ void Engine::shutdown() {
     endHooks_.clear();
     pauseHooks_.clear();
     services_.clear();
+    serviceSlots_.clear();
     while (!serviceOrder_.empty()) serviceOrder_.pop_back();
 }
 

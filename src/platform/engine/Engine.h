@@ -95,14 +95,18 @@ public:
     /// order of providing.
     template <class T>
     void provide(std::shared_ptr<T> service) {
+        const std::size_t slot = serviceSlot<T>();
+        if (slot >= serviceSlots_.size()) serviceSlots_.resize(slot + 1, nullptr);
+        serviceSlots_[slot] = service.get();
         services_[std::type_index(typeid(T))] = service;
         serviceOrder_.push_back(std::move(service));
     }
-    /// The service of type T, or null when none was provided.
+    /// The service of type T, or null when none was provided. Components ask for services every
+    /// frame, so this is an index into a table rather than a hash of the type's name.
     template <class T>
     T* service() const {
-        auto it = services_.find(std::type_index(typeid(T)));
-        return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+        const std::size_t slot = serviceSlot<T>();
+        return slot < serviceSlots_.size() ? static_cast<T*>(serviceSlots_[slot]) : nullptr;
     }
 
     // ----- entities -----
@@ -248,6 +252,15 @@ private:
     bool shutDown_ = false;
     Engine* previous_ = nullptr;
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+    /// The services by the index serviceSlot gives their type: what service() reads.
+    std::vector<void*> serviceSlots_;
+    /// A small number for each service type, handed out the first time the type is used.
+    static std::size_t nextServiceSlot();
+    template <class T>
+    static std::size_t serviceSlot() {
+        static const std::size_t slot = nextServiceSlot();
+        return slot;
+    }
     std::vector<std::shared_ptr<void>> serviceOrder_;
 };
 

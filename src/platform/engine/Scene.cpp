@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ContentCache.h"
 #include "Engine.h"
 #include "SceneBuild.h"
 #include "JsonFile.h"
@@ -330,6 +331,8 @@ void SceneManager::unloadAll() {
     // Loads still being read are given up: every worker is told first, so that they stop while
     // the scenes go, within an entity or a field (a mesh) of their files.
     for (auto& op : pending_) op->cancel_.store(true);
+    // A large mesh file is read whole between two of those checks: its read gives up too.
+    if (!pending_.empty()) engine_.content().stopLoading();
     auto old = loaded_;
     for (auto it = old.rbegin(); it != old.rend(); ++it) unloadRecord(*it);
     if (scratch_) SceneBuilder(engine_).destroyRecord(*scratch_);

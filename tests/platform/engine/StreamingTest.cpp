@@ -270,3 +270,43 @@ TEST(ContentCache, PathsStayInsideTheContentFolder) {
         EXPECT_NE(m.error().message.find("must stay inside the content folder"), std::string::npos) << m.error();
     }
 }
+
+TEST(ContentCache, ReadsMeshesAsTheMeshLoaderDoesWhateverTheBytes) {
+    // The cache's own read of a mesh (one that can give up at shutdown) must accept and refuse
+    // exactly what loadMeshFile does: the shipped square, then mangled copies of it.
+    ContentDir dir;
+    const std::string good = kSquare;
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < 400; ++i) {
+        std::string text = good;
+        if (i % 4 == 0) {
+            text.resize(next() % text.size());
+        } else {
+            for (int k = 0; k < 1 + i % 3; ++k) text[next() % text.size()] = static_cast<char>("[]{},:\"0-e.x\\ "[next() % 15]);
+        }
+        if (i == 1) text = std::string(200, '[') + std::string(200, ']');  // deeper than the limit
+        const std::string path = "meshes/M" + std::to_string(i) + ".mesh.json";
+        dir.write(path, text);
+        engine::ContentCache cache(dir.root());
+        auto viaCache = cache.mesh(path);
+        auto direct = engine::loadMeshFile(dir.root() / path);
+        ASSERT_EQ(static_cast<bool>(viaCache), static_cast<bool>(direct)) << text;
+        if (direct) {
+            EXPECT_EQ((*viaCache)->triangleCount(), (*direct)->triangleCount());
+            EXPECT_EQ((*viaCache)->name, (*direct)->name);
+        } else {
+            EXPECT_EQ(viaCache.error().message, direct.error().message) << text;
+        }
+    }
+}
+
+TEST(ContentCache, MeshReadsFailOnceStopped) {
+    ContentDir dir;
+    dir.write("meshes/Square.mesh.json", kSquare);
+    engine::ContentCache cache(dir.root());
+    cache.stopLoading();
+    auto stopped = cache.mesh("meshes/Square.mesh.json");
+    ASSERT_FALSE(stopped);
+    EXPECT_NE(stopped.error().message.find("the run is ending"), std::string::npos) << stopped.error();
+}
