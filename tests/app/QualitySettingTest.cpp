@@ -45,7 +45,9 @@ TEST_F(Quality, LevelsTradeShadowsAntiAliasingAndDrawDistance) {
     EXPECT_EQ(low.shadowMapSize, 0);
     EXPECT_TRUE(low.blobShadows) << "the cheaper shadows at low";
     EXPECT_EQ(low.msaaSamples, 0);
-    EXPECT_FALSE(low.fxaa);
+    EXPECT_TRUE(low.fxaa) << "the pass that scales low's smaller view up smooths it too";
+    EXPECT_LT(low.renderScale, medium.renderScale);
+    EXPECT_EQ(high.renderScale, 1.0f);
     for (const auto& s : {medium, high}) {
         EXPECT_GT(s.shadowMapSize, 0);
         EXPECT_GT(s.shadowDistance, 0.0f);
@@ -102,7 +104,10 @@ TEST_F(Quality, TheSmoothingPassScalesAReducedViewUpOnlyWhereItRuns) {
     tooSmall.renderScale = 0.1f;
     render::QualitySettings multisampled = medium;
     multisampled.msaaSamples = 4;
-    for (const Case& c : {Case{low, {1280, 720}, {1280, 720}, "no smoothing pass: drawn at the window's size"},
+    render::QualitySettings noPass = low;
+    noPass.fxaa = false;
+    for (const Case& c : {Case{noPass, {1280, 720}, {1280, 720}, "no smoothing pass: drawn at the window's size"},
+                          Case{low, {1280, 720}, {858, 482}, "low: two thirds"},
                           Case{high, {1280, 720}, {1280, 720}, "multisampled: at the window's size"},
                           Case{multisampled, {1280, 720}, {1280, 720}, "multisampling wins over the pass"},
                           Case{medium, {1280, 720}, {960, 540}, "three quarters"},

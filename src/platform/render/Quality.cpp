@@ -10,8 +10,10 @@ namespace render {
 QualitySettings qualitySettings(Quality quality) {
     switch (quality) {
         case Quality::Low:
-            return {.msaaSamples = 0, .fxaa = false, .shadowMapSize = 0, .shadowDistance = 0.0f, .shadowTaps = 1, .blobShadows = true,
-                    .drawDistance = 0.6f};
+            // Two thirds of the window's side, scaled up by the smoothing pass, which then smooths
+            // low's edges too: cheaper than drawing every pixel (docs/window.md).
+            return {.msaaSamples = 0, .fxaa = true, .shadowMapSize = 0, .shadowDistance = 0.0f, .shadowTaps = 1, .blobShadows = true,
+                    .drawDistance = 0.6f, .renderScale = 0.67f, .maxScenePixels = 960 * 540};
         case Quality::Medium:
             // The 3D view at three quarters of the window's side, and at most the pixels of 960 × 540:
             // on a software rasteriser that keeps the shadow map and the smoothing pass within

@@ -20,7 +20,8 @@ struct QualitySettings {
     /// Samples per pixel of the 3D view (0: no multisampling).
     int msaaSamples = 0;
     /// Without multisampling: smooth the 3D view's edges in one pass over the finished picture
-    /// (FXAA), far cheaper than multisampling on a software rasteriser.
+    /// (FXAA), far cheaper than multisampling on a software rasteriser; the same pass scales a
+    /// smaller view up (`renderScale`).
     bool fxaa = false;
     /// Side of the sun's shadow map in texels; 0 draws no shadow map (see `blobShadows`).
     int shadowMapSize = 0;
