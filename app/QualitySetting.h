@@ -16,12 +16,12 @@ class KeyValueStore;
 }
 
 inline constexpr const char* kQualityKey = "Quality";
-/// The level that keeps the frame-rate goal with shadows and anti-aliasing on, on a GPU.
+/// The level that keeps the frame-rate goal with shadows and anti-aliasing on.
 inline constexpr render::Quality kDefaultQuality = render::Quality::Medium;
-/// The default on a software rasteriser (render::isSoftwareRenderer): there the shadow map and
-/// the edge-smoothing pass cost more than half the frame (docs/window.md), so the default is the
-/// level that keeps the frame rate, with blob shadows.
-inline constexpr render::Quality kSoftwareRendererQuality = render::Quality::Low;
+/// The default on a software rasteriser (render::isSoftwareRenderer): medium too, since it draws
+/// its 3D view at a reduced size that the smoothing pass scales up, which keeps the shadow map
+/// and the smoothing within the frame budget there (docs/window.md has the figures).
+inline constexpr render::Quality kSoftwareRendererQuality = render::Quality::Medium;
 
 /// The default level for the renderer the window got.
 render::Quality defaultQuality(bool softwareRenderer);

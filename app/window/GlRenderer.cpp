@@ -267,8 +267,12 @@ void main() {
 }
 )";
 
-// Edge smoothing over the finished picture (FXAA): where the luma of a pixel's corners differs
-// enough, blend along the edge's direction; flat areas leave after five lookups.
+// Edge smoothing over the finished picture (FXAA), which also scales it up to the window when the
+// 3D view was drawn smaller. Six lookups and no branch: a software rasteriser runs both sides of a
+// branch for its whole block of pixels, so an early exit in flat areas saves nothing there, and
+// every lookup costs. Each corner lookup, half a texel off, is the hardware's blend of a 2 × 2
+// block; their luma gives the edge's direction, along which two lookups are blended. In flat
+// areas the direction is zero and both land on the pixel itself.
 const char* kFxaaVertex = R"(
 out vec2 vUv;
 void main() {
@@ -285,25 +289,18 @@ uniform vec2 uTexel;
 layout(location = 0) out vec4 fragColor;
 float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 void main() {
-    vec3 m = texture(uScene, vUv).rgb;
     float lNW = luma(texture(uScene, vUv + vec2(-0.5, 0.5) * uTexel).rgb);
     float lNE = luma(texture(uScene, vUv + vec2(0.5, 0.5) * uTexel).rgb);
     float lSW = luma(texture(uScene, vUv + vec2(-0.5, -0.5) * uTexel).rgb);
     float lSE = luma(texture(uScene, vUv + vec2(0.5, -0.5) * uTexel).rgb);
-    float lM = luma(m);
-    float lMin = min(lM, min(min(lNW, lNE), min(lSW, lSE)));
-    float lMax = max(lM, max(max(lNW, lNE), max(lSW, lSE)));
-    if (lMax - lMin < max(0.05, lMax * 0.125)) {
-        fragColor = vec4(m, 1.0);
-        return;
-    }
     vec2 dir = vec2(-((lNW + lNE) - (lSW + lSE)), (lNW + lSW) - (lNE + lSE));
+    // Contrast below an eighth of the brightest corner (at least 0.05: texture detail) is no edge.
+    float lMax = max(max(lNW, lNE), max(lSW, lSE));
+    float lMin = min(min(lNW, lNE), min(lSW, lSE));
+    dir *= step(max(0.05, lMax * 0.125), lMax - lMin);
     float reduce = max((lNW + lNE + lSW + lSE) * 0.03125, 1.0 / 128.0);
     dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), vec2(-8.0), vec2(8.0)) * uTexel;
-    vec3 a = 0.5 * (texture(uScene, vUv - dir / 6.0).rgb + texture(uScene, vUv + dir / 6.0).rgb);
-    vec3 b = 0.5 * a + 0.25 * (texture(uScene, vUv - dir * 0.5).rgb + texture(uScene, vUv + dir * 0.5).rgb);
-    float lB = luma(b);
-    fragColor = vec4((lB < lMin || lB > lMax) ? a : b, 1.0);
+    fragColor = vec4(0.5 * (texture(uScene, vUv - dir * 0.25).rgb + texture(uScene, vUv + dir * 0.25).rgb), 1.0);
 }
 )";
 
@@ -596,16 +593,27 @@ void GlRenderer::render(const render::FrameDrawList& frame, glm::ivec2 framebuff
     // window's at the end; the UI is drawn over the resolved picture, sharp as it is.
     // FXAA instead: into a texture, smoothed into the window's framebuffer.
     const bool multisample = quality_.msaaSamples > 1 && ensureMultisample(framebuffer, quality_.msaaSamples);
-    const bool fxaa = !multisample && quality_.fxaa && ensureSceneTexture(framebuffer);
+    // With FXAA the 3D view may be drawn smaller (the quality's render scale) and the pass scales
+    // it up to the window's size; the cameras' viewports shrink with it.
+    const glm::ivec2 scene = multisample ? framebuffer : render::sceneSize(quality_, framebuffer);
+    const bool fxaa = !multisample && quality_.fxaa && ensureSceneTexture(scene);
+    const glm::ivec2 drawn = fxaa ? scene : framebuffer;
+    const glm::vec2 toScene = glm::vec2(drawn) / glm::vec2(glm::max(framebuffer, glm::ivec2(1)));
     gl::BindFramebuffer(GL_FRAMEBUFFER, multisample ? msaaFramebuffer_ : fxaa ? sceneFramebuffer_ : 0);
-    gl::Viewport(0, 0, framebuffer.x, framebuffer.y);
+    gl::Viewport(0, 0, drawn.x, drawn.y);
     if (frame.cameras.empty()) {
         gl::ClearColor(0.08f, 0.08f, 0.09f, 1.0f);
         gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     for (std::size_t slot = 0; slot < frame.cameras.size(); ++slot) {
         const render::CameraDraw& camera = frame.cameras[slot];
-        const glm::ivec4& vp = camera.viewport;
+        glm::ivec4 vp = camera.viewport;
+        if (drawn != framebuffer) {
+            // Edges rounded, so cameras side by side still meet without a gap.
+            const glm::ivec2 from(glm::round(glm::vec2(vp.x, vp.y) * toScene));
+            const glm::ivec2 to(glm::round(glm::vec2(vp.x + vp.z, vp.y + vp.w) * toScene));
+            vp = glm::ivec4(from, glm::max(to - from, glm::ivec2(1)));
+        }
         gl::Viewport(vp.x, vp.y, vp.z, vp.w);
         gl::Scissor(vp.x, vp.y, vp.z, vp.w);
         gl::Enable(GL_SCISSOR_TEST);
@@ -643,7 +651,7 @@ void GlRenderer::render(const render::FrameDrawList& frame, glm::ivec2 framebuff
         gl::DepthMask(GL_FALSE);
         gl::UseProgram(fxaaProgram_);
         gl::Uniform1i(fxaaScene_, 0);
-        gl::Uniform2f(fxaaTexel_, 1.0f / static_cast<float>(framebuffer.x), 1.0f / static_cast<float>(framebuffer.y));
+        gl::Uniform2f(fxaaTexel_, 1.0f / static_cast<float>(scene.x), 1.0f / static_cast<float>(scene.y));
         gl::ActiveTexture(GL_TEXTURE0);
         gl::BindTexture(GL_TEXTURE_2D, sceneTexture_);
         gl::BindVertexArray(emptyVao_);
@@ -655,6 +663,7 @@ void GlRenderer::render(const render::FrameDrawList& frame, glm::ivec2 framebuff
     }
     stats_.msaaSamples = multisample ? static_cast<std::uint32_t>(quality_.msaaSamples) : 0;
     stats_.fxaa = fxaa;
+    stats_.sceneSize = drawn;
 
     // Now and then: meshes nobody holds any more give their buffers back, and a GL error (a bug
     // of ours) is reported, once. Not every frame: reading the error state may wait for the driver.

@@ -43,6 +43,7 @@ struct RenderStats {
     std::uint64_t shadowTriangles = 0;    ///< of triangles, into the sun's shadow map
     std::uint32_t msaaSamples = 0;        ///< samples per pixel the 3D view was drawn with (0: none)
     bool fxaa = false;                    ///< the 3D view's edges were smoothed by the FXAA pass
+    glm::ivec2 sceneSize{0};              ///< pixels the 3D view was drawn at (FXAA scales a smaller one up)
     std::uint32_t blobShadows = 0;        ///< discs drawn under cars (no shadow map)
 };
 

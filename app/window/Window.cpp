@@ -5,8 +5,10 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -302,12 +304,15 @@ private:
             const double dt = first ? 1.0 / 60.0 : static_cast<double>(now - previous) / frequency;
             previous = now;
             if (!first) stats_.add(dt);
+            const auto stepped = std::chrono::steady_clock::now();
             step(dt);
+            stepMs_ = millisecondsSince(stepped);
             if (SDL_GetWindowFlags(display_.window()) & SDL_WINDOW_MINIMIZED) {
                 SDL_Delay(50);
                 continue;
             }
             draw();
+            logFrame(dt);
             if (hooks_.afterFrame) hooks_.afterFrame(game_);
             takeScriptScreenshot();
             takeScreenshotWhenDue();
@@ -317,6 +322,30 @@ private:
                 return;
             }
         }
+    }
+
+    /// DRIVESIM_FRAME_LOG=FILE: one tab-separated line per frame (its time, the game's and the
+    /// draw's parts of it, what was drawn and what was uploaded), to find where slow frames come
+    /// from: a zone streaming in, static chunks rebuilt, meshes or textures uploaded.
+    void logFrame(double dt) {
+        if (!frameLog_) {
+            if (frameLogTried_) return;
+            frameLogTried_ = true;
+            const char* path = std::getenv("DRIVESIM_FRAME_LOG");
+            if (!path || !*path) return;
+            frameLog_.reset(std::fopen(path, "w"));
+            if (!frameLog_) {
+                engine::logWarning(std::string("The frame log \"") + path + "\" cannot be written");
+                return;
+            }
+            std::fprintf(frameLog_.get(), "frame\ttime_s\tframe_ms\tgame_ms\tdraw_list_ms\trender_ms\tdraws\ttriangles\tshadow_draws\t"
+                                          "chunks\tchunk_rebuilds\tmesh_uploads\ttextures\n");
+        }
+        const RenderStats& drawn = renderers_.scene->stats();
+        std::fprintf(frameLog_.get(), "%lld\t%.3f\t%.2f\t%.2f\t%.2f\t%.2f\t%u\t%llu\t%u\t%u\t%u\t%u\t%zu\n",
+                     static_cast<long long>(engine_.frameCount()), engine_.time().realTime, dt * 1000.0, stepMs_, overlay_.drawListMs,
+                     overlay_.renderMs, drawn.drawCalls, static_cast<unsigned long long>(drawn.triangles), drawn.shadowDrawCalls,
+                     frame_.stats.batches.chunks, frame_.stats.batches.rebuilds, drawn.meshUploads, renderers_.textures->size());
     }
 
     /// The embedded shell's screen, when one is up (the player's input is then its own).
@@ -523,10 +552,11 @@ private:
         if (perFrame_.frames > 0) {
             const double n = static_cast<double>(perFrame_.frames);
             std::printf("drivesim window: per frame %.0f draw calls, %.1fk triangles (of them the shadow map %.0f draws, %.1fk triangles; "
-                        "%.1f blob shadows), quality %s\n",
+                        "%.1f blob shadows), quality %s, 3D view %dx%d\n",
                         static_cast<double>(perFrame_.drawCalls) / n, static_cast<double>(perFrame_.triangles) / n / 1000.0,
                         static_cast<double>(perFrame_.shadowDrawCalls) / n, static_cast<double>(perFrame_.shadowTriangles) / n / 1000.0,
-                        static_cast<double>(perFrame_.blobs) / n, engine::enumName(overlay_.quality).c_str());
+                        static_cast<double>(perFrame_.blobs) / n, engine::enumName(overlay_.quality).c_str(),
+                        renderers_.scene->stats().sceneSize.x, renderers_.scene->stats().sceneSize.y);
         }
         if (perFrame_.frames > 1) {
             const double n = static_cast<double>(perFrame_.frames - 1);
@@ -560,6 +590,12 @@ private:
     } perFrame_;  ///< sums over the frames after the warm-up, for the summary
     std::vector<ui::Rect> overlayAvoid_;  ///< the buttons the overlay keeps clear of
     glm::ivec2 drawable_{0};
+    struct CloseFile {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, CloseFile> frameLog_;  ///< DRIVESIM_FRAME_LOG, when set
+    bool frameLogTried_ = false;
+    double stepMs_ = 0.0;  ///< the game's part of the last frame: input and the engine's frame
     bool showOverlay_;
     bool running_ = true;
     int appliedSleep_ = INT_MIN;

@@ -45,7 +45,9 @@ TEST_F(Quality, LevelsTradeShadowsAntiAliasingAndDrawDistance) {
     EXPECT_EQ(low.shadowMapSize, 0);
     EXPECT_TRUE(low.blobShadows) << "the cheaper shadows at low";
     EXPECT_EQ(low.msaaSamples, 0);
-    EXPECT_FALSE(low.fxaa);
+    EXPECT_TRUE(low.fxaa) << "the pass that scales low's smaller view up smooths it too";
+    EXPECT_LT(low.renderScale, medium.renderScale);
+    EXPECT_EQ(high.renderScale, 1.0f);
     for (const auto& s : {medium, high}) {
         EXPECT_GT(s.shadowMapSize, 0);
         EXPECT_GT(s.shadowDistance, 0.0f);
@@ -87,7 +89,42 @@ TEST_F(Quality, TheOptionIsStoredAndARunWithoutItReadsTheStoredLevel) {
     EXPECT_EQ(resolveQuality(bare, std::nullopt), kDefaultQuality);
 }
 
-TEST_F(Quality, SoftwareRasterisersDefaultToLowUnlessALevelIsGivenOrStored) {
+TEST_F(Quality, TheSmoothingPassScalesAReducedViewUpOnlyWhereItRuns) {
+    const auto low = render::qualitySettings(render::Quality::Low);
+    const auto medium = render::qualitySettings(render::Quality::Medium);
+    const auto high = render::qualitySettings(render::Quality::High);
+    struct Case {
+        render::QualitySettings settings;
+        glm::ivec2 framebuffer, expected;
+        const char* what;
+    };
+    render::QualitySettings unlimited = medium;
+    unlimited.maxScenePixels = 0;
+    render::QualitySettings tooSmall = medium;
+    tooSmall.renderScale = 0.1f;
+    render::QualitySettings multisampled = medium;
+    multisampled.msaaSamples = 4;
+    render::QualitySettings noPass = low;
+    noPass.fxaa = false;
+    for (const Case& c : {Case{noPass, {1280, 720}, {1280, 720}, "no smoothing pass: drawn at the window's size"},
+                          Case{low, {1280, 720}, {858, 482}, "low: two thirds"},
+                          Case{high, {1280, 720}, {1280, 720}, "multisampled: at the window's size"},
+                          Case{multisampled, {1280, 720}, {1280, 720}, "multisampling wins over the pass"},
+                          Case{medium, {1280, 720}, {960, 540}, "three quarters"},
+                          Case{medium, {720, 1280}, {540, 960}, "portrait"},
+                          Case{medium, {2400, 1080}, {1200, 540}, "a large window: the pixel budget, down to half"},
+                          Case{medium, {1000, 500}, {750, 375}, "within the budget"},
+                          Case{unlimited, {2400, 1080}, {1800, 810}, "no budget"},
+                          Case{tooSmall, {1280, 720}, {640, 360}, "never below half"},
+                          Case{medium, {1, 1}, {1, 1}, "at least a pixel"},
+                          Case{medium, {0, 0}, {0, 0}, "a minimised window"}}) {
+        EXPECT_EQ(render::sceneSize(c.settings, c.framebuffer), c.expected) << c.what;
+    }
+    const glm::ivec2 big = render::sceneSize(medium, {3840, 2160});
+    EXPECT_LE(big.x * big.y, std::max(medium.maxScenePixels, 1920 * 1080)) << "the budget holds, or half the side";
+}
+
+TEST_F(Quality, EveryRendererDefaultsToMediumUnlessALevelIsGivenOrStored) {
     struct Case {
         const char* renderer;
         bool software;
@@ -99,8 +136,10 @@ TEST_F(Quality, SoftwareRasterisersDefaultToLowUnlessALevelIsGivenOrStored) {
                           Case{"Adreno (TM) 640", false}, Case{"Mali-G78", false}, Case{"", false}}) {
         EXPECT_EQ(render::isSoftwareRenderer(c.renderer), c.software) << c.renderer;
     }
-    EXPECT_EQ(defaultQuality(true), render::Quality::Low);
-    EXPECT_EQ(defaultQuality(false), kDefaultQuality);
+    // A software rasteriser is still recognised (the log names it) but draws with shadows and
+    // smoothing too: medium's reduced view keeps its frame rate there.
+    EXPECT_EQ(defaultQuality(true), render::Quality::Medium);
+    EXPECT_EQ(defaultQuality(false), render::Quality::Medium);
 
     auto e = engineWithStores();
     auto& prefs = e->service<services::Stores>()->protectedPrefs();

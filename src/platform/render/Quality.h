@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+#include <glm/glm.hpp>
+
 #include "platform/engine/EnumNames.h"
 
 namespace render {
@@ -18,7 +20,8 @@ struct QualitySettings {
     /// Samples per pixel of the 3D view (0: no multisampling).
     int msaaSamples = 0;
     /// Without multisampling: smooth the 3D view's edges in one pass over the finished picture
-    /// (FXAA), far cheaper than multisampling on a software rasteriser.
+    /// (FXAA), far cheaper than multisampling on a software rasteriser; the same pass scales a
+    /// smaller view up (`renderScale`).
     bool fxaa = false;
     /// Side of the sun's shadow map in texels; 0 draws no shadow map (see `blobShadows`).
     int shadowMapSize = 0;
@@ -31,9 +34,24 @@ struct QualitySettings {
     /// Fraction of the scene's fog distances (and cameras' far planes) that is drawn: the fog
     /// closes in with it, so the horizon still meets the fog.
     float drawDistance = 1.0f;
+    /// With FXAA: the 3D view is drawn at this fraction of the window's pixels along each side,
+    /// and the edge-smoothing pass scales it up to the window (the UI is drawn at full size). On
+    /// a software rasteriser every shaded pixel is CPU time, so this is the cheapest lever.
+    float renderScale = 1.0f;
+    /// With FXAA: at most this many pixels are drawn in the 3D view (the scale shrinks further
+    /// on large windows, never below `kMinRenderScale`); 0 for no limit.
+    int maxScenePixels = 0;
 };
 
+/// The smallest scale the 3D view is drawn at: below it the picture reads as blurred.
+inline constexpr float kMinRenderScale = 0.5f;
+
 QualitySettings qualitySettings(Quality quality);
+
+/// The size the 3D view is drawn at in a framebuffer of `framebuffer` pixels: the framebuffer's
+/// own without FXAA (nothing would scale it up), else scaled by `renderScale` and shrunk to fit
+/// `maxScenePixels`, at least one pixel each way.
+glm::ivec2 sceneSize(const QualitySettings& quality, glm::ivec2 framebuffer);
 
 /// "low", "medium" or "high" (any case); nullopt for anything else.
 std::optional<Quality> parseQuality(std::string_view text);

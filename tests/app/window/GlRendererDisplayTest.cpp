@@ -230,6 +230,40 @@ TEST_F(GlRendererRun, MultisamplingAndFxaaBlendTheEdgesOfWhatIsDrawn) {
     EXPECT_GT(smoothed, without + 20) << "FXAA: edge pixels mixing box and sky";
 }
 
+TEST_F(GlRendererRun, AReducedViewIsScaledUpToFillTheWindow) {
+    // The same red box against the sky, drawn at the window's size and at half of it: the
+    // smoothing pass scales the half-size picture up, so the box and the sky are where they were
+    // (a wrong viewport or texel size would leave the box in a corner, or stretched).
+    const auto wall = box({0, 0, 10}, {4, 4, 1});
+    render::CameraDraw& camera = frame_.cameras[0];
+    camera.items = {{wall.get(), &red_, 0, glm::mat4(1.0f), true}};
+    camera.order = {0};
+    camera.opaqueCount = 1;
+    auto draw = [&](float scale) {
+        renderer_->setQuality({.msaaSamples = 0, .fxaa = true, .shadowMapSize = 0, .shadowDistance = 0, .blobShadows = false,
+                               .drawDistance = 1, .renderScale = scale});
+        renderer_->render(frame_, {kWidth, kHeight});
+        std::vector<unsigned char> pixels(kWidth * kHeight * 4);
+        gl::ReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        SDL_GL_SwapWindow(window_);
+        return pixels;
+    };
+    const auto full = draw(1.0f);
+    EXPECT_EQ(renderer_->stats().sceneSize, glm::ivec2(kWidth, kHeight));
+    const auto half = draw(0.5f);
+    EXPECT_EQ(renderer_->stats().sceneSize, glm::ivec2(kWidth / 2, kHeight / 2));
+    EXPECT_TRUE(renderer_->stats().fxaa);
+    int differ = 0, red = 0;
+    for (std::size_t i = 0; i < full.size(); i += 4) {
+        const bool redFull = full[i] > 2 * full[i + 2], redHalf = half[i] > 2 * half[i + 2];
+        if (redFull) ++red;
+        if (redFull != redHalf) ++differ;
+    }
+    EXPECT_GT(red, kWidth * kHeight / 10) << "the box is in sight";
+    // Only along the box's outline, a pixel or two wide, may the two pictures disagree.
+    EXPECT_LT(differ, kWidth * kHeight / 25) << "the half-size picture covers the window as the full one does";
+}
+
 TEST_F(GlRendererRun, ABlobShadowDarkensTheGroundUnderItWithoutAShadowMap) {
     const auto ground = box({0, -3, 20}, {40, 1, 40});
     render::CameraDraw& camera = frame_.cameras[0];

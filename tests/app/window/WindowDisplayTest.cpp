@@ -520,8 +520,9 @@ TEST_F(WindowRun, DrivesimWritesAScreenshotOfTheScene) {
 }
 
 // Under the virtual display GL is Mesa's software rasteriser: without a level given or stored the
-// window draws at low there, and stores nothing; a level given is drawn and kept.
-TEST_F(WindowRun, ASoftwareRasteriserDrawsAtLowUnlessALevelIsChosen) {
+// window draws at medium there too (it says it found a software rasteriser), and stores nothing;
+// a level given is drawn and kept.
+TEST_F(WindowRun, ASoftwareRasteriserDrawsAtMediumUnlessALevelIsChosen) {
     const char* exe = drivesimExecutable();
     ASSERT_NE(exe, nullptr) << "DRIVESIM_EXE does not name the drivesim executable (ctest sets it)";
     const auto log = dir_ / "drivesim.txt";
@@ -529,15 +530,15 @@ TEST_F(WindowRun, ASoftwareRasteriserDrawsAtLowUnlessALevelIsChosen) {
     const std::vector<std::string> base = {exe, "--content", DRIVESIM_WINDOW_TEST_CONTENT, "--data-dir", data, "--size", "160x120",
                                            "--vsync", "off", "--frames", "3"};
     ASSERT_EQ(runProgram(base, log), 0) << readText(log);
-    EXPECT_NE(readText(log).find("Drawing at Low quality on llvmpipe"), std::string::npos) << readText(log);
+    EXPECT_NE(readText(log).find("Drawing at Medium quality on llvmpipe"), std::string::npos) << readText(log);
     EXPECT_NE(readText(log).find("a software rasteriser"), std::string::npos) << readText(log);
 
     auto chosen = base;
-    chosen.insert(chosen.end(), {"--quality", "medium"});
+    chosen.insert(chosen.end(), {"--quality", "low"});
     ASSERT_EQ(runProgram(chosen, log), 0) << readText(log);
-    EXPECT_NE(readText(log).find("Drawing at Medium quality"), std::string::npos) << readText(log);
+    EXPECT_NE(readText(log).find("Drawing at Low quality"), std::string::npos) << readText(log);
     ASSERT_EQ(runProgram(base, log), 0) << readText(log);
-    EXPECT_NE(readText(log).find("Drawing at Medium quality"), std::string::npos) << "the chosen level is kept: " << readText(log);
+    EXPECT_NE(readText(log).find("Drawing at Low quality"), std::string::npos) << "the chosen level is kept: " << readText(log);
 }
 
 // A script drives the window as it drives the headless runner, with `screenshot FILE` on top:
