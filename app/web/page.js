@@ -21,8 +21,14 @@
   const startedAt = performance.now();
 
   // Draw at the device's pixel ratio, capped: a phone's 3x or 4x costs far more than it shows.
+  // SDL sizes the canvas's pixels from window.devicePixelRatio, which the page caps here.
   const kMaxPixelRatio = 2;
   const pixelRatio = Math.min(window.devicePixelRatio || 1, kMaxPixelRatio);
+  try {
+    Object.defineProperty(window, 'devicePixelRatio', { get: function () { return pixelRatio; }, configurable: true });
+  } catch (e) {
+    // Left as the browser has it.
+  }
 
   function log(text) {
     console.log(text);
@@ -42,8 +48,10 @@
     if (query.get('headless')) {
       a.push('--headless');
     } else {
-      const w = Math.max(1, Math.round(window.innerWidth * pixelRatio));
-      const h = Math.max(1, Math.round(window.innerHeight * pixelRatio));
+      // The window in CSS pixels: SDL scales its drawable by the pixel ratio, and follows the
+      // page's size when it changes (a turned phone).
+      const w = Math.max(1, Math.round(window.innerWidth));
+      const h = Math.max(1, Math.round(window.innerHeight));
       a.push('--size', w + 'x' + h, '--vsync', 'on');
     }
     if (mode || query.get('script') || seconds || frames) a.push('--report', reportFile);

@@ -4,7 +4,7 @@ set(DRIVESIM_WEB_OUT "${CMAKE_SOURCE_DIR}/build/web")
 set_target_properties(drivesim PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${DRIVESIM_WEB_OUT}")
 target_link_options(drivesim PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
-  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=268435456
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=268435456 -Wno-pthreads-mem-growth
   # The game's threads (stores' writer, scene loading, fetches) come from a pool made at start-up,
   # since a thread made later only starts once the main thread returns to the browser.
   -sPTHREAD_POOL_SIZE=12
