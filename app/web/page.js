@@ -121,6 +121,10 @@
     },
   };
 
+  // A JavaScript error out of the module (an abort, a missing browser feature) shows in the log.
+  window.addEventListener('error', function (e) { log('drivesim web: error: ' + (e.message || e)); });
+  window.addEventListener('unhandledrejection', function (e) { log('drivesim web: error: ' + (e.reason && e.reason.stack || e.reason)); });
+
   setInterval(persist, 1000);
   document.addEventListener('visibilitychange', function () { if (document.hidden) persist(); });
   window.addEventListener('pagehide', persist);

@@ -64,6 +64,18 @@ void requestGlContext() {
 
 namespace {
 
+#ifdef __EMSCRIPTEN__
+extern "C" void* emscripten_webgl2_get_proc_address(const char* name);
+/// Emscripten's general lookup matches WebGL 1's extension functions first (glGenQueries finds
+/// the timer-query extension's); on the WebGL 2 context the front end draws with, its own come first.
+void* glProcAddress(const char* name) {
+    if (void* f = emscripten_webgl2_get_proc_address(name)) return f;
+    return SDL_GL_GetProcAddress(name);
+}
+#else
+void* glProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
+#endif
+
 constexpr int kSuccess = exitstatus::kSuccess;
 constexpr int kBadInput = exitstatus::kBadInput;
 constexpr int kCannotStart = exitstatus::kCannotStart;
@@ -112,7 +124,7 @@ public:
         d->context_ = SDL_GL_CreateContext(d->window_);
         if (!d->context_) return engine::makeError(std::string("no OpenGL 3.3 context can be made (") + SDL_GetError() + ")");
         std::string missing;
-        if (!gl::load(&SDL_GL_GetProcAddress, missing)) return engine::makeError("the OpenGL driver lacks " + missing);
+        if (!gl::load(&glProcAddress, missing)) return engine::makeError("the OpenGL driver lacks " + missing);
         if (SDL_GL_SetSwapInterval(options.vsync ? 1 : 0) != 0 && options.vsync) {
             engine::logWarning(std::string("vsync is not available: ") + SDL_GetError());
         }

@@ -9,6 +9,8 @@ target_link_options(drivesim PRIVATE
   # since a thread made later only starts once the main thread returns to the browser.
   -sPTHREAD_POOL_SIZE=12
   -sFETCH=1 -lidbfs.js -sFORCE_FILESYSTEM=1
+  # What SDL's emscripten back end calls in JavaScript, which a port would have declared.
+  "SHELL:--js-library ${CMAKE_SOURCE_DIR}/cmake/web/sdl-deps.js" -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=drivesim_sdl_deps
   "-sEXPORTED_RUNTIME_METHODS=['FS','callMain']"
   -sEXIT_RUNTIME=0
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
@@ -18,7 +20,7 @@ target_link_options(drivesim PRIVATE
 )
 # The content is packed at link time: a changed file relinks.
 file(GLOB_RECURSE drivesim_web_content CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/content/*")
-set_property(TARGET drivesim APPEND PROPERTY LINK_DEPENDS ${drivesim_web_content})
+set_property(TARGET drivesim APPEND PROPERTY LINK_DEPENDS ${drivesim_web_content} "${CMAKE_SOURCE_DIR}/cmake/web/sdl-deps.js")
 
 add_custom_target(drivesim_web_page ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory "${DRIVESIM_WEB_OUT}"
