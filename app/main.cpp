@@ -26,6 +26,10 @@
 #include "platform/services/TimeZone.h"
 #include "window/Window.h"
 
+#ifdef __EMSCRIPTEN__
+#include "web/PageExit.h"
+#endif
+
 namespace {
 
 int run(int argc, char** argv) {
@@ -179,7 +183,9 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int guardedRun(int argc, char** argv) {
     try {
         return run(argc, argv);
     } catch (const std::exception& e) {
@@ -189,4 +195,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "drivesim: crashed: an unknown exception\n");
         return exitstatus::kCrashed;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int status = guardedRun(argc, argv);
+#ifdef __EMSCRIPTEN__
+    // The page learns how a run that returned ended (the headless game, a bad option); a run in
+    // the window ends from its last frame instead (Window.cpp).
+    web::tellPageExit(status);
+#endif
+    return status;
 }

@@ -10,10 +10,17 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 #include <SDL.h>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include "web/PageExit.h"
+#endif
 
 #include "CliChecks.h"
 #include "FrameOverlay.h"
@@ -58,6 +65,18 @@ void requestGlContext() {
 }
 
 namespace {
+
+#ifdef __EMSCRIPTEN__
+extern "C" void* emscripten_webgl2_get_proc_address(const char* name);
+/// Emscripten's general lookup matches WebGL 1's extension functions first (glGenQueries finds
+/// the timer-query extension's); on the WebGL 2 context the front end draws with, its own come first.
+void* glProcAddress(const char* name) {
+    if (void* f = emscripten_webgl2_get_proc_address(name)) return f;
+    return SDL_GL_GetProcAddress(name);
+}
+#else
+void* glProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
+#endif
 
 constexpr int kSuccess = exitstatus::kSuccess;
 constexpr int kBadInput = exitstatus::kBadInput;
@@ -107,7 +126,7 @@ public:
         d->context_ = SDL_GL_CreateContext(d->window_);
         if (!d->context_) return engine::makeError(std::string("no OpenGL 3.3 context can be made (") + SDL_GetError() + ")");
         std::string missing;
-        if (!gl::load(&SDL_GL_GetProcAddress, missing)) return engine::makeError("the OpenGL driver lacks " + missing);
+        if (!gl::load(&glProcAddress, missing)) return engine::makeError("the OpenGL driver lacks " + missing);
         if (SDL_GL_SetSwapInterval(options.vsync ? 1 : 0) != 0 && options.vsync) {
             engine::logWarning(std::string("vsync is not available: ") + SDL_GetError());
         }
@@ -275,13 +294,48 @@ public:
     /// ends (its script, its limits). An exception from the game ends the run as a crash, with the
     /// report still written.
     int run() {
-        try {
-            frames();
-        } catch (const std::exception& e) {
-            run_.fail(exitstatus::kCrashed, std::string("crashed: ") + e.what());
-        } catch (...) {
-            run_.fail(exitstatus::kCrashed, "crashed: an unknown exception");
+        while (guardedFrame()) {
         }
+        return finish();
+    }
+
+    /// One turn of the frame loop: false once the run ends. The browser build calls it from the
+    /// page's animation frames, as it may not loop itself.
+    bool frame() {
+        const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+        const bool first = !started_;
+        started_ = true;
+        if (!pollEvents()) {
+            run_.end("the window closing");
+            return false;
+        }
+        if (!run_.beforeFrame()) return false;
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const double dt = first ? 1.0 / 60.0 : static_cast<double>(now - previous_) / frequency;
+        previous_ = now;
+        if (!first) stats_.add(dt);
+        const auto stepped = std::chrono::steady_clock::now();
+        step(dt);
+        stepMs_ = millisecondsSince(stepped);
+        if (SDL_GetWindowFlags(display_.window()) & SDL_WINDOW_MINIMIZED) {
+            SDL_Delay(50);
+            return true;
+        }
+        draw();
+        logFrame(dt);
+        if (hooks_.afterFrame) hooks_.afterFrame(game_);
+        takeScriptScreenshot();
+        takeScreenshotWhenDue();
+        SDL_GL_SwapWindow(display_.window());
+        if (!running_) {
+            run_.end("the screenshot");
+            return false;
+        }
+        return true;
+    }
+
+    /// After the last frame: the run's end (its report written), the summary; the exit status.
+    int finish() {
         const int scripted = run_.finish();
         printSummary();
         if (!run_.failure().empty()) {
@@ -290,40 +344,19 @@ public:
         return scripted != kSuccess ? scripted : status_;
     }
 
-private:
-    void frames() {
-        const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-        Uint64 previous = SDL_GetPerformanceCounter();
-        for (bool first = true;; first = false) {
-            if (!pollEvents()) {
-                run_.end("the window closing");
-                return;
-            }
-            if (!run_.beforeFrame()) return;
-            const Uint64 now = SDL_GetPerformanceCounter();
-            const double dt = first ? 1.0 / 60.0 : static_cast<double>(now - previous) / frequency;
-            previous = now;
-            if (!first) stats_.add(dt);
-            const auto stepped = std::chrono::steady_clock::now();
-            step(dt);
-            stepMs_ = millisecondsSince(stepped);
-            if (SDL_GetWindowFlags(display_.window()) & SDL_WINDOW_MINIMIZED) {
-                SDL_Delay(50);
-                continue;
-            }
-            draw();
-            logFrame(dt);
-            if (hooks_.afterFrame) hooks_.afterFrame(game_);
-            takeScriptScreenshot();
-            takeScreenshotWhenDue();
-            SDL_GL_SwapWindow(display_.window());
-            if (!running_) {
-                run_.end("the screenshot");
-                return;
-            }
+    /// Runs one frame as run() does: an exception ends the run as a crash. False once it ended.
+    bool guardedFrame() {
+        try {
+            return frame();
+        } catch (const std::exception& e) {
+            run_.fail(exitstatus::kCrashed, std::string("crashed: ") + e.what());
+        } catch (...) {
+            run_.fail(exitstatus::kCrashed, "crashed: an unknown exception");
         }
+        return false;
     }
 
+private:
     /// DRIVESIM_FRAME_LOG=FILE: one tab-separated line per frame (its time, the game's and the
     /// draw's parts of it, what was drawn and what was uploaded), to find where slow frames come
     /// from: a zone streaming in, static chunks rebuilt, meshes or textures uploaded.
@@ -596,6 +629,8 @@ private:
     std::unique_ptr<std::FILE, CloseFile> frameLog_;  ///< DRIVESIM_FRAME_LOG, when set
     bool frameLogTried_ = false;
     double stepMs_ = 0.0;  ///< the game's part of the last frame: input and the engine's frame
+    Uint64 previous_ = 0;  ///< the performance counter at the last frame
+    bool started_ = false;
     bool showOverlay_;
     bool running_ = true;
     int appliedSleep_ = INT_MIN;
@@ -604,11 +639,39 @@ private:
 
 }  // namespace
 
-int runWindow(const WindowOptions& options, GameOptions gameOptions, const WindowHooks& hooks, ScriptRunOptions runOptions) {
+namespace {
+
+/// What one run in the window holds, released in the order the GL context needs: the frame loop,
+/// the report's hold on the game, the renderers (while the context exists), the game, the window.
+/// Kept on the heap, as the browser build runs its frames after runWindow has returned.
+struct Session {
+    WindowOptions options;
+    WindowHooks hooks;
+    std::unique_ptr<ScriptRun> run;
+    std::shared_ptr<ScreenshotRequests> shots = std::make_shared<ScreenshotRequests>();
+    std::unique_ptr<Display> display;
+    std::unique_ptr<Game> game;
+    Renderers renderers;
+    bool attached = false;  ///< the report follows the game
+    std::unique_ptr<FrontEnd> frontEnd;
+
+    ~Session() {
+        frontEnd.reset();
+        if (attached) run->detach();
+        renderers = Renderers{};
+    }
+};
+
+/// Everything up to the first frame; the exit status when the run cannot start.
+std::variant<std::unique_ptr<Session>, int> startSession(const WindowOptions& options, GameOptions gameOptions,
+                                                        const WindowHooks& hooks, ScriptRunOptions runOptions) {
+    auto session = std::make_unique<Session>();
+    session->options = options;
+    session->hooks = hooks;
     // The script is read and checked before anything opens: a bad line never shows a window.
-    ScriptRun run(std::move(runOptions));
-    auto shots = std::make_shared<ScreenshotRequests>();
-    registerScreenshotCommand(run.commands(), shots);
+    session->run = std::make_unique<ScriptRun>(std::move(runOptions));
+    ScriptRun& run = *session->run;
+    registerScreenshotCommand(run.commands(), session->shots);
     if (!run.load()) {
         std::fprintf(stderr, "drivesim: %s\n", run.failure().c_str());
         return kBadInput;
@@ -618,32 +681,59 @@ int runWindow(const WindowOptions& options, GameOptions gameOptions, const Windo
         std::fprintf(stderr, "drivesim: %s; run `drivesim --headless` to play without a window\n", opened.error().message.c_str());
         return kNoDisplay;
     }
-    const std::unique_ptr<Display> display = std::move(*opened);
+    session->display = std::move(*opened);
     auto created = Game::create(std::move(gameOptions));
     if (!created) {
         std::fprintf(stderr, "drivesim: %s\n", created.error().message.c_str());
         return kCannotStart;
     }
-    const std::unique_ptr<Game> game = std::move(*created);
-    auto made = makeRenderers(*game);
+    session->game = std::move(*created);
+    Game& game = *session->game;
+    auto made = makeRenderers(game);
     if (!made) {
         std::fprintf(stderr, "drivesim: %s\n", made.error().message.c_str());
         return kNoDisplay;
     }
-    // Declared after the display and the game, so released first, while the context exists.
-    Renderers renderers = std::move(*made);
-    if (hooks.beforeStart) hooks.beforeStart(*game);
-    // The report follows the game from its first scene request; it goes before the game does.
-    struct Detach {
-        ScriptRun& run;
-        ~Detach() { run.detach(); }
-    } detach{run};
-    run.attach(game->engine());
-    if (!game->start()) {
+    session->renderers = std::move(*made);
+    if (session->hooks.beforeStart) session->hooks.beforeStart(game);
+    // The report follows the game from its first scene request.
+    run.attach(game.engine());
+    session->attached = true;
+    if (!game.start()) {
         std::fprintf(stderr, "drivesim: the start-up scene is not in the build list\n");
         return kBadInput;
     }
-    return FrontEnd(options, hooks, *display, *game, renderers, run, *shots).run();
+    session->frontEnd = std::make_unique<FrontEnd>(session->options, session->hooks, *session->display, game, session->renderers,
+                                                   run, *session->shots);
+    return session;
+}
+
+#ifdef __EMSCRIPTEN__
+/// One animation frame of the page; the last one ends the run and tells the page its status.
+void browserFrame(void* arg) {
+    auto* session = static_cast<Session*>(arg);
+    if (session->frontEnd->guardedFrame()) return;
+    emscripten_cancel_main_loop();
+    const int status = session->frontEnd->finish();
+    delete session;
+    web::tellPageExit(status);
+}
+#endif
+
+}  // namespace
+
+int runWindow(const WindowOptions& options, GameOptions gameOptions, const WindowHooks& hooks, ScriptRunOptions runOptions) {
+    auto started = startSession(options, std::move(gameOptions), hooks, std::move(runOptions));
+    if (const int* status = std::get_if<int>(&started)) return *status;
+    std::unique_ptr<Session> session = std::move(std::get<std::unique_ptr<Session>>(started));
+#ifdef __EMSCRIPTEN__
+    // The browser draws a page's frames when the page's code has returned: the loop runs from
+    // its animation frames, and this call never returns to its caller (the stack is unwound).
+    emscripten_set_main_loop_arg(&browserFrame, session.release(), 0, true);
+    return kSuccess;
+#else
+    return session->frontEnd->run();
+#endif
 }
 
 }  // namespace window

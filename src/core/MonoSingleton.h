@@ -29,7 +29,7 @@ public:
         engine::logWarning(typeNameOf<T>() + "[" + std::to_string(entity().instanceId()) + "] Awake");
         if (global) {
             State& s = state();
-            T* own = entity().getComponent<T>();
+            T* own = entity().template getComponent<T>();
             if (s.instance && s.instance.get() != own) {
                 engine().destroy(&entity());
                 return;

@@ -361,8 +361,8 @@ void MeshCollider::describe(engine::ComponentType<MeshCollider>& type) {
             // A triangle mesh named by path: build its collision tree now, on the loading thread.
             const auto path = fields.find("mesh");
             if (!ctx.content || path == fields.end() || !path->is_string()) return {};
-            const auto convex = fields.find("convex");
-            if (convex != fields.end() && convex->is_boolean() && convex->get<bool>()) return {};
+            const auto convexField = fields.find("convex");
+            if (convexField != fields.end() && convexField->is_boolean() && convexField->get<bool>()) return {};
             auto loaded = ctx.content->mesh(path->get<std::string>());
             if (!loaded) return {};  // primitives and bad paths: the field's own check speaks
             if (auto r = MeshCollider::prepareTree(**loaded); !r) return engine::makeError("field \"mesh\": " + r.error().message);

@@ -136,6 +136,10 @@ ScriptedShell::ScriptedShell(ScriptedShellSettings settings) : settings_(std::mo
 engine::Result<std::unique_ptr<ScriptedShell>> ScriptedShell::start(ScriptedShellSettings settings) {
     if (settings.argv.empty()) return engine::makeError("the scripted shell needs a command");
     if (settings.label.empty()) settings.label = settings.argv.front();
+#ifdef __EMSCRIPTEN__
+    // A page starts no processes: the embedded shell answers instead.
+    return engine::makeError("cannot start the scripted shell '" + settings.label + "': the browser runs no other programs");
+#else
     std::unique_ptr<ScriptedShell> shell(new ScriptedShell(std::move(settings)));
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0) return engine::systemError("cannot make a pipe for the scripted shell", "", errno);
@@ -182,6 +186,7 @@ engine::Result<std::unique_ptr<ScriptedShell>> ScriptedShell::start(ScriptedShel
     shell->writer_ = std::thread([raw = shell.get()] { raw->writeLoop(); });
     engine::logInfo("Scripted shell '" + shell->settings_.label + "' started (process " + std::to_string(pid) + ")");
     return shell;
+#endif
 }
 
 ScriptedShell::~ScriptedShell() {

@@ -110,9 +110,23 @@ engine::Result<void> createKeyFile(const std::filesystem::path& keyFile, const S
     ::close(fd);
     // link() refuses an existing target: a key file is never replaced.
     if (::link(tmp.c_str(), keyFile.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        return engine::systemError("cannot create the key file", keyFile, err);
+        int err = errno;
+        // A file system without hard links (the browser build's): rename, once no key file is
+        // there. We hold the directory lock, so no other game makes one in between.
+        if (err == EMLINK || err == ENOSYS || err == EOPNOTSUPP) {
+            struct stat existing {};
+            if (::lstat(keyFile.c_str(), &existing) == 0) {
+                err = EEXIST;
+            } else if (::rename(tmp.c_str(), keyFile.c_str()) == 0) {
+                err = 0;
+            } else {
+                err = errno;
+            }
+        }
+        if (err != 0) {
+            ::unlink(tmp.c_str());
+            return engine::systemError("cannot create the key file", keyFile, err);
+        }
     }
     ::unlink(tmp.c_str());
     std::filesystem::path dir = keyFile.parent_path();
