@@ -21,7 +21,10 @@ namespace {
 
 constexpr float kPathAhead = 80.0f;          ///< m of lanes an open path is kept ahead of its car
 constexpr float kStopLineBack = 2.5f;        ///< m before a junction box the car's origin waits
-constexpr float kExitRoom = 9.0f;            ///< m of a junction's exit lane a slow car keeps the box closed on
+/// m of a junction's exit lane a slow car keeps the box closed on: room for a whole car behind
+/// it past the box, so that a car let in never stands in the box across the others' ways.
+constexpr float kExitRoom = 12.0f;
+constexpr float kExitSlow = 3.0f;            ///< m/s: slower, a car on the exit may stop before there is room
 constexpr float kCorridorMargin = 0.6f;      ///< m beyond half a lane width that still counts as on the lane
 constexpr float kReleaseAfter = 3.0f;        ///< m past the box (along the lane left by) a reservation ends
 constexpr float kLostPath = 8.0f;            ///< m off its path a car looks for the nearest lane again
@@ -40,7 +43,11 @@ constexpr float kPassGiveUp = 25.0f;         ///< s going round before the car g
 constexpr float kPlayerOnLane = 2.5f;        ///< m from a lane's centre line the parked player's car closes it
 constexpr float kMoving = 1.0f;              ///< m/s: faster counts as moving
 constexpr float kStanding = 0.5f;            ///< m/s: slower counts as standing
+constexpr float kRerouteAfter = 5.0f;        ///< s at a box with no room on its way out before a car takes another way
 constexpr float kSpawnClearance = 15.0f;     ///< m from any car a new one keeps
+/// m of road lane within the despawn distance each car needs: denser than that, the queues of
+/// one junction reach back into the next and the roads lock; no car is added beyond it.
+constexpr float kLanePerCar = 30.0f;
 constexpr int kSpawnTries = 8;               ///< candidate points per frame
 constexpr float kSpawnLaneStart = 4.0f;      ///< m past a lane's start a car may appear
 constexpr float kSpawnLaneEnd = 25.0f;       ///< m before a lane's end a car may appear
@@ -229,10 +236,13 @@ bool TrafficSpawner::trySpawn(const LaneGraph& graph) {
     const glm::vec3 centre = playerCar().transform().position();
     if (nearbyVersion_ != graph.version() || glm::length(flat(centre - nearbyCentre_)) > 25.0f) {
         nearbyLanes_ = graph.lanesNear(centre, s.spawnDistanceMax);
+        nearbyLaneLength_ = 0.0f;
+        for (LaneId id : graph.lanesNear(centre, s.despawnDistance)) nearbyLaneLength_ += graph.lane(id).length();
         nearbyCentre_ = centre;
         nearbyVersion_ = graph.version();
     }
     if (nearbyLanes_.empty()) return false;
+    if (static_cast<float>(carCount() + 1) * kLanePerCar > nearbyLaneLength_) return false;  // the roads are full
     View view;
     if (engine::Entity* cameraEntity = engine().findWithTag("MainCamera")) {
         view = View{true, cameraEntity->transform().position(), cameraEntity->transform().forward(),
@@ -486,20 +496,43 @@ DriveLimits TrafficSpawner::limitsFor(Car& car, const LaneGraph& graph, const st
     }
     if (car.holds == junction) return limits;
 
-    const LaneId way = path.lanes[boxIndex];
-    const bool free = boxOpenFor(graph, junction, way, car.id);
-    bool exitClear = true;
-    if (boxIndex + 1 < path.lanes.size()) {
-        // Room for the car past the box: no slow car on the first metres of the lane it leaves by.
-        const Lane& exit = graph.lane(path.lanes[boxIndex + 1]);
+    LaneId way = path.lanes[boxIndex];
+    // Room for the car past the box: no slow car on the first metres of the lane it leaves by.
+    auto roomOn = [&](LaneId exitId) {
+        const Lane& exit = graph.lane(exitId);
         const float room = std::min(kExitRoom, exit.length());
         for (const Obstacle& m : movers) {
-            if (m.id == car.id || glm::length(m.velocity) >= 2.0f) continue;
+            if (m.id == car.id || glm::length(m.velocity) >= kExitSlow) continue;
             float off = 0.0f;
             exit.project(m.position, 0.0f, room, &off);
-            if (off < 0.5f * exit.width + kCorridorMargin && glm::length(flat(m.position - exit.pointAt(0.0f))) < room + 2.5f) exitClear = false;
+            if (off < 0.5f * exit.width + kCorridorMargin && glm::length(flat(m.position - exit.pointAt(0.0f))) < room + 2.5f) return false;
+        }
+        return true;
+    };
+    bool exitClear = boxIndex + 1 >= path.lanes.size() || roomOn(path.lanes[boxIndex + 1]);
+    // A traffic car that has waited at a full way out takes another way that has room, as a
+    // driver would: a ring of full lanes, each queue waiting for the next, then comes apart
+    // instead of standing until the cars in it are removed.
+    if (!exitClear && !inside && firstInQueue && boxIndex > at.index && car.boxWait > kRerouteAfter &&
+        path.endDistance == std::numeric_limits<float>::infinity() && car.passing == kNobody) {
+        std::vector<LaneId> open;
+        for (LaneId candidate : graph.lane(path.lanes[boxIndex - 1]).next) {
+            const Lane& c = graph.lane(candidate);
+            if (candidate == way || c.next.empty() || c.next.front() == playerLane_) continue;
+            if (roomOn(c.next.front())) open.push_back(candidate);
+        }
+        if (!open.empty()) {
+            way = open[std::uniform_int_distribution<std::size_t>(0, open.size() - 1)(random_)];
+            LanePath& mine = car.pilot.path();
+            mine.lanes.resize(boxIndex);
+            mine.lanes.push_back(way);
+            mine.lanes.push_back(graph.lane(way).next.front());
+            rememberKeys(car, graph);
+            car.boxWait = 0.0f;
+            exitClear = true;
         }
     }
+    const bool free = boxOpenFor(graph, junction, way, car.id);
     // The player's car crossing the box has the way.
     bool playerInBox = false;
     if (!movers.empty() && movers.front().id == 0 && playerStill_ < kParkedAfter) {

@@ -1,7 +1,8 @@
 #pragma once
 // The traffic spawner: keeps AI cars around the player car (its parent) and drives them.
 //
-// After initialize() it adds up to `carCount` cars (at most kMaxCars), one a frame at most, at
+// After initialize() it adds up to `carCount` cars (at most kMaxCars, and no more than one per
+// 30 m of road lane within the despawn distance, which is as dense as traffic still flows), one a frame at most, at
 // lane points between `spawnDistanceMin` and `spawnDistanceMax` from the player car (never in
 // the last 25 m before a lane's end, where junction queues form) and outside the main camera's
 // view (the entity tagged MainCamera: a cone around its forward axis, from its Camera's field of
@@ -231,6 +232,7 @@ private:
     bool seeded_ = false;
     std::vector<LaneId> nearbyLanes_;     ///< road lanes within reach of the player, refreshed as it moves
     glm::vec3 nearbyCentre_{1e30f};
+    float nearbyLaneLength_ = 0.0f;       ///< m of road lane within the despawn distance of the player
     std::uint64_t nearbyVersion_ = 0;
     std::unordered_map<int, engine::Ref<TrafficLight>> lights_;  ///< junction node index → its light
     std::uint64_t lightsVersion_ = 0;

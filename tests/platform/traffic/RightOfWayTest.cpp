@@ -291,3 +291,26 @@ TEST_F(RightOfWayTest, CarsSwitchBetweenTheNearAndTheFarModelKeepingPlaceAndSpee
     across("the camera turned to it", false, [&] { cam->transform().setEulerAngles({0, 90, 0}); });
     EXPECT_EQ(spawner_->stuckRemoved(), 0u);
 }
+
+// A traffic car whose way out of a box is full waits a few seconds, then takes another way that
+// has room: a ring of full lanes, each queue waiting for the next, comes apart that way.
+TEST_F(RightOfWayTest, ACarWhoseWayOutIsFullTakesAnotherWay) {
+    // A car standing for good on the first metres of the east exit.
+    LanePath standing;
+    standing.lanes = {graph().findLane("O-E>0")};
+    standing.startDistance = 8.0f;
+    standing.endDistance = 8.5f;
+    engine::Entity* blocker = spawner_->spawnCar(standing);
+    ASSERT_NE(blocker, nullptr);
+    // A car from the west that planned to go straight on, east, and on at random from there.
+    LanePath east;
+    east.lanes = {graph().findLane("W-O>0"), graph().findLane("W-O>0~O-E>0"), graph().findLane("O-E>0")};
+    east.startDistance = kBoxAt - 40.0f;
+    ASSERT_NE(east.lanes[1], traffic::kNoLane);
+    engine::Entity* car = spawner_->spawnCar(east);
+    ASSERT_NE(car, nullptr);
+    seconds(25.0);
+    const glm::vec3 p = car->transform().position();
+    EXPECT_GT(std::fabs(p.z), 20.0f) << "still at the box, at " << p.x << " " << p.z;  // gone north or south
+    EXPECT_LT(p.x, 5.0f);
+}
