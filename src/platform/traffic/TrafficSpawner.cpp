@@ -291,7 +291,9 @@ void TrafficSpawner::take(Car& car, const std::string& node, LaneId way) {
 }
 
 bool TrafficSpawner::waysCross(const LaneGraph& graph, LaneId a, LaneId b) {
-    if (a == b || a == kNoLane || b == kNoLane) return false;
+    const auto lanes = static_cast<LaneId>(graph.lanes().size());
+    if (a == b) return false;
+    if (a < 0 || b < 0 || a >= lanes || b >= lanes) return true;  // an unknown way: keep it apart
     const Lane& la = graph.lane(a);
     const Lane& lb = graph.lane(b);
     // From the same lane the cars come one behind the other, and keep their distance as on a road.
@@ -302,11 +304,14 @@ bool TrafficSpawner::waysCross(const LaneGraph& graph, LaneId a, LaneId b) {
     }
     const auto key = (static_cast<std::uint64_t>(std::min(a, b)) << 32) | static_cast<std::uint32_t>(std::max(a, b));
     if (const auto it = crossing_.find(key); it != crossing_.end()) return it->second;
+    // Sampled every metre or so (a connector is a few tens of metres at most).
+    const int na = std::clamp(static_cast<int>(std::ceil(la.length())), 1, 256);
+    const int nb = std::clamp(static_cast<int>(std::ceil(lb.length())), 1, 256);
     bool cross = false;
-    for (float x = 0.0f; x <= la.length() + 0.5f && !cross; x += 1.0f) {
-        const glm::vec3 p = la.pointAt(x);
-        for (float y = 0.0f; y <= lb.length() + 0.5f; y += 1.0f) {
-            if (glm::length(flat(p - lb.pointAt(y))) < kWayClearance) {
+    for (int i = 0; i <= na && !cross; ++i) {
+        const glm::vec3 p = la.pointAt(la.length() * static_cast<float>(i) / static_cast<float>(na));
+        for (int j = 0; j <= nb; ++j) {
+            if (glm::length(flat(p - lb.pointAt(lb.length() * static_cast<float>(j) / static_cast<float>(nb)))) < kWayClearance) {
                 cross = true;
                 break;
             }
@@ -388,6 +393,20 @@ void TrafficSpawner::followGraphChange(const LaneGraph& graph) {
             car.pilot.setPath(std::move(fresh));
         }
         rememberKeys(car, graph);
+        // Lane ids change with the graph: a reservation goes on for the car's way across the same
+        // box in the new graph, or ends.
+        car.waitingWay = kNoLane;
+        car.holdsWay = kNoLane;
+        if (!car.holds.empty()) {
+            for (LaneId id : car.pilot.path().lanes) {
+                const Lane& lane = graph.lane(id);
+                if (lane.junction >= 0 && graph.nodes()[static_cast<std::size_t>(lane.junction)].id == car.holds) {
+                    car.holdsWay = id;
+                    break;
+                }
+            }
+            if (car.holdsWay == kNoLane) release(car);
+        }
     }
 }
 
