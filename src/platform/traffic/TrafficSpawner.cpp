@@ -778,6 +778,11 @@ bool TrafficSpawner::isFar(const engine::Entity& car) const {
     return c && c->far;
 }
 
+bool TrafficSpawner::waitsForPlayer(const engine::Entity& car) const {
+    const Car* c = findCar(car);
+    return c && c->ahead == 0 && c->standSeconds > 1.0f;
+}
+
 std::size_t TrafficSpawner::farCount() const {
     return static_cast<std::size_t>(std::count_if(cars_.begin(), cars_.end(), [](const Car& c) { return c.entity.get() && c.far; }));
 }

@@ -130,6 +130,9 @@ public:
     bool isPassing(const engine::Entity& car) const;
     /// Whether a car runs the far model now (body kinematic, controller off).
     bool isFar(const engine::Entity& car) const;
+    /// Whether a car stands waiting for the player's car (its nearest obstacle ahead): whoever
+    /// drives the player's car must not wait for it in turn.
+    bool waitsForPlayer(const engine::Entity& car) const;
     /// Cars running the far model now.
     std::size_t farCount() const;
     /// A car's speed along its way, m/s, whichever model moves it.
