@@ -3,7 +3,10 @@
 // the real engine at the headless runner's 60 frames per second. The counter `sim_s_per_wall_s`
 // is simulated seconds per wall second; each iteration is one simulated second. For comparison,
 // the same dozen cars driving in circles with fixed inputs and no traffic logic. `mean_speed` (m/s)
-// tells that the cars do drive.
+// tells that the cars do drive. BM_TrafficGame's arguments: the car count, and whether far cars
+// run the far model (1) or every car drives its body (0); a main camera stands over the player
+// car looking north, as the game's does, so the cars out of its view beyond 50 m run the far
+// model. `frame_us` is the wall time of a frame; `far` the cars in the far model at the end.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +20,7 @@
 #include "Game.h"
 #include "core/Data_PlayerSettings.h"
 #include "core/Manager_PlayerSettings.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/physics/BoxCollider.h"
@@ -95,17 +99,33 @@ void BM_TrafficGame(benchmark::State& state) {
     }
     engine::Entity* spawnerEntity = e->createEntity("TrafficSpawner", &(*player)->transform());
     auto* spawner = spawnerEntity->addComponent<traffic::TrafficSpawner>();
-    spawner->settings.carCount = kCars;
+    engine::Entity* camera = e->createEntity("Main Camera");
+    (void)camera->setTag("MainCamera");
+    camera->transform().setPosition({50, 3, 45});
+    camera->addComponent<engine::Camera>()->fieldOfView = 60.0f;
+    spawner->settings.carCount = static_cast<int>(state.range(0));
+    spawner->farModel = state.range(1) != 0;
     spawner->initialize();
-    runSeconds(*e, 10.0);  // every car out and driving
+    runSeconds(*e, 10.0 + static_cast<double>(state.range(0)) / 60.0);  // every car out and driving
     for (auto _ : state) runSeconds(*e, 1.0);
     state.counters["sim_s_per_wall_s"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["frame_us"] = benchmark::Counter(1.0 / (1e6 * kFrame), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["cars"] = static_cast<double>(spawner->carCount());
+    state.counters["far"] = static_cast<double>(spawner->farCount());
     double speed = 0.0;
-    for (engine::Entity* car : spawner->cars()) speed += car->getComponent<vehicle::VehicleController>()->forwardSpeed();
+    for (engine::Entity* car : spawner->cars()) speed += spawner->speedOf(*car);
     state.counters["mean_speed"] = speed / static_cast<double>(std::max<std::size_t>(spawner->carCount(), 1));
 }
-BENCHMARK(BM_TrafficGame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_TrafficGame)
+    ->Args({0, 1})
+    ->Args({kCars, 1})
+    ->Args({36, 1})
+    ->Args({100, 1})
+    ->Args({200, 1})
+    ->Args({36, 0})
+    ->Args({100, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
 
 void BM_CarsWithoutTraffic(benchmark::State& state) {
     auto game = makeGame();

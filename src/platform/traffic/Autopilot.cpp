@@ -145,6 +145,37 @@ vehicle::VehicleControl Autopilot::drive(const LaneGraph& graph, const CarState&
     return out;
 }
 
+LanePoint Autopilot::glide(const LaneGraph& graph, const CarState& car, const DriveLimits& limits, float dt, float& speed) {
+    if (path_.empty()) {
+        speed = 0.0f;
+        targetSpeed_ = 0.0f;
+        return LanePoint{};
+    }
+    targetSpeed_ = plannedSpeed(graph, car, limits);
+    const float v = std::max(car.speed, 0.0f);
+    const float next = targetSpeed_ >= v ? std::min(targetSpeed_, v + settings.glideAcceleration * dt)
+                                         : std::max(targetSpeed_, v - settings.glideBraking * dt);
+    speed = targetSpeed_ < 0.2f && next < 0.3f ? 0.0f : next;
+    // Along the path by the step's travel, lane by lane, never past the path's end.
+    float travel = 0.5f * (v + speed) * dt;
+    while (travel > 0.0f) {
+        const Lane& lane = graph.lane(path_.lanes[position_.index]);
+        const bool last = position_.index + 1 >= path_.lanes.size();
+        const float end = last ? std::min(path_.endDistance, lane.length()) : lane.length();
+        if (last || position_.distance + travel < end) {
+            position_.distance = std::min(position_.distance + travel, std::max(end, position_.distance));
+            break;
+        }
+        travel -= std::max(end - position_.distance, 0.0f);
+        ++position_.index;
+        position_.distance = 0.0f;
+    }
+    lateralError_ = 0.0f;
+    LanePoint at = graph.pointAhead(path_, position_, 0.0f);
+    at.position = shifted(at, lateralOffset_);
+    return at;
+}
+
 void Autopilot::findObstacle(const LaneGraph& graph, const CarState& car, const std::vector<Obstacle>& obstacles,
                              std::uint32_t self, DriveLimits& limits) const {
     if (path_.empty()) return;

@@ -24,6 +24,8 @@ struct AutopilotSettings {
     float lookAheadMax = 16.0f;        ///< m
     float lateralAcceleration = 2.5f;  ///< m/s², the most a curve may ask of the car
     float braking = 3.0f;              ///< m/s², the deceleration speed plans count on
+    float glideAcceleration = 2.5f;    ///< m/s², how fast the far model gathers speed
+    float glideBraking = 8.0f;         ///< m/s², the hardest the far model slows (a car's full brakes)
     float speedFactor = 1.0f;          ///< share of the lanes' speed limits driven, 0…1.5
     float cruiseThrottle = 0.12f;      ///< throttle that about holds a speed on the flat, 0…1
     float throttleGain = 0.3f;         ///< throttle per m/s below the target speed
@@ -76,6 +78,12 @@ public:
     /// The control value for this step: steer −1…1 (right positive), throttle 0…1, brake 0…1,
     /// no handbrake.
     vehicle::VehicleControl drive(const LaneGraph& graph, const CarState& car, const DriveLimits& limits);
+    /// The far model, for a car no one is near enough to see in detail: no car body is driven;
+    /// the car's place moves `dt` seconds along the path at the speed drive() would aim for
+    /// (gathered at `glideAcceleration`, shed at up to `glideBraking`). `speed` is the car's
+    /// speed and receives the new one. Returns the place: on the path (shifted by the lateral
+    /// offset), its direction the path's.
+    LanePoint glide(const LaneGraph& graph, const CarState& car, const DriveLimits& limits, float dt, float& speed);
     /// Sets `limits.obstacleDistance` and `obstacleSpeed` from the nearest obstacle (other than
     /// `self`) whose origin lies in the corridor of the path ahead (half a lane width plus a margin
     /// each side), up to about the car's braking distance plus a margin.

@@ -121,8 +121,10 @@ void RouteDriver::onStep() {
             if (const TrafficSpawner* spawner = traffic_.get()) {
                 std::vector<Obstacle> cars;
                 for (engine::Entity* car : spawner->cars()) {
-                    const auto* body = car->getComponent<physics::RigidBody>();
-                    cars.push_back(Obstacle{car->transform().position(), body ? body->velocity() : glm::vec3(0.0f), 1});
+                    // A car standing for this one (met head on or across a box) would wait for
+                    // ever if this one waited for it too: this one goes on.
+                    if (spawner->waitsForPlayer(*car)) continue;
+                    cars.push_back(Obstacle{car->transform().position(), car->transform().forward() * spawner->speedOf(*car), 1});
                 }
                 pilot_.findObstacle(*graph, state, cars, 0, limits);
             }

@@ -21,7 +21,10 @@ namespace {
 
 constexpr float kPathAhead = 80.0f;          ///< m of lanes an open path is kept ahead of its car
 constexpr float kStopLineBack = 2.5f;        ///< m before a junction box the car's origin waits
-constexpr float kExitRoom = 9.0f;            ///< m of a junction's exit lane a slow car keeps the box closed on
+/// m of a junction's exit lane a slow car keeps the box closed on: room for a whole car behind
+/// it past the box, so that a car let in never stands in the box across the others' ways.
+constexpr float kExitRoom = 12.0f;
+constexpr float kExitSlow = 3.0f;            ///< m/s: slower, a car on the exit may stop before there is room
 constexpr float kCorridorMargin = 0.6f;      ///< m beyond half a lane width that still counts as on the lane
 constexpr float kReleaseAfter = 3.0f;        ///< m past the box (along the lane left by) a reservation ends
 constexpr float kLostPath = 8.0f;            ///< m off its path a car looks for the nearest lane again
@@ -40,7 +43,11 @@ constexpr float kPassGiveUp = 25.0f;         ///< s going round before the car g
 constexpr float kPlayerOnLane = 2.5f;        ///< m from a lane's centre line the parked player's car closes it
 constexpr float kMoving = 1.0f;              ///< m/s: faster counts as moving
 constexpr float kStanding = 0.5f;            ///< m/s: slower counts as standing
+constexpr float kRerouteAfter = 5.0f;        ///< s at a box with no room on its way out before a car takes another way
 constexpr float kSpawnClearance = 15.0f;     ///< m from any car a new one keeps
+/// m of road lane within the despawn distance each car needs: denser than that, the queues of
+/// one junction reach back into the next and the roads lock; no car is added beyond it.
+constexpr float kLanePerCar = 30.0f;
 constexpr int kSpawnTries = 8;               ///< candidate points per frame
 constexpr float kSpawnLaneStart = 4.0f;      ///< m past a lane's start a car may appear
 constexpr float kSpawnLaneEnd = 25.0f;       ///< m before a lane's end a car may appear
@@ -229,10 +236,13 @@ bool TrafficSpawner::trySpawn(const LaneGraph& graph) {
     const glm::vec3 centre = playerCar().transform().position();
     if (nearbyVersion_ != graph.version() || glm::length(flat(centre - nearbyCentre_)) > 25.0f) {
         nearbyLanes_ = graph.lanesNear(centre, s.spawnDistanceMax);
+        nearbyLaneLength_ = 0.0f;
+        for (LaneId id : graph.lanesNear(centre, s.despawnDistance)) nearbyLaneLength_ += graph.lane(id).length();
         nearbyCentre_ = centre;
         nearbyVersion_ = graph.version();
     }
     if (nearbyLanes_.empty()) return false;
+    if (static_cast<float>(carCount() + 1) * kLanePerCar > nearbyLaneLength_) return false;  // the roads are full
     View view;
     if (engine::Entity* cameraEntity = engine().findWithTag("MainCamera")) {
         view = View{true, cameraEntity->transform().position(), cameraEntity->transform().forward(),
@@ -265,8 +275,61 @@ bool TrafficSpawner::trySpawn(const LaneGraph& graph) {
 void TrafficSpawner::release(Car& car) {
     if (car.holds.empty()) return;
     const auto it = junctions_.find(car.holds);
-    if (it != junctions_.end() && it->second == car.id) junctions_.erase(it);
+    if (it != junctions_.end()) {
+        std::erase(it->second, car.id);
+        if (it->second.empty()) junctions_.erase(it);
+    }
     car.holds.clear();
+    car.holdsWay = kNoLane;
+}
+
+void TrafficSpawner::take(Car& car, const std::string& node, LaneId way) {
+    release(car);
+    car.holds = node;
+    car.holdsWay = way;
+    junctions_[node].push_back(car.id);
+}
+
+bool TrafficSpawner::waysCross(const LaneGraph& graph, LaneId a, LaneId b) {
+    const auto lanes = static_cast<LaneId>(graph.lanes().size());
+    if (a == b) return false;
+    if (a < 0 || b < 0 || a >= lanes || b >= lanes) return true;  // an unknown way: keep it apart
+    const Lane& la = graph.lane(a);
+    const Lane& lb = graph.lane(b);
+    // From the same lane the cars come one behind the other, and keep their distance as on a road.
+    if (!la.previous.empty() && !lb.previous.empty() && la.previous.front() == lb.previous.front()) return false;
+    if (crossingVersion_ != graph.version()) {
+        crossing_.clear();
+        crossingVersion_ = graph.version();
+    }
+    const auto key = (static_cast<std::uint64_t>(std::min(a, b)) << 32) | static_cast<std::uint32_t>(std::max(a, b));
+    if (const auto it = crossing_.find(key); it != crossing_.end()) return it->second;
+    // Sampled every metre or so (a connector is a few tens of metres at most).
+    const int na = std::clamp(static_cast<int>(std::ceil(la.length())), 1, 256);
+    const int nb = std::clamp(static_cast<int>(std::ceil(lb.length())), 1, 256);
+    bool cross = false;
+    for (int i = 0; i <= na && !cross; ++i) {
+        const glm::vec3 p = la.pointAt(la.length() * static_cast<float>(i) / static_cast<float>(na));
+        for (int j = 0; j <= nb; ++j) {
+            if (glm::length(flat(p - lb.pointAt(lb.length() * static_cast<float>(j) / static_cast<float>(nb)))) < kWayClearance) {
+                cross = true;
+                break;
+            }
+        }
+    }
+    crossing_[key] = cross;
+    return cross;
+}
+
+bool TrafficSpawner::boxOpenFor(const LaneGraph& graph, const std::string& node, LaneId way, std::uint32_t self) {
+    const auto it = junctions_.find(node);
+    if (it == junctions_.end()) return true;
+    for (std::uint32_t id : it->second) {
+        if (id == self) continue;
+        const Car* holder = carById(id);
+        if (!holder || holder->holdsWay == kNoLane || waysCross(graph, holder->holdsWay, way)) return false;
+    }
+    return true;
 }
 
 void TrafficSpawner::despawnOne() {
@@ -330,6 +393,20 @@ void TrafficSpawner::followGraphChange(const LaneGraph& graph) {
             car.pilot.setPath(std::move(fresh));
         }
         rememberKeys(car, graph);
+        // Lane ids change with the graph: a reservation goes on for the car's way across the same
+        // box in the new graph, or ends.
+        car.waitingWay = kNoLane;
+        car.holdsWay = kNoLane;
+        if (!car.holds.empty()) {
+            for (LaneId id : car.pilot.path().lanes) {
+                const Lane& lane = graph.lane(id);
+                if (lane.junction >= 0 && graph.nodes()[static_cast<std::size_t>(lane.junction)].id == car.holds) {
+                    car.holdsWay = id;
+                    break;
+                }
+            }
+            if (car.holdsWay == kNoLane) release(car);
+        }
     }
 }
 
@@ -372,10 +449,10 @@ DriveLimits TrafficSpawner::limitsFor(Car& car, const LaneGraph& graph, const st
     const PathPosition at = car.pilot.position();
     const engine::Transform& t = car.entity->transform();
     const glm::vec3 me = t.position();
-    const float v = std::max(car.controller->forwardSpeed(), 0.0f);
+    const float v = std::max(speedOf(car), 0.0f);
     const float b = car.pilot.settings.braking;
 
-    const CarState state{me, t.rotation(), car.controller->forwardSpeed(), car.controller->maxSteerAngleDegrees()};
+    const CarState state{me, t.rotation(), speedOf(car), car.controller->maxSteerAngleDegrees()};
     car.pilot.findObstacle(graph, state, movers, car.id, limits);
 
     // The next junction box on the path, within reach of planning.
@@ -410,6 +487,7 @@ DriveLimits TrafficSpawner::limitsFor(Car& car, const LaneGraph& graph, const st
     passParked(car, graph, movers, std::max(toAnyBox, 0.0f), limits);
     car.wait = Wait::None;
     car.waitingAt.clear();
+    car.waitingWay = kNoLane;
     if (limits.hasObstacle() && limits.obstacleDistance < car.pilot.settings.stopGap + 6.0f) car.wait = Wait::Queue;
     car.ahead = limits.hasObstacle() ? limits.obstacleId : kNobody;
     const bool inside = boxIndex == at.index;
@@ -437,20 +515,43 @@ DriveLimits TrafficSpawner::limitsFor(Car& car, const LaneGraph& graph, const st
     }
     if (car.holds == junction) return limits;
 
-    const auto holder = junctions_.find(junction);
-    const bool free = holder == junctions_.end();
-    bool exitClear = true;
-    if (boxIndex + 1 < path.lanes.size()) {
-        // Room for the car past the box: no slow car on the first metres of the lane it leaves by.
-        const Lane& exit = graph.lane(path.lanes[boxIndex + 1]);
+    LaneId way = path.lanes[boxIndex];
+    // Room for the car past the box: no slow car on the first metres of the lane it leaves by.
+    auto roomOn = [&](LaneId exitId) {
+        const Lane& exit = graph.lane(exitId);
         const float room = std::min(kExitRoom, exit.length());
         for (const Obstacle& m : movers) {
-            if (m.id == car.id || glm::length(m.velocity) >= 2.0f) continue;
+            if (m.id == car.id || glm::length(m.velocity) >= kExitSlow) continue;
             float off = 0.0f;
             exit.project(m.position, 0.0f, room, &off);
-            if (off < 0.5f * exit.width + kCorridorMargin && glm::length(flat(m.position - exit.pointAt(0.0f))) < room + 2.5f) exitClear = false;
+            if (off < 0.5f * exit.width + kCorridorMargin && glm::length(flat(m.position - exit.pointAt(0.0f))) < room + 2.5f) return false;
+        }
+        return true;
+    };
+    bool exitClear = boxIndex + 1 >= path.lanes.size() || roomOn(path.lanes[boxIndex + 1]);
+    // A traffic car that has waited at a full way out takes another way that has room, as a
+    // driver would: a ring of full lanes, each queue waiting for the next, then comes apart
+    // instead of standing until the cars in it are removed.
+    if (!exitClear && !inside && firstInQueue && boxIndex > at.index && car.boxWait > kRerouteAfter &&
+        path.endDistance == std::numeric_limits<float>::infinity() && car.passing == kNobody) {
+        std::vector<LaneId> open;
+        for (LaneId candidate : graph.lane(path.lanes[boxIndex - 1]).next) {
+            const Lane& c = graph.lane(candidate);
+            if (candidate == way || c.next.empty() || c.next.front() == playerLane_) continue;
+            if (roomOn(c.next.front())) open.push_back(candidate);
+        }
+        if (!open.empty()) {
+            way = open[std::uniform_int_distribution<std::size_t>(0, open.size() - 1)(random_)];
+            LanePath& mine = car.pilot.path();
+            mine.lanes.resize(boxIndex);
+            mine.lanes.push_back(way);
+            mine.lanes.push_back(graph.lane(way).next.front());
+            rememberKeys(car, graph);
+            car.boxWait = 0.0f;
+            exitClear = true;
         }
     }
+    const bool free = boxOpenFor(graph, junction, way, car.id);
     // The player's car crossing the box has the way.
     bool playerInBox = false;
     if (!movers.empty() && movers.front().id == 0 && playerStill_ < kParkedAfter) {
@@ -460,9 +561,7 @@ DriveLimits TrafficSpawner::limitsFor(Car& car, const LaneGraph& graph, const st
         playerInBox = glm::length(flat(movers.front().position - node)) < std::max(radius, 6.0f);
     }
     if (free && (inside || (firstInQueue && exitClear && !playerInBox))) {
-        release(car);
-        car.holds = junction;
-        junctions_[junction] = car.id;
+        take(car, junction, way);
         return limits;
     }
     if (!inside) {
@@ -470,6 +569,7 @@ DriveLimits TrafficSpawner::limitsFor(Car& car, const LaneGraph& graph, const st
         if (firstInQueue) {
             car.wait = Wait::Box;
             car.waitingAt = junction;
+            car.waitingWay = way;
             car.exitClear = exitClear && !playerInBox;
         }
     }
@@ -504,7 +604,7 @@ void TrafficSpawner::passParked(Car& car, const LaneGraph& graph, const std::vec
         car.passing = kNobody;
         car.pilot.setLateralOffset(0.0f);
         limits = DriveLimits{};
-        const CarState state{me, car.entity->transform().rotation(), car.controller->forwardSpeed(), car.controller->maxSteerAngleDegrees()};
+        const CarState state{me, car.entity->transform().rotation(), speedOf(car), car.controller->maxSteerAngleDegrees()};
         car.pilot.findObstacle(graph, state, movers, car.id, limits);
         return;
     }
@@ -533,31 +633,48 @@ void TrafficSpawner::passParked(Car& car, const LaneGraph& graph, const std::vec
     car.passingSeconds = 0.0f;
     car.pilot.setLateralOffset(offset);
     limits = DriveLimits{};
-    const CarState state{me, car.entity->transform().rotation(), car.controller->forwardSpeed(), car.controller->maxSteerAngleDegrees()};
+    const CarState state{me, car.entity->transform().rotation(), speedOf(car), car.controller->maxSteerAngleDegrees()};
     car.pilot.findObstacle(graph, state, movers, car.id, limits);
 }
 
 void TrafficSpawner::timeOutHolders() {
+    LaneGraph* graph = LaneGraph::find(engine());
     std::vector<std::string> stale;
-    for (const auto& [node, holderId] : junctions_) {
-        const Car* holder = carById(holderId);
-        if (!holder || holder->standSeconds > kHolderTimeout) stale.push_back(node);
+    for (auto& [node, holders] : junctions_) {
+        for (std::uint32_t id : holders) {
+            const Car* holder = carById(id);
+            if (!holder || holder->standSeconds > kHolderTimeout) stale.push_back(node);
+        }
     }
     for (const std::string& node : stale) {
-        if (Car* holder = carById(junctions_[node])) {
-            holder->holds.clear();
-            holder->standSeconds = 0.0f;  // it may ask again after as long again
+        const auto it = junctions_.find(node);
+        if (it == junctions_.end()) continue;
+        std::vector<std::uint32_t> kept;
+        for (std::uint32_t id : it->second) {
+            Car* holder = carById(id);
+            if (holder && holder->standSeconds <= kHolderTimeout) {
+                kept.push_back(id);
+            } else if (holder) {
+                holder->holds.clear();
+                holder->holdsWay = kNoLane;
+                holder->standSeconds = 0.0f;  // it may ask again after as long again
+            }
         }
-        junctions_.erase(node);
-        // The box goes to whoever has waited longest at it with room on its way out.
+        if (kept.empty()) {
+            junctions_.erase(it);
+        } else {
+            it->second = std::move(kept);
+        }
+        // The box goes to whoever has waited longest at it with room on its way out (and a way
+        // that crosses no holder left).
         Car* next = nullptr;
         for (Car& c : cars_) {
-            if (c.waitingAt == node && c.exitClear && c.holds.empty() && (!next || c.boxWait > next->boxWait)) next = &c;
+            if (c.waitingAt == node && c.exitClear && c.holds.empty() && (!next || c.boxWait > next->boxWait) &&
+                (!graph || boxOpenFor(*graph, node, c.waitingWay, c.id))) {
+                next = &c;
+            }
         }
-        if (next) {
-            next->holds = node;
-            junctions_[node] = next->id;
-        }
+        if (next) take(*next, node, next->waitingWay);
     }
 }
 
@@ -575,8 +692,7 @@ void TrafficSpawner::refreshLights(const LaneGraph& graph) {
 }
 
 void TrafficSpawner::account(Car& car, const std::vector<Obstacle>& movers, bool overturned, float dt) {
-    const vehicle::VehicleController* controller = car.controller.get();
-    car.speed = controller ? controller->forwardSpeed() : 0.0f;
+    car.speed = speedOf(car);
     car.standSeconds = std::fabs(car.speed) < kStanding ? car.standSeconds + dt : 0.0f;
     if (car.wait == Wait::Box) {
         car.boxWait += dt;
@@ -590,9 +706,12 @@ void TrafficSpawner::account(Car& car, const std::vector<Obstacle>& movers, bool
     if (car.wait == Wait::Red) {
         excused = true;
     } else if (car.wait == Wait::Box) {
-        const auto holder = junctions_.find(car.waitingAt);
-        const Car* h = holder == junctions_.end() ? nullptr : carById(holder->second);
-        excused = h && std::fabs(h->speed) > kMoving;
+        if (const auto holders = junctions_.find(car.waitingAt); holders != junctions_.end()) {
+            for (std::uint32_t id : holders->second) {
+                const Car* h = carById(id);
+                excused = excused || (h && std::fabs(h->speed) > kMoving);
+            }
+        }
     } else if (car.wait == Wait::Queue && car.ahead != kNobody) {
         if (car.ahead == 0) {
             for (const Obstacle& m : movers) {
@@ -611,6 +730,66 @@ void TrafficSpawner::account(Car& car, const std::vector<Obstacle>& movers, bool
         car.stillSeconds += dt;
     }
     longestStop_ = std::max(longestStop_, car.stillSeconds);
+}
+
+float TrafficSpawner::speedOf(const Car& car) const {
+    if (car.far || car.launchSteps > 0) return car.farSpeed;
+    const vehicle::VehicleController* controller = car.controller.get();
+    return controller ? controller->forwardSpeed() : 0.0f;
+}
+
+void TrafficSpawner::goFar(Car& car, const LaneGraph& graph) {
+    engine::Entity& e = *car.entity;
+    car.pilot.track(graph, e.transform().position());
+    const LanePoint on = graph.pointAhead(car.pilot.path(), car.pilot.position(), 0.0f);
+    // The origin keeps its height over the road (the template's origin rests on the ground).
+    car.heightOffset = std::clamp(e.transform().position().y - on.position.y, -0.5f, 1.0f);
+    car.farSpeed = std::max(car.controller->forwardSpeed(), 0.0f);
+    car.far = true;
+    car.controller->setEnabled(false);
+    car.body->setKinematic(true);
+}
+
+void TrafficSpawner::comeNear(Car& car) {
+    car.far = false;
+    if (physics::RigidBody* body = car.body.get()) body->setKinematic(false);
+    car.controller->setEnabled(true);
+    // The controller starts its model at its next step; until the model reports the car's speed
+    // the body is given the speed the far model had.
+    car.launchSteps = 3;
+}
+
+void TrafficSpawner::glide(Car& car, const LaneGraph& graph, const std::vector<Obstacle>& movers, float dt) {
+    engine::Transform& t = car.entity->transform();
+    if (car.pilot.path().empty()) {
+        car.farSpeed = 0.0f;
+        return;
+    }
+    extendPath(car, graph);
+    const DriveLimits limits = limitsFor(car, graph, movers);
+    const CarState state{t.position(), t.rotation(), car.farSpeed, car.controller->maxSteerAngleDegrees()};
+    const LanePoint at = car.pilot.glide(graph, state, limits, dt, car.farSpeed);
+    const float yaw = glm::degrees(std::atan2(at.direction.x, at.direction.z));
+    t.setPositionAndRotation(at.position + glm::vec3(0.0f, car.heightOffset, 0.0f), engine::quatFromEuler({0.0f, yaw, 0.0f}));
+}
+
+bool TrafficSpawner::isFar(const engine::Entity& car) const {
+    const Car* c = findCar(car);
+    return c && c->far;
+}
+
+bool TrafficSpawner::waitsForPlayer(const engine::Entity& car) const {
+    const Car* c = findCar(car);
+    return c && c->ahead == 0 && c->standSeconds > 1.0f;
+}
+
+std::size_t TrafficSpawner::farCount() const {
+    return static_cast<std::size_t>(std::count_if(cars_.begin(), cars_.end(), [](const Car& c) { return c.entity.get() && c.far; }));
+}
+
+float TrafficSpawner::speedOf(const engine::Entity& car) const {
+    const Car* c = findCar(car);
+    return c ? speedOf(*c) : 0.0f;
 }
 
 bool TrafficSpawner::isPassing(const engine::Entity& car) const {
@@ -659,7 +838,8 @@ void TrafficSpawner::onStep() {
         const engine::Entity* e = car.entity.get();
         if (!e) continue;
         const physics::RigidBody* body = car.body.get();
-        movers.push_back(Obstacle{e->transform().position(), body ? body->velocity() : glm::vec3(0.0f), car.id});
+        const glm::vec3 velocity = car.far ? e->transform().forward() * car.farSpeed : body ? body->velocity() : glm::vec3(0.0f);
+        movers.push_back(Obstacle{e->transform().position(), velocity, car.id});
     }
 
     const float dt = static_cast<float>(engine().time().fixedDelta);
@@ -679,6 +859,12 @@ void TrafficSpawner::onStep() {
     }
     if (graph) refreshLights(*graph);
     timeOutHolders();
+    View view;
+    if (engine::Entity* cameraEntity = engine().findWithTag("MainCamera")) {
+        view = View{true, cameraEntity->transform().position(), cameraEntity->transform().forward(),
+                    std::cos(glm::radians(std::min(viewHalfAngle(), 180.0f)))};
+    }
+    const glm::vec3 centre = player.transform().position();
     for (Car& car : cars_) {
         engine::Entity* e = car.entity.get();
         vehicle::VehicleController* controller = car.controller.get();
@@ -687,6 +873,28 @@ void TrafficSpawner::onStep() {
         vehicle::VehicleControl controls;
         controls.brake = 1.0f;
         const bool overturned = glm::dot(t.up(), glm::vec3(0, 1, 0)) < 0.3f;
+        // Which model moves it: the far one beyond what anyone sees in detail.
+        const float d = glm::length(flat(t.position() - centre));
+        const bool seen = inView(view, t.position());
+        if (car.far && (!farModel || (d < kFarDistance - kNearMargin && (seen || d < kFarOutOfView - kNearMargin)))) {
+            comeNear(car);
+        } else if (farModel && !car.far && car.launchSteps == 0 && !overturned && graph && !car.pilot.path().empty() && car.body.get() &&
+                   (d > kFarDistance || (!seen && d > kFarOutOfView))) {
+            goFar(car, *graph);
+        }
+        if (car.far) {
+            glide(car, *graph, movers, dt);
+            account(car, movers, false, dt);
+            continue;
+        }
+        if (car.launchSteps > 0) {
+            // Back from the far model: the body goes on at the speed the car had, along its way.
+            if (physics::RigidBody* body = car.body.get()) {
+                body->setVelocity(t.forward() * car.farSpeed);
+                body->setAngularVelocity(glm::vec3(0.0f));
+            }
+            --car.launchSteps;
+        }
         if (graph && !car.pilot.path().empty() && !overturned) {
             if (car.pilot.track(*graph, t.position()) > kLostPath) {
                 // Pushed off its way (a crash): take up the nearest lane going its way.
@@ -707,7 +915,7 @@ void TrafficSpawner::onStep() {
         if (graph && !car.pilot.path().empty() && !overturned) {
             extendPath(car, *graph);
             const DriveLimits limits = limitsFor(car, *graph, movers);
-            const CarState state{t.position(), t.rotation(), controller->forwardSpeed(), controller->maxSteerAngleDegrees()};
+            const CarState state{t.position(), t.rotation(), speedOf(car), controller->maxSteerAngleDegrees()};
             controls = car.pilot.drive(*graph, state, limits);
         }
         account(car, movers, overturned, dt);

@@ -1,7 +1,8 @@
 #pragma once
 // The traffic spawner: keeps AI cars around the player car (its parent) and drives them.
 //
-// After initialize() it adds up to `carCount` cars (at most kMaxCars), one a frame at most, at
+// After initialize() it adds up to `carCount` cars (at most kMaxCars, and no more than one per
+// 30 m of road lane within the despawn distance, which is as dense as traffic still flows), one a frame at most, at
 // lane points between `spawnDistanceMin` and `spawnDistanceMax` from the player car (never in
 // the last 25 m before a lane's end, where junction queues form) and outside the main camera's
 // view (the entity tagged MainCamera: a cone around its forward axis, from its Camera's field of
@@ -18,10 +19,13 @@
 //
 // Right of way, so that traffic cannot lock up:
 // - a car keeps its distance from any car in its way (traffic or the player's);
-// - a car crosses a junction box only while it holds the box's reservation: one car per box at
-//   a time, granted first come first served to a car with nobody between it and the box, room on
-//   the lane it leaves by, and no moving player car in the box; a holder that finds a car in
-//   front of it before the box gives it up, and a reservation ends 3 m past the box;
+// - a car crosses a junction box only while it holds a reservation of the box for its way across
+//   (its connector): granted first come first served to a car with nobody between it and the
+//   box, room on the lane it leaves by, no moving player car in the box, and no holder on a way
+//   that crosses its own (comes within kWayClearance of it: a crossing, a merge into the same
+//   exit). Ways that keep apart (opposite straights, a right turn beside a straight) and cars
+//   following one another from the same lane share the box. A holder that finds a car in front
+//   of it before the box gives it up, and a reservation ends 3 m past the box;
 // - a holder that has stood still for kHolderTimeout seconds (a cycle of full lanes, a crash in
 //   the box) loses the box, which goes to the car that has waited longest at it with room on
 //   its way out;
@@ -34,6 +38,11 @@
 //   queue, which has no gap in front of it to go back into);
 // - at a junction a car does not choose the way into the lane the parked player's car stands on
 //   when there is another way;
+// - far from the player car (beyond kFarDistance, or beyond kFarOutOfView while out of the
+//   camera's view) a car runs the far model: its body is kinematic, its vehicle controller off
+//   (no wheel rays, no vehicle dynamics), and the autopilot moves it along its lane at the speed
+//   it would drive (Autopilot::glide), under the same rules of the road. Coming near again, it
+//   takes up its body and controller where it is, at the speed it had;
 // - a car standing still without a reason that will pass (a red light, a car ahead that moves
 //   or waits for one) for kStuckRemove seconds is stuck: it is removed once out of view and
 //   replaced by a new car (`stuckRemoved()` counts them).
@@ -68,17 +77,27 @@ public:
     static constexpr const char* kDefaultCarTemplate = "templates/CompactCar.json";
     static constexpr int kMaxCars = 200;            ///< the most cars a spawner keeps, whatever `carCount` says
     static constexpr float kHolderTimeout = 8.0f;   ///< s a box holder may stand before it loses the box
+    static constexpr float kWayClearance = 2.6f;    ///< m two ways across a box keep apart to be crossed at once
     static constexpr float kStuckRemove = 20.0f;    ///< s standing without a reason before a car counts as stuck
     /// Traffic cars whose engines sound at once: the nearest to the listener. The mixer has 64
     /// voices for everything (the player's car, music, crashes, the interface); the traffic
     /// takes a quarter of them, and a car further away than the sixteenth is not heard over them.
     static constexpr std::size_t kEngineVoices = 16;
+    /// m from the player car beyond which a car runs the far model, seen or not.
+    static constexpr float kFarDistance = 150.0f;
+    /// m from the player car beyond which a car out of the camera's view runs the far model.
+    static constexpr float kFarOutOfView = 50.0f;
+    /// m nearer than those a far car must come before it drives its body again (so a car on
+    /// the line does not switch back and forth).
+    static constexpr float kNearMargin = 10.0f;
 
     // ----- settings (scene data) -----
     engine::TemplateRef carTemplate;  ///< traffic-car template; empty: the manager's, else the compact car
     int seed = 1;                     ///< random choices (where cars appear, which way they turn)
     /// Used when no TrafficManager is loaded.
     TrafficSettings settings;
+    /// Whether cars far from the player run the far model; off, every car drives its body.
+    bool farModel = true;
 
     /// Starts spawning around the spawner's parent (the player car).
     void initialize();
@@ -109,6 +128,15 @@ public:
     bool isVoiced(const engine::Entity& car) const;
     /// Whether a car is going round something parked in its lane.
     bool isPassing(const engine::Entity& car) const;
+    /// Whether a car runs the far model now (body kinematic, controller off).
+    bool isFar(const engine::Entity& car) const;
+    /// Whether a car stands waiting for the player's car (its nearest obstacle ahead): whoever
+    /// drives the player's car must not wait for it in turn.
+    bool waitsForPlayer(const engine::Entity& car) const;
+    /// Cars running the far model now.
+    std::size_t farCount() const;
+    /// A car's speed along its way, m/s, whichever model moves it.
+    float speedOf(const engine::Entity& car) const;
 
     // ----- how the traffic flows -----
     /// Cars faster than 1 m/s now.
@@ -146,6 +174,7 @@ private:
         Autopilot pilot;
         std::vector<std::string> keys;  ///< the path's lane keys, to follow it into a new graph version
         std::string holds;              ///< junction node id reserved, or empty
+        LaneId holdsWay = kNoLane;      ///< the connector across that box it holds it for
         float stillSeconds = 0.0f;      ///< s standing without a reason that will pass, or overturned
         float standSeconds = 0.0f;      ///< s below 0.5 m/s, whatever the reason
         float speed = 0.0f;             ///< m/s forward, at the last step
@@ -153,10 +182,15 @@ private:
         std::uint32_t ahead = kNobody;  ///< the obstacle it queued behind (0: the player's car)
         bool excused = false;           ///< standing for a reason that will pass
         std::string waitingAt;          ///< junction node id it waits at as the first in the queue
+        LaneId waitingWay = kNoLane;    ///< the connector it waits to take across that box
         float boxWait = 0.0f;           ///< s it has waited there
         bool exitClear = false;         ///< there was room on its way out of that box
         std::uint32_t passing = kNobody;///< the parked obstacle it goes round
         float passingSeconds = 0.0f;
+        bool far = false;               ///< moved by the far model
+        float farSpeed = 0.0f;          ///< m/s along its path while far (and while taking its body up again)
+        float heightOffset = 0.0f;      ///< m its origin stood above the lane when it went far
+        int launchSteps = 0;            ///< steps left in which a car back from far is given its speed
     };
 
     Car* findCar(const engine::Entity& car);
@@ -166,8 +200,17 @@ private:
     void extendPath(Car& car, const LaneGraph& graph);
     DriveLimits limitsFor(Car& car, const LaneGraph& graph, const std::vector<Obstacle>& movers);
     void release(Car& car);
+    void take(Car& car, const std::string& node, LaneId way);
+    /// Whether two connectors across one box come so close that two cars on them could meet.
+    bool waysCross(const LaneGraph& graph, LaneId a, LaneId b);
+    /// Whether no holder of a box (other than `self`) is on a way that crosses `way`.
+    bool boxOpenFor(const LaneGraph& graph, const std::string& node, LaneId way, std::uint32_t self);
     Car* carById(std::uint32_t id);
     bool isParked(std::uint32_t id);
+    float speedOf(const Car& car) const;
+    void goFar(Car& car, const LaneGraph& graph);
+    void comeNear(Car& car);
+    void glide(Car& car, const LaneGraph& graph, const std::vector<Obstacle>& movers, float dt);
     void passParked(Car& car, const LaneGraph& graph, const std::vector<Obstacle>& movers, float toBox, DriveLimits& limits);
     void timeOutHolders();
     void refreshLights(const LaneGraph& graph);
@@ -182,7 +225,9 @@ private:
     bool initialized_ = false;
     bool templateFailed_ = false;
     std::vector<Car> cars_;
-    std::unordered_map<std::string, std::uint32_t> junctions_;  ///< node id → holding car id
+    std::unordered_map<std::string, std::vector<std::uint32_t>> junctions_;  ///< node id → the cars holding it
+    std::unordered_map<std::uint64_t, bool> crossing_;                       ///< connector pair → waysCross, this graph version
+    std::uint64_t crossingVersion_ = 0;
     std::uint32_t nextId_ = 1;
     std::uint64_t graphVersion_ = 0;
     std::size_t despawnCursor_ = 0;
@@ -190,6 +235,7 @@ private:
     bool seeded_ = false;
     std::vector<LaneId> nearbyLanes_;     ///< road lanes within reach of the player, refreshed as it moves
     glm::vec3 nearbyCentre_{1e30f};
+    float nearbyLaneLength_ = 0.0f;       ///< m of road lane within the despawn distance of the player
     std::uint64_t nearbyVersion_ = 0;
     std::unordered_map<int, engine::Ref<TrafficLight>> lights_;  ///< junction node index → its light
     std::uint64_t lightsVersion_ = 0;

@@ -1,5 +1,6 @@
 // Traffic that cannot lock up: four cars meeting at a box at once, stuck cars removed only where
-// the player cannot see it happen, traffic lights, and wheels that stand only on the ground.
+// the player cannot see it happen, traffic lights, and wheels that stand only on the ground; and
+// the far model cars switch to away from the player and back from near it.
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "TrafficTestSupport.h"
 #include "platform/engine/Camera.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/traffic/TrafficLight.h"
 #include "platform/traffic/TrafficSpawner.h"
 #include "platform/vehicle/VehicleController.h"
@@ -63,7 +65,7 @@ protected:
         e->addComponent<engine::Camera>()->fieldOfView = 60.0f;
         return e;
     }
-    float speedOf(engine::Entity* car) { return car->getComponent<vehicle::VehicleController>()->forwardSpeed(); }
+    float speedOf(engine::Entity* car) { return spawner_->speedOf(*car); }
 
     engine::Entity* player_ = nullptr;
     TrafficSpawner* spawner_ = nullptr;
@@ -87,10 +89,10 @@ TEST_F(RightOfWayTest, FourCarsArrivingOnEveryArmAtOnceAllGetThrough) {
     int through = 0;
     for (int i = 0; i < 45 * 50 && through < 4; ++i) {
         engine().frame(0.02);
-        int holders = 0;
+        int eastWest = 0, northSouth = 0;  // holders of the box, by the way they cross it
         through = 0;
         for (std::size_t a = 0; a < cars.size(); ++a) {
-            holders += spawner_->reservationOf(*cars[a]) == "O" ? 1 : 0;
+            (a < 2 ? eastWest : northSouth) += spawner_->reservationOf(*cars[a]) == "O" ? 1 : 0;
             // Through: more than 30 m past the node on its way out.
             const glm::vec3 p = cars[a]->transform().position();
             const glm::vec3 start = graph().lane(graph().findLane(ways[a].out)).pointAt(0.0f);
@@ -102,7 +104,8 @@ TEST_F(RightOfWayTest, FourCarsArrivingOnEveryArmAtOnceAllGetThrough) {
                 closest = std::min(closest, glm::length(cars[a]->transform().position() - cars[b]->transform().position()));
             }
         }
-        ASSERT_LE(holders, 1) << "two cars in the box at frame " << i;
+        // Opposite straights keep apart and may share the box; crossing ways never.
+        ASSERT_FALSE(eastWest > 0 && northSouth > 0) << "crossing ways in the box at once at frame " << i;
     }
     EXPECT_EQ(through, 4) << "not every car got through within 45 s";
     EXPECT_GT(closest, 3.0f);
@@ -225,3 +228,89 @@ TEST_P(WheelRays, SeeTheGroundButNotAnotherCarsBody) {
 
 INSTANTIATE_TEST_SUITE_P(Under, WheelRays, ::testing::Values(false, true),
                          [](const auto& param) { return param.param ? "ACarsRoof" : "TheGround"; });
+
+// A car driving its body goes far when the player leaves (and when it is out of the camera's
+// view beyond the smaller radius), and back when the player comes near or looks at it: each
+// time where it was and at the speed it had, and on its body again it drives on at that speed.
+TEST_F(RightOfWayTest, CarsSwitchBetweenTheNearAndTheFarModelKeepingPlaceAndSpeed) {
+    player_->transform().setPosition({-250.0f, 0.0f, 12.0f});
+    engine::Entity* cam = camera({-250.0f, 3.0f, 12.0f}, 90.0f);  // looking east, along the car's way
+    engine::Entity* car = carOn("W-O>0", "O-E>0", 260.0f);         // at x = -226.5, going east at 12 m/s
+    ASSERT_NE(car, nullptr);
+    auto* body = car->getComponent<physics::RigidBody>();
+    auto* controller = car->getComponent<vehicle::VehicleController>();
+    seconds(6.0);
+    ASSERT_FALSE(spawner_->isFar(*car));
+    ASSERT_GT(speedOf(car), 10.0f);
+
+    // One frame at a time across a switch: the car moves on by about a frame's travel, never jumps,
+    // and keeps its speed.
+    auto across = [&](const char* what, bool far, auto&& change) {
+        const glm::vec3 before = car->transform().position();
+        const float speed = speedOf(car);
+        change();
+        engine().frame(0.02);
+        EXPECT_EQ(spawner_->isFar(*car), far) << what;
+        EXPECT_EQ(body->isKinematic, far) << what;
+        EXPECT_EQ(controller->enabled(), !far) << what;
+        const glm::vec3 step = car->transform().position() - before;
+        EXPECT_NEAR(step.x, speed * 0.02f, 0.6f) << what;
+        EXPECT_LT(std::fabs(step.y) + std::fabs(step.z), 0.6f) << what;
+        EXPECT_NEAR(speedOf(car), speed, 0.5f) << what;
+        glm::vec3 last = car->transform().position();
+        for (int i = 0; i < 100; ++i) {
+            engine().frame(0.02);
+            const glm::vec3 p = car->transform().position();
+            EXPECT_LT(glm::length(p - last), 0.5f) << what << ", frame " << i;
+            EXPECT_NEAR(p.z, -1.75f, 0.6f) << what << ", frame " << i;  // on its lane
+            EXPECT_NEAR(p.y, before.y, 0.3f) << what << ", frame " << i;
+            EXPECT_NEAR(speedOf(car), speed, 1.5f) << what << ", frame " << i;
+            last = p;
+        }
+        EXPECT_GT(glm::dot(car->transform().up(), glm::vec3(0, 1, 0)), 0.95f) << what;
+    };
+    // The player drives off north: 150 m away, the car goes far, seen or not.
+    across("the player left", true, [&] {
+        player_->transform().setPosition(car->transform().position() + glm::vec3(20.0f, 0.0f, 160.0f));
+        cam->transform().setPosition(player_->transform().position() + glm::vec3(0.0f, 3.0f, 0.0f));
+        cam->transform().setEulerAngles({0, 180, 0});  // looking back south at it
+    });
+    // The player comes back behind it, looking the other way: within 50 m it drives its body again.
+    across("the player came near", false, [&] {
+        player_->transform().setPosition(car->transform().position() + glm::vec3(-20.0f, 0.0f, 8.0f));
+        cam->transform().setPosition(player_->transform().position() + glm::vec3(0.0f, 3.0f, 0.0f));
+        cam->transform().setEulerAngles({0, -90, 0});  // looking west, away from it
+    });
+    EXPECT_FALSE(spawner_->isInView(car->transform().position()));
+    EXPECT_NE(controller->model(), nullptr);
+    // Out of view 70 m away it goes far, and back as soon as the camera turns to it.
+    across("out of view beyond 50 m", true, [&] {
+        player_->transform().setPosition(car->transform().position() + glm::vec3(-60.0f, 0.0f, 8.0f));
+        cam->transform().setPosition(player_->transform().position() + glm::vec3(0.0f, 3.0f, 0.0f));
+    });
+    across("the camera turned to it", false, [&] { cam->transform().setEulerAngles({0, 90, 0}); });
+    EXPECT_EQ(spawner_->stuckRemoved(), 0u);
+}
+
+// A traffic car whose way out of a box is full waits a few seconds, then takes another way that
+// has room: a ring of full lanes, each queue waiting for the next, comes apart that way.
+TEST_F(RightOfWayTest, ACarWhoseWayOutIsFullTakesAnotherWay) {
+    // A car standing for good on the first metres of the east exit.
+    LanePath standing;
+    standing.lanes = {graph().findLane("O-E>0")};
+    standing.startDistance = 8.0f;
+    standing.endDistance = 8.5f;
+    engine::Entity* blocker = spawner_->spawnCar(standing);
+    ASSERT_NE(blocker, nullptr);
+    // A car from the west that planned to go straight on, east, and on at random from there.
+    LanePath east;
+    east.lanes = {graph().findLane("W-O>0"), graph().findLane("W-O>0~O-E>0"), graph().findLane("O-E>0")};
+    east.startDistance = kBoxAt - 40.0f;
+    ASSERT_NE(east.lanes[1], traffic::kNoLane);
+    engine::Entity* car = spawner_->spawnCar(east);
+    ASSERT_NE(car, nullptr);
+    seconds(25.0);
+    const glm::vec3 p = car->transform().position();
+    EXPECT_GT(std::fabs(p.z), 20.0f) << "still at the box, at " << p.x << " " << p.z;  // gone north or south
+    EXPECT_LT(p.x, 5.0f);
+}

@@ -130,7 +130,7 @@ protected:
         }
         return best;
     }
-    float speedOf(engine::Entity* car) { return car->getComponent<vehicle::VehicleController>()->forwardSpeed(); }
+    float speedOf(engine::Entity* car) { return spawner_->speedOf(*car); }
 
     engine::Entity* player_ = nullptr;
     engine::Entity* camera_ = nullptr;
@@ -171,7 +171,7 @@ TEST_F(TrafficTest, KeepsItsCarsAroundThePlayerOutOfSightAndRemovesThemFarAway) 
         EXPECT_EQ(car->layer(), trafficLayer);
         auto* body = car->getComponent<physics::RigidBody>();
         ASSERT_NE(body, nullptr);
-        EXPECT_FALSE(body->isKinematic);
+        EXPECT_EQ(body->isKinematic, spawner_->isFar(*car));  // a real body, kinematic only while far
     }
 
     // Driving on, cars that leave are replaced, each new one painted once, never in sight.
@@ -235,6 +235,7 @@ class TrafficTurns : public TrafficTest, public ::testing::WithParamInterface<Tu
 TEST_P(TrafficTurns, ACarFollowsItsLaneThroughAJunctionAtAboutTheLaneSpeed) {
     addRoads("Cross", traffic_test::roads(kCross));
     makePlayer({-150, 0, 40});
+    spawner_->farModel = false;  // the car drives its body all the way
     const LanePath route = graph().route(at("W-O>0", 20.0f), at(GetParam().exit, 120.0f));
     ASSERT_EQ(route.lanes.size(), 3u);
     engine::Entity* car = spawner_->spawnCar(route);
