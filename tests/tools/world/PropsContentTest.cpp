@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "Game.h"
+#include "LoadedWorld.h"
 #include "modes/Crashable.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -30,35 +31,9 @@
 
 namespace {
 
-class PropsContentTest : public ::testing::Test {
+class PropsContentTest : public LoadedWorldTest {
 protected:
-    void SetUp() override {
-        capture_ = std::make_shared<engine::CaptureSink>();
-        engine::Log::get().addSink(capture_);
-        engine::EngineOptions options;
-        options.contentRoot = DRIVESIM_WORLD_CONTENT_DIR;
-        options.deterministicLoads = true;
-        engine_ = std::make_unique<engine::Engine>(options);
-        registerGameComponents(engine_->registry());
-        engine_->provide<services::LocalNotificationService>(std::make_shared<services::RecordingLocalNotifications>());
-        for (const char* name : {"World", "City_A", "City_B", "Forest"}) {
-            ASSERT_TRUE(engine_->scenes().loadScene(name, engine::LoadMode::Additive)) << name;
-        }
-        for (int i = 0; i < 2; ++i) engine_->frame(1.0 / 60.0);
-        physics::attach(*engine_).syncTransforms();
-    }
-    void TearDown() override {
-        if (HasFailure()) {
-            for (const auto& e : capture_->entries()) {
-                if (e.level >= engine::LogLevel::Warning) std::fprintf(stderr, "  log: %s\n", e.text.c_str());
-            }
-        }
-        Crashable::activeCrashables().clear();
-        engine_.reset();
-        engine::Log::get().removeSink(capture_);
-    }
-    engine::Engine& engine() { return *engine_; }
-    std::uint32_t layerBit(const char* name) { return 1u << static_cast<unsigned>(*engine_->project().layerIndex(name)); }
+    void SetUp() override { loadWorld({"World", "City_A", "City_B", "Forest"}); }
     /// The prop's kind: its name up to the underscore ("Cone_012").
     static std::string kindOf(const Crashable& prop) {
         const std::string& name = prop.entity().name();
@@ -70,9 +45,6 @@ protected:
         for (Crashable* prop : engine().findComponents<Crashable>()) out.emplace(kindOf(*prop), prop);
         return out;
     }
-
-    std::unique_ptr<engine::Engine> engine_;
-    std::shared_ptr<engine::CaptureSink> capture_;
 };
 
 /// The points a car is put down at: the variant table's rows and the zones' spawn points.

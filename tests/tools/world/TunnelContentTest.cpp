@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "Game.h"
+#include "LoadedWorld.h"
 #include "menus/GameMenuReferences.h"
 #include "modes/Crashable.h"
 #include "modes/WorldBehaviours.h"
@@ -26,38 +27,9 @@
 
 namespace {
 
-class TunnelContentTest : public ::testing::Test {
+class TunnelContentTest : public LoadedWorldTest {
 protected:
-    void SetUp() override {
-        capture_ = std::make_shared<engine::CaptureSink>();
-        engine::Log::get().addSink(capture_);
-        engine::EngineOptions options;
-        options.contentRoot = DRIVESIM_WORLD_CONTENT_DIR;
-        options.deterministicLoads = true;
-        engine_ = std::make_unique<engine::Engine>(options);
-        registerGameComponents(engine_->registry());
-        engine_->provide<services::LocalNotificationService>(std::make_shared<services::RecordingLocalNotifications>());
-        for (const char* name : {"World", "City_A", "City_B", "Forest", "Park_A", "Checkpoints"}) {
-            ASSERT_TRUE(engine_->scenes().loadScene(name, engine::LoadMode::Additive)) << name;
-        }
-        for (int i = 0; i < 2; ++i) engine_->frame(1.0 / 60.0);
-        physics::attach(*engine_).syncTransforms();
-    }
-    void TearDown() override {
-        if (HasFailure()) {
-            for (const auto& e : capture_->entries()) {
-                if (e.level >= engine::LogLevel::Warning) std::fprintf(stderr, "  log: %s\n", e.text.c_str());
-            }
-        }
-        Crashable::activeCrashables().clear();
-        engine_.reset();
-        engine::Log::get().removeSink(capture_);
-    }
-    engine::Engine& engine() { return *engine_; }
-    std::uint32_t layerBit(const char* name) { return 1u << static_cast<unsigned>(*engine_->project().layerIndex(name)); }
-
-    std::unique_ptr<engine::Engine> engine_;
-    std::shared_ptr<engine::CaptureSink> capture_;
+    void SetUp() override { loadWorld({"World", "City_A", "City_B", "Forest", "Park_A", "Checkpoints"}); }
 };
 
 /// A turned trigger box in world space: a point's coordinates in its frame, and whether it holds one.
