@@ -17,6 +17,7 @@
 #include "publisher/DepotComponents.h"
 #include "publisher/DepotSettings.h"
 #include "publisher/Encryptation.h"
+#include "publisher/MyADManager.h"
 #include "publisher/PublisherComponents.h"
 #include "remote/Config_CrossPromotion.h"
 #include "remote/RemoteComponents.h"
@@ -36,6 +37,7 @@
 #include "platform/services/Stores.h"
 #include "platform/ui/Localization.h"
 #include "platform/ui/UiComponents.h"
+#include "scenario/GameSeed.h"
 #include "scenario/MultigameResources.h"
 #include "scenario/ScenarioComponents.h"
 #include "vehicle/VehicleComponents.h"
@@ -88,7 +90,7 @@ void provideLocalNotifications(engine::Engine& e, const GameOptions& options) {
     services::WallClock clock = options.wallClock;
     if (!clock && options.simulatedWallClock) {
         // The wall clock at the start, moved on by the run's simulated real time.
-        clock = [&e, start = std::chrono::system_clock::now()] {
+        clock = [&e, start = options.wallClockStart.value_or(std::chrono::system_clock::now())] {
             return start + std::chrono::duration_cast<std::chrono::system_clock::duration>(
                                std::chrono::duration<double>(e.time().realTime));
         };
@@ -206,6 +208,8 @@ engine::Result<std::unique_ptr<Game>> Game::create(GameOptions options) {
     provideRemoteConfiguration(e, options, std::move(mainThread));
     installAdNetworks(e, options.ads);
     if (options.timeZone) e.provide<services::TimeZoneService>(std::make_shared<services::FixedTimeZone>(*options.timeZone));
+    MyADManager::SeedDraws(options.drawSeed);
+    if (options.seed) e.provide(std::make_shared<GameSeed>(GameSeed{*options.seed}));
     if (options.trafficCars) e.provide(std::make_shared<traffic::TrafficCarCountOverride>(traffic::TrafficCarCountOverride{*options.trafficCars}));
     return game;
 }

@@ -2,6 +2,8 @@
 // Boots the game on an engine: opens the stores of the data directory, loads the localisation,
 // registers every component type, and loads the start-up scene.
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -24,6 +26,13 @@ struct GameOptions {
     /// The wall clock at the start plus the engine's real time, which headless runs simulate:
     /// a notification due in a minute falls due after a minute of the run.
     bool simulatedWallClock = false;
+    /// Where the simulated wall clock starts; empty: the system clock at the start (a replay
+    /// starts it where its recording did).
+    std::optional<std::chrono::system_clock::time_point> wallClockStart;
+    /// `--seed N`: mixed into the traffic's seed (scenario/GameSeed.h); empty: the content's seeds.
+    std::optional<std::uint32_t> seed;
+    /// Where the ad draws (MyADManager::ShowAdByRandom) start.
+    std::uint32_t drawSeed = 0;
     bool deterministicLoads = false;  ///< see engine::EngineOptions
     std::string shell = "embedded";   ///< the native shell: embedded, none or exec:COMMAND (GameShell.h)
     std::optional<int> trafficCars;   ///< overrides the traffic manager's car count (0…200)

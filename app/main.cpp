@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "GameShell.h"
 #include "GameStoredKeys.h"
 #include "ProvingGroundCommand.h"
+#include "ReplayOptions.h"
 #include "headless/GameReport.h"
 #include "headless/HeadlessRunner.h"
 #include "platform/engine/Log.h"
@@ -105,6 +107,10 @@ int run(int argc, char** argv) {
     bool development = false;
     cli.add_flag("--development", development,
                  "Run as a development build: the weekly reminder notification is due in a minute");
+    std::string recordFile;
+    std::string replayFile;
+    std::int64_t seed = -1;
+    addReplayOptions(cli, recordFile, replayFile, seed);
 
     // The commands: each takes its own options only, after its name.
     services::PrefsCommand prefs(cli, gameStoredKeys());
@@ -165,6 +171,25 @@ int run(int argc, char** argv) {
     if (mode == "free") options.mode = Manager_ScenarioLoader::GameMode::Free;
     if (mode == "traffic") options.mode = Manager_ScenarioLoader::GameMode::Traffic;
     if (mode == "checkpoint") options.mode = Manager_ScenarioLoader::GameMode::Checkpoint;
+    // The seed: given, or none (the content's own) with the ad draws from 0 headless and from
+    // chance in the window.
+    if (seed >= 0) options.game.seed = static_cast<std::uint32_t>(seed);
+    options.game.drawSeed = seed >= 0 ? static_cast<std::uint32_t>(seed) : headless ? 0u : std::random_device{}();
+    std::optional<ReplayDataDirectory> replayData;
+    if (!replayFile.empty()) {
+        auto prepared = prepareReplay(options, replayFile);
+        if (!prepared) {
+            std::fprintf(stderr, "drivesim: %s\n", prepared.error().message.c_str());
+            return HeadlessRunner::BadInput;
+        }
+        replayData.emplace(std::move(*prepared));
+    }
+    if (!recordFile.empty()) {
+        if (auto prepared = prepareRecording(options, recordFile, mode, ads); !prepared) {
+            std::fprintf(stderr, "drivesim: %s\n", prepared.error().message.c_str());
+            return HeadlessRunner::BadInput;
+        }
+    }
 
     if (!headless) {
         window::WindowHooks hooks;
@@ -172,7 +197,15 @@ int run(int argc, char** argv) {
             const auto gameMode = *options.mode;
             hooks.beforeStart = [gameMode](Game& game) { startGameModeWhenMenuLoads(game.engine(), gameMode); };
         }
-        const ScriptRunOptions run{options.script, options.report, options.frames, options.seconds};
+        ScriptRunOptions run;
+    run.script = options.script;
+    run.report = options.report;
+    run.frames = options.frames;
+    run.seconds = options.seconds;
+        run.record = options.record;
+        run.recordStart = options.recordStart;
+        run.replay = options.replay;
+        if (options.replay) windowOptions.size = replayWindowSize(*options.replay, windowOptions.size);
         const int status = window::runWindow(windowOptions, options.game, hooks, run);
         if (status != window::kNoDisplay) return status;
         std::printf("drivesim: running the headless game instead\n");

@@ -13,9 +13,16 @@
 
 namespace {
 ScriptRunOptions scriptRunOptions(const HeadlessOptions& options) {
-    ScriptRunOptions run{options.script, options.report, options.frames, options.seconds};
-    // Without a script or a limit, the demo runs ten simulated seconds.
-    if (!run.script && !run.frames && !run.seconds) run.seconds = 10.0;
+    ScriptRunOptions run;
+    run.script = options.script;
+    run.report = options.report;
+    run.frames = options.frames;
+    run.seconds = options.seconds;
+    run.record = options.record;
+    run.recordStart = options.recordStart;
+    run.replay = options.replay;
+    // Without a script or a limit, the demo runs ten simulated seconds (a replay: its frames).
+    if (!run.script && !run.frames && !run.seconds && !run.replay) run.seconds = 10.0;
     return run;
 }
 }  // namespace
@@ -111,9 +118,11 @@ void HeadlessRunner::runFrames() {
     engine::Engine& engine = game_->engine();
     while (run_.beforeFrame()) {
         const bool loading = engine.scenes().hasPendingLoads();
+        const double dt = run_.frameTime(options_.dt);
         const auto started = std::chrono::steady_clock::now();
-        engine.frame(options_.dt);
+        engine.frame(dt);
         const auto ended = std::chrono::steady_clock::now();
+        run_.afterFrame();
         const double ms = std::chrono::duration<double, std::milli>(ended - started).count();
         frames_.add(ms);
         if (loading || engine.scenes().hasPendingLoads()) {

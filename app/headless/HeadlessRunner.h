@@ -31,6 +31,10 @@ struct HeadlessOptions {
     /// background under the main-thread budget, as in the window; otherwise loads finish in the
     /// first frame after their request and frames run as fast as they can.
     bool realTime = false;
+    /// `--record FILE` with the header it starts with, `--replay FILE` read (docs/replay.md).
+    std::optional<std::filesystem::path> record;
+    replay::Start recordStart;
+    std::shared_ptr<const replay::Recording> replay;
     GameOptions game;
 };
 

@@ -427,6 +427,8 @@ Result<Script> Script::parse(const std::string& text, const std::string& file, c
         if (!parser) return makeError(where + ": unknown command \"" + split->words[0] + "\"");
         auto step = (*parser)(*split);
         if (!step) return makeError(where + ": " + step.error().message);
+        (*step)->line = line.substr(0, line.find_last_not_of(" \t") + 1);
+        (*step)->line.erase(0, (*step)->line.find_first_not_of(" \t"));
         (*step)->where = where + ": " + line.substr(0, line.find_last_not_of(" \t") + 1);
         script.steps_.push_back(std::move(*step));
     }
@@ -449,10 +451,15 @@ Result<Script> Script::load(const std::string& path, const ScriptCommands& comma
 ScriptStep::Outcome Script::advance(ScriptContext& ctx) {
     while (next_ < steps_.size()) {
         ScriptStep& step = *steps_[next_];
+        if (!nextStarted_) {
+            nextStarted_ = true;
+            if (startObserver_) startObserver_(step);
+        }
         Outcome outcome = step.run(ctx);
         if (outcome.status == Status::Failed) return {Status::Failed, step.where + ": " + outcome.message};
         if (outcome.status == Status::Wait) return outcome;
         ++next_;
+        nextStarted_ = false;
         if (ctx.quitRequested) break;
     }
     return {};

@@ -42,6 +42,7 @@ public:
     virtual Outcome run(ScriptContext& ctx) = 0;
 
     std::string where;  ///< "file:line: text" for messages
+    std::string line;   ///< the command as written, without its comment
 };
 
 /// A comparison of a report value with a literal: `game.playerCar.speed > 5`.
@@ -102,10 +103,14 @@ public:
     static engine::Result<Script> load(const std::string& path, const ScriptCommands& commands);
 
     bool finished() const { return next_ >= steps_.size(); }
+    /// Called as each step starts, before its first run (a recording keeps some of them).
+    void setStartObserver(std::function<void(const ScriptStep&)> observer) { startObserver_ = std::move(observer); }
     /// Runs steps until one waits or fails. Failed: the message names the line.
     ScriptStep::Outcome advance(ScriptContext& ctx);
 
 private:
     std::vector<std::unique_ptr<ScriptStep>> steps_;
     std::size_t next_ = 0;
+    bool nextStarted_ = false;
+    std::function<void(const ScriptStep&)> startObserver_;
 };

@@ -43,16 +43,32 @@ ScriptRun::ScriptRun(ScriptRunOptions options)
 
 ScriptRun::~ScriptRun() {
     detach();
+    recorder_.reset();
     engine::Log::get().removeSink(capture_);
 }
 
 void ScriptRun::detach() {
+    if (recorder_) recorder_->detach();
+    if (player_) player_->detach();
     context_.reset();
     report_.reset();
     engine_ = nullptr;
 }
 
 bool ScriptRun::load() {
+    if (options_.record) {
+        auto recorder = replay::SessionRecorder::open(*options_.record, options_.recordStart);
+        if (!recorder) {
+            fail(exitstatus::kBadInput, recorder.error().message);
+            return false;
+        }
+        recorder_ = std::move(*recorder);
+        if (engine_) recorder_->attach(*engine_);
+    }
+    if (options_.replay) {
+        player_ = std::make_unique<replay::SessionPlayer>(options_.replay);
+        if (engine_) player_->attach(*engine_, commands_);
+    }
     if (!options_.script) return true;
     auto loaded = Script::load(options_.script->string(), commands_);
     if (!loaded) {
@@ -60,6 +76,14 @@ bool ScriptRun::load() {
         return false;
     }
     script_ = std::move(*loaded);
+    if (recorder_) {
+        // Commands that act on the game directly are kept as they were written; the rest reach
+        // the recording where their effect enters the engine.
+        script_->setStartObserver([this](const ScriptStep& step) {
+            auto split = splitScriptLine(step.line);
+            if (split && !split->words.empty() && !replay::keptAtItsBoundary(split->words[0])) recorder_->noteCommand(step.line);
+        });
+    }
     return true;
 }
 
@@ -83,11 +107,53 @@ void ScriptRun::attach(engine::Engine& engine) {
     addRemoteReport(*report_, engine);
     addPropsReport(*report_, engine);
     addPrivacyReport(*report_, engine);
+    report_->addSection("replay", [this] {
+        nlohmann::json out = {{"stateHash", replay::hashText(finalHash_ ? *finalHash_ : stateHash())}};
+        if (options_.record) out["recording"] = options_.record->string();
+        if (player_) {
+            out["recordedHash"] = replay::hashText(player_->recording().endHash);
+            out["recordedFrames"] = player_->recording().endFrames;
+            const auto& difference = player_->firstDifference();
+            out["firstDifferentFrame"] = difference ? nlohmann::json(difference->frame + 1) : nlohmann::json(nullptr);
+        }
+        return out;
+    });
     context_ = std::make_unique<ScriptContext>(ScriptContext{engine, *report_, *capture_});
+    if (recorder_) recorder_->attach(engine);
+    if (player_) player_->attach(engine, commands_);
+}
+
+std::uint64_t ScriptRun::stateHash() const {
+    const nlohmann::json game = report_->buildFor("game");
+    const auto it = game.find("game");
+    return replay::stateHash(*engine_, it == game.end() ? nlohmann::json(nullptr) : *it);
+}
+
+double ScriptRun::frameTime(double measured) {
+    if (player_) return player_->dt();
+    if (recorder_) recorder_->frameStarting(measured);
+    return measured;
+}
+
+void ScriptRun::afterFrame() {
+    if (recorder_) recorder_->frameEnded([this] { return stateHash(); });
+    if (player_) player_->afterFrame([this] { return stateHash(); });
+}
+
+void ScriptRun::noteCommand(const std::string& line) {
+    if (recorder_) recorder_->noteCommand(line);
 }
 
 bool ScriptRun::beforeFrame() {
     if (status_ != exitstatus::kSuccess) return false;
+    if (player_) {
+        // The last line may be what the script did after the last frame: applied, then the end.
+        player_->beforeFrame(*context_);
+        if (player_->finished()) {
+            endedBy_ = "the end of the replay";
+            return false;
+        }
+    }
     if (script_) {
         const ScriptStep::Outcome outcome = script_->advance(*context_);
         if (outcome.status == ScriptStep::Status::Failed) {
@@ -118,6 +184,32 @@ bool ScriptRun::beforeFrame() {
     return true;
 }
 
+void ScriptRun::finishReplay() {
+    if (!engine_ || !report_ || (!recorder_ && !player_)) return;
+    finalHash_ = stateHash();
+    std::printf("state hash: %s\n", replay::hashText(*finalHash_).c_str());
+    std::fflush(stdout);
+    if (recorder_) {
+        if (auto written = recorder_->finish(*finalHash_); !written) fail(exitstatus::kBadInput, written.error().message);
+    }
+    if (player_) {
+        const replay::Recording& recording = player_->recording();
+        const auto& difference = player_->firstDifference();
+        if (player_->frames() != recording.endFrames) {
+            fail(exitstatus::kCheckFailed, "the replay ended after " + std::to_string(player_->frames()) + " frames, the recording after " +
+                                               std::to_string(recording.endFrames) + " (the run ended by " + endedBy_ + ")");
+        } else if (difference) {
+            fail(exitstatus::kCheckFailed, "the replay's state differs from the recording's after frame " + std::to_string(difference->frame + 1) +
+                                               " (state hash " + replay::hashText(difference->replayed) + ", recorded " +
+                                               replay::hashText(difference->recorded) + "); at the end " + replay::hashText(*finalHash_) +
+                                               ", recorded " + replay::hashText(recording.endHash));
+        } else if (*finalHash_ != recording.endHash) {
+            fail(exitstatus::kCheckFailed, "the replay's final state differs from the recording's (state hash " + replay::hashText(*finalHash_) +
+                                               ", recorded " + replay::hashText(recording.endHash) + ")");
+        }
+    }
+}
+
 void ScriptRun::end(std::string by) { endedBy_ = std::move(by); }
 
 void ScriptRun::fail(int status, std::string message) {
@@ -130,6 +222,7 @@ int ScriptRun::finish() {
     if (status_ == exitstatus::kSuccess && script_ && !script_->finished()) {
         fail(exitstatus::kCheckFailed, "the run ended at " + endedBy_ + " before the script finished");
     }
+    finishReplay();
     if (!options_.report || !report_) return status_;
     std::string text;
     try {

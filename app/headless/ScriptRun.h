@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "headless/Replay.h"
 #include "headless/Report.h"
 #include "headless/Script.h"
 #include "platform/engine/Engine.h"
@@ -38,6 +39,12 @@ struct ScriptRunOptions {
     std::optional<std::filesystem::path> report;
     std::optional<std::int64_t> frames;  ///< end after this many frames
     std::optional<double> seconds;       ///< end after this many seconds of real (simulated) time
+    /// `--record FILE`: keep the session's input and state hashes in FILE (docs/replay.md),
+    /// with `recordStart` as its header.
+    std::optional<std::filesystem::path> record;
+    replay::Start recordStart;
+    /// `--replay FILE`: play this recording back instead of a script, to its last frame.
+    std::shared_ptr<const replay::Recording> replay;
 };
 
 class ScriptRun {
@@ -68,6 +75,20 @@ public:
     /// conditions (a failure, `quit`, the end of the script when no limit is set, the limits, the
     /// game quitting). False when the run ends here; endedBy() and failure() say why.
     bool beforeFrame();
+    /// Just before the engine's frame: the step to run it with, `measured` unless a recording
+    /// is played back (its step then); a recording keeps it.
+    double frameTime(double measured);
+    /// Just after the engine's frame: a recording keeps the frame's input, a replay compares the
+    /// state with the recording's.
+    void afterFrame();
+    /// A player's action that acts on the game directly rather than through input, as the script
+    /// command that does the same (the window's close button of an ad interstitial: "ads close"):
+    /// a recording keeps it.
+    void noteCommand(const std::string& line);
+    bool replaying() const { return player_ != nullptr; }
+    /// The state hash (docs/replay.md): every rigid body and the report's `game` section.
+    std::uint64_t stateHash() const;
+
     /// The front end ends the run for a reason of its own ("the window closing").
     void end(std::string by);
     /// The run fails with `status` (for an exception: Crashed and its text).
@@ -82,6 +103,10 @@ public:
     const std::string& endedBy() const { return endedBy_; }
 
 private:
+    /// At the end of a recorded or replayed run: the state hash, printed; the recording's end
+    /// line; a replay's comparison with the recording.
+    void finishReplay();
+
     ScriptRunOptions options_;
     std::shared_ptr<engine::CaptureSink> capture_;
     ScriptCommands commands_;
@@ -89,6 +114,9 @@ private:
     engine::Engine* engine_ = nullptr;
     std::unique_ptr<Report> report_;
     std::unique_ptr<ScriptContext> context_;
+    std::unique_ptr<replay::SessionRecorder> recorder_;
+    std::unique_ptr<replay::SessionPlayer> player_;
+    std::optional<std::uint64_t> finalHash_;  ///< the state hash at the end of the run
     int status_ = exitstatus::kSuccess;
     std::string failure_;
     std::string endedBy_ = "the end of the run";

@@ -397,7 +397,10 @@ private:
     bool actOnAd(services::ShellAction action) {
         services::SimulatedAdNetworks* networks = services::SimulatedAdNetworks::of(engine_);
         if (!networks || (action != services::ShellAction::Close && action != services::ShellAction::Back)) return false;
-        return networks->closeInterstitial();
+        if (!networks->closeInterstitial()) return false;
+        // Not through the input service: a recording keeps it as the script command that does it.
+        run_.noteCommand("ads close");
+        return true;
     }
 
     /// Whether `e` presses on the ad banner: a banner view takes its own touches, so the HUD's
@@ -437,6 +440,13 @@ private:
         const render::UiFrame shellFrame{display_.drawableSize(), &ui::UiResources::of(engine_).font("")};
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
+            // A replay plays the recorded input: the player may only close the window or look
+            // at the frame times.
+            if (run_.replaying()) {
+                if (event.type == SDL_QUIT) running_ = false;
+                if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F3 && !event.key.repeat) showOverlay_ = !showOverlay_;
+                continue;
+            }
             followShellScreen();
             switch (event.type) {
                 case SDL_QUIT: running_ = false; break;
@@ -472,13 +482,16 @@ private:
     /// Screen size, input, screen sleep, then the engine's frame.
     void step(double dt) {
         drawable_ = display_.drawableSize();
-        engine_.application().setScreenSize(drawable_.x, drawable_.y);
-        input_.setScreen(display_.windowSize(), drawable_);
-        input_.update(dt);
-        followShellScreen();
-        // Nothing behind a shell screen is hovered.
-        if (auto* events = ui::EventSystem::current(engine_)) {
-            events->setMousePosition(shellScreenUp_ ? std::nullopt : input_.hoverPosition());
+        // A replay keeps the recorded screen size (the UI's layout decides where taps land).
+        if (!run_.replaying()) {
+            engine_.application().setScreenSize(drawable_.x, drawable_.y);
+            input_.setScreen(display_.windowSize(), drawable_);
+            input_.update(dt);
+            followShellScreen();
+            // Nothing behind a shell screen is hovered.
+            if (auto* events = ui::EventSystem::current(engine_)) {
+                events->setMousePosition(shellScreenUp_ ? std::nullopt : input_.hoverPosition());
+            }
         }
         const int sleep = engine_.application().screenSleepTimeout();
         if (sleep != appliedSleep_) {
@@ -489,7 +502,8 @@ private:
             }
             appliedSleep_ = sleep;
         }
-        engine_.frame(dt);
+        engine_.frame(run_.frameTime(dt));
+        run_.afterFrame();
         audio_.update(engine_);
     }
 

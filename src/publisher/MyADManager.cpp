@@ -16,10 +16,12 @@ T parmAt(const std::vector<MyADManager::Parm>& parms, std::size_t index, const c
     return fallback;
 }
 
-int defaultDraw() {
+std::mt19937& drawRandom() {
     static std::mt19937 random{std::random_device{}()};
-    return std::uniform_int_distribution<int>(0, 99)(random);
+    return random;
 }
+
+int defaultDraw() { return std::uniform_int_distribution<int>(0, 99)(drawRandom()); }
 
 }  // namespace
 
@@ -58,6 +60,8 @@ void MyADManager::ShowAD(MyAdType type, const std::vector<Parm>& parms) {
         case MyAdType::Alert: ClientIdeSystem::Control(ClientIde::Alert, parmAt<std::string>(parms, 0, "a text", "")); break;
     }
 }
+
+void MyADManager::SeedDraws(std::uint32_t seed) { drawRandom().seed(seed); }
 
 void MyADManager::ShowAdByRandom() {
     const int draw = drawPercent ? drawPercent() : defaultDraw();

@@ -2,6 +2,7 @@
 // The publisher's ad requests at fixed menu and HUD points: each becomes a command of the
 // native shell (ClientIdeSystem). Made on first use; one per run.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <variant>
@@ -58,6 +59,9 @@ public:
 
     /// Where ShowAdByRandom draws: an integer in 0…99. Tests replace it.
     std::function<int()> drawPercent;
+    /// Restarts the default draws from `seed`: the game's seed, so that a run (and its replay)
+    /// draws the same slots. Until it is called, the draws start from a random seed.
+    static void SeedDraws(std::uint32_t seed);
 
     /// Raised as an ad (a rewarded video, an interstitial or a native slot) is asked of the shell,
     /// before the command is sent. The ads facade notes where the player was.

@@ -8,6 +8,7 @@
 #include "platform/engine/Log.h"
 #include "platform/traffic/TrafficSpawner.h"
 #include "scenario/GUI_ScenarioLoader.h"
+#include "scenario/GameSeed.h"
 #include "scenario/InfoZone.h"
 #include "scenario/ZoneLODsLoader.h"
 #include "vehicle/Manager_CarLoader.h"
@@ -153,7 +154,12 @@ engine::FrameTask Manager_ScenarioLoader::LoadGameElements() {
                 engine::Entity* spawnerEntity = *spawner;
                 if (car) spawnerEntity->transform().setParent(&car->transform());
                 spawnerEntity->transform().setLocalPosition(glm::vec3(0.0f));
-                if (auto* component = spawnerEntity->getComponent<traffic::TrafficSpawner>()) component->initialize();
+                if (auto* component = spawnerEntity->getComponent<traffic::TrafficSpawner>()) {
+                    if (const GameSeed* gameSeed = engine().service<GameSeed>()) {
+                        component->seed = static_cast<int>(gameSeed->mix(static_cast<std::uint32_t>(component->seed)));
+                    }
+                    component->initialize();
+                }
             }
         }
         co_await engine::nextFrame();

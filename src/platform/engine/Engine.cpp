@@ -251,12 +251,14 @@ void Engine::broadcastSceneLoaded(int buildIndex) {
 }
 
 void Engine::setApplicationPaused(bool paused) {
+    if (noticeObserver_) noticeObserver_(true, paused);
     application_.paused_ = paused;
     forEachLiveComponent(HookApplicationPause, [paused](Component& c) { c.onApplicationPause(paused); });
     pauseHooks_.invoke(paused);
 }
 
 void Engine::setApplicationFocused(bool focused) {
+    if (noticeObserver_) noticeObserver_(false, focused);
     application_.focused_ = focused;
     forEachLiveComponent(HookApplicationFocus, [focused](Component& c) { c.onApplicationFocus(focused); });
 }

@@ -155,6 +155,9 @@ public:
     /// Application pause (the app goes to the background) and focus notices.
     void setApplicationPaused(bool paused);
     void setApplicationFocused(bool focused);
+    /// Hears each pause notice (`pause` true) and focus notice as it arrives, before anything
+    /// handles it: a recording of the session keeps them with the rest of its input.
+    void setApplicationNoticeObserver(std::function<void(bool pause, bool value)> observer) { noticeObserver_ = std::move(observer); }
 
     /// Destroys every entity (onDisable, onDestroy), runs the end-of-frame hooks one last time.
     /// The destructor calls it; calling it twice is harmless.
@@ -249,6 +252,7 @@ private:
     std::vector<std::unique_ptr<Component>> deadComponents_;
     CallbackList<> stepHooks_, endHooks_;
     CallbackList<bool> pauseHooks_;
+    std::function<void(bool, bool)> noticeObserver_;
     bool shutDown_ = false;
     Engine* previous_ = nullptr;
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;

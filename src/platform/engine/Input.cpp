@@ -53,6 +53,7 @@ const Pointer* Input::pointer(int id) const {
 }
 
 void Input::beginFrame() {
+    if (observer_) observer_(queue_, acceleration_);
     pressed_.fill(false);
     released_.fill(false);
     // Pointers that ended last frame are gone; the rest start the frame stationary.

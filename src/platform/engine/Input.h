@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,20 @@ struct Pointer {
 
 class Input {
 public:
+    /// One queued event, as the driver queued it.
+    struct Event {
+        enum Kind : std::uint8_t { KeyEvent, PointerDown, PointerMove, PointerUp } kind;
+        Key key = Key::None;
+        bool down = false;
+        int id = 0;
+        glm::vec2 position{0.0f};
+    };
+    /// Hears, at the start of each input phase, the events about to be applied (in queue order)
+    /// and the acceleration the frame will read: everything that enters the game through this
+    /// service, which is what a recording of the session keeps.
+    using Observer = std::function<void(const std::vector<Event>& events, glm::vec3 acceleration)>;
+    void setObserver(Observer observer) { observer_ = std::move(observer); }
+
     // ----- driver side -----
     void queueKey(Key key, bool down);
     void queuePointerDown(int id, glm::vec2 position);
@@ -64,19 +79,13 @@ public:
 
 private:
     static std::size_t index(Key key) { return static_cast<std::size_t>(key); }
-    struct Event {
-        enum Kind : std::uint8_t { KeyEvent, PointerDown, PointerMove, PointerUp } kind;
-        Key key = Key::None;
-        bool down = false;
-        int id = 0;
-        glm::vec2 position{0.0f};
-    };
     static constexpr std::size_t kKeys = static_cast<std::size_t>(Key::Count);
     std::array<bool, kKeys> held_{};
     std::array<bool, kKeys> pressed_{};
     std::array<bool, kKeys> released_{};
     std::vector<Event> queue_;
     std::vector<Pointer> pointers_;
+    Observer observer_;
     glm::vec3 acceleration_{0.0f, 0.0f, -1.0f};  // lying flat, screen up
 };
 

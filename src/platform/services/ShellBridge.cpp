@@ -43,6 +43,7 @@ void ShellBridge::track(const ShellMessage& message) {
 
 void ShellBridge::deliver(const ShellMessage& message) {
     track(message);
+    if (observer_) observer_(message);
     if (!receiver_) {
         engine::logWarning("The native shell called " + message.method + ", but no receiver is there to hear it");
         return;

@@ -54,6 +54,11 @@ public:
     void clearReceiver() { receiver_ = nullptr; }
     bool hasReceiver() const { return static_cast<bool>(receiver_); }
 
+    /// Hears every callback as it is handed to the receiver (a recording of the session).
+    void setObserver(Receiver observer) { observer_ = std::move(observer); }
+    /// Puts `shell` in the place of the current one (a replay answers from its recording).
+    void replaceShell(std::unique_ptr<NativeShell> shell) { shell_ = shell ? std::move(shell) : std::make_unique<NullShell>(); }
+
     /// Hands `message` to the receiver now (the headless `shell` command, tests).
     void deliver(const ShellMessage& message);
     /// The per-frame work: lets the shell run, switches to the fallback when it has gone, and
@@ -78,6 +83,7 @@ private:
     std::unique_ptr<NativeShell> shell_;
     Factory fallback_;
     Receiver receiver_;
+    Receiver observer_;
     std::deque<ShellCall> calls_;
     std::uint64_t droppedCalls_ = 0;
     std::uint64_t delivered_ = 0;
