@@ -290,7 +290,8 @@ Result<Recording> parseRecording(std::string_view content, std::string_view file
         }
         json value = json::parse(line, nullptr, false);
         if (value.is_discarded()) {
-            return makeError(where + (haveHeader ? "the line is not JSON" : "not a drivesim recording (the first line is not JSON)"));
+            if (!haveHeader) return makeError(name + ": not a drivesim recording (the first line is not JSON)");
+            return makeError(where + "the line is not JSON");
         }
         try {
             if (!value.is_object()) throw Bad{"the line is not a JSON object"};
