@@ -195,7 +195,11 @@ void ScriptRun::finishReplay() {
     if (player_) {
         const replay::Recording& recording = player_->recording();
         const auto& difference = player_->firstDifference();
-        if (player_->frames() != recording.endFrames) {
+        if (player_->frames() != recording.endFrames && (endedBy_ == "the window closing" || endedBy_ == "the screenshot")) {
+            // Someone watching stopped it: nothing to compare, and no failure.
+            std::printf("drivesim: the replay stopped at %s after %lld of its %lld frames; its state is not compared\n", endedBy_.c_str(),
+                        static_cast<long long>(player_->frames()), static_cast<long long>(recording.endFrames));
+        } else if (player_->frames() != recording.endFrames) {
             fail(exitstatus::kCheckFailed, "the replay ended after " + std::to_string(player_->frames()) + " frames, the recording after " +
                                                std::to_string(recording.endFrames) + " (the run ended by " + endedBy_ + ")");
         } else if (difference) {
