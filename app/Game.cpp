@@ -35,6 +35,7 @@
 #include "platform/services/ObjectStorage.h"
 #include "platform/services/ServiceComponents.h"
 #include "platform/services/Stores.h"
+#include "platform/services/WallClockService.h"
 #include "platform/ui/Localization.h"
 #include "platform/ui/UiComponents.h"
 #include "scenario/GameSeed.h"
@@ -95,6 +96,7 @@ void provideLocalNotifications(engine::Engine& e, const GameOptions& options) {
                                std::chrono::duration<double>(e.time().realTime));
         };
     }
+    if (clock) e.provide(std::make_shared<services::WallClockService>(services::WallClockService{clock}));
     auto opened = services::DesktopLocalNotifications::open(e.application().dataDirectory(), clock);
     std::shared_ptr<services::DesktopLocalNotifications> notifications;
     if (opened) {

@@ -11,6 +11,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/JsonFile.h"
+#include "platform/services/WallClockService.h"
 #include "platform/engine/Log.h"
 #include "platform/services/ObjectStorage.h"
 #include "publisher/DepotInfo.h"
@@ -58,7 +59,10 @@ std::optional<int> integerAt(const nlohmann::json* file, const char* key, std::s
 }  // namespace
 
 std::int64_t Manager_RemoteConfiguration::nowTicks() const {
-    return Config_RemoteConfiguration::ticksOf(clock ? clock() : std::chrono::system_clock::now());
+    if (clock) return Config_RemoteConfiguration::ticksOf(clock());
+    // The run's own clock when it keeps one (a headless run, a replay), else the system's.
+    const services::WallClockService* wall = engine().service<services::WallClockService>();
+    return Config_RemoteConfiguration::ticksOf(wall && wall->now ? wall->now() : std::chrono::system_clock::now());
 }
 
 double Manager_RemoteConfiguration::elapsedHours() {
