@@ -2,6 +2,7 @@
 // edits the stored settings (docs/prefs.md); `drivesim notifications` lists and clears the pending
 // notifications (docs/notifications.md); `drivesim proving-ground` prints a car's figures;
 // `drivesim depot` makes and reads the build's encrypted scene values.
+// `--record FILE` and `--replay FILE` keep a session's input and play it back (docs/replay.md).
 
 #include <algorithm>
 #include <cstdio>
@@ -198,10 +199,10 @@ int run(int argc, char** argv) {
             hooks.beforeStart = [gameMode](Game& game) { startGameModeWhenMenuLoads(game.engine(), gameMode); };
         }
         ScriptRunOptions run;
-    run.script = options.script;
-    run.report = options.report;
-    run.frames = options.frames;
-    run.seconds = options.seconds;
+        run.script = options.script;
+        run.report = options.report;
+        run.frames = options.frames;
+        run.seconds = options.seconds;
         run.record = options.record;
         run.recordStart = options.recordStart;
         run.replay = options.replay;
