@@ -293,3 +293,25 @@ TEST(ReplayFile, SurvivesMangledInput) {
     }
     EXPECT_LT(accepted, 4000);
 }
+
+TEST(Replay, TheSameTrafficGameWithTheSameSeedEndsInTheSameStateAndAnotherSeedInAnother) {
+    const auto dir = tempDir("seeds");
+    std::ofstream(dir / "script.txt") << "wait-until game.gameSceneLoadedFrame != null timeout 20s\nwait 3s\n";
+    auto run = [&](std::uint32_t seed, const std::string& name) {
+        HeadlessOptions options;
+        options.script = dir / "script.txt";
+        options.mode = Manager_ScenarioLoader::GameMode::Traffic;
+        options.game.seed = seed;
+        options.game.drawSeed = seed;
+        options.game.dataDir = dir / name;
+        return runHeadless(std::move(options), dir / (name + ".json"));
+    };
+    const Outcome first = run(7, "first");
+    const Outcome second = run(7, "second");
+    const Outcome other = run(8, "other");
+    ASSERT_EQ(first.status, 0) << first.failure;
+    ASSERT_GT(first.report["game"]["trafficCars"].get<int>(), 5);
+    EXPECT_EQ(second.report["replay"]["stateHash"], first.report["replay"]["stateHash"]);
+    EXPECT_EQ(second.report["game"]["trafficColors"], first.report["game"]["trafficColors"]);
+    EXPECT_NE(other.report["replay"]["stateHash"], first.report["replay"]["stateHash"]);
+}
