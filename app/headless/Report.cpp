@@ -43,6 +43,13 @@ nlohmann::json Report::build() const {
     return r;
 }
 
+nlohmann::json Report::sectionValue(const std::string& key) const {
+    for (const auto& [name, section] : sections_) {
+        if (name == key) return section();
+    }
+    return nullptr;
+}
+
 nlohmann::json Report::buildFor(const std::string& path) const {
     const std::string first = path.substr(0, path.find('.'));
     for (const auto& [key, section] : sections_) {

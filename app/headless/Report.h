@@ -33,6 +33,10 @@ public:
     /// engine's own keys), so that a check waiting on one value does not build every section
     /// each frame.
     nlohmann::json buildFor(const std::string& path) const;
+    /// One section's value as it stands, without laying out the UI first (the state hash reads
+    /// `game` every 60 frames of a recording; that must not change what the run does); null for
+    /// an unknown key.
+    nlohmann::json sectionValue(const std::string& key) const;
     double wallSeconds() const;
 
     /// The value at a dotted path ("scenes.0.name"); null when the path leads nowhere.

@@ -124,9 +124,7 @@ void ScriptRun::attach(engine::Engine& engine) {
 }
 
 std::uint64_t ScriptRun::stateHash() const {
-    const nlohmann::json game = report_->buildFor("game");
-    const auto it = game.find("game");
-    return replay::stateHash(*engine_, it == game.end() ? nlohmann::json(nullptr) : *it);
+    return replay::stateHash(*engine_, report_->sectionValue("game"));
 }
 
 double ScriptRun::frameTime(double measured) {
