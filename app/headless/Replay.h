@@ -129,7 +129,7 @@ public:
     void frameStarting(double dt);
     /// Just after it: writes the frame's line; `hash` is asked for every hashEvery frames.
     void frameEnded(const std::function<std::uint64_t()>& hash);
-    /// The end line; false with `error` when the file could not be written.
+    /// The events after the last frame and the end line; an error when the file could not be written.
     engine::Result<void> finish(std::uint64_t hash);
 
     std::int64_t frames() const { return frame_; }
@@ -153,7 +153,7 @@ private:
     bool finished_ = false;
 };
 
-/// Answers the game's shell calls from a recording: the answers handed over in each frame.
+/// The replay's native shell: it answers nothing itself and hands over the recorded answers.
 class TapeShell;
 
 class SessionPlayer {
