@@ -75,7 +75,8 @@ engine::Result<void> prepareRecording(HeadlessOptions& options, const std::files
     }
     auto data = replay::snapshotDataDirectory(directory);
     if (!data) return engine::makeError(data.error().message);
-    start.data = std::move(*data);
+    start.data = std::move(data->files);
+    start.protectedValues = std::move(data->protectedValues);
     options.record = file;
     return {};
 }
@@ -98,7 +99,7 @@ engine::Result<ReplayDataDirectory> prepareReplay(HeadlessOptions& options, cons
     if (!::mkdtemp(pattern.data())) return engine::makeError("cannot make a data directory for the replay in " + pattern);
     ReplayDataDirectory directory;
     directory.path_ = pattern;
-    if (auto restored = replay::restoreDataDirectory(directory.path_, start.data); !restored) return restored.error();
+    if (auto restored = replay::restoreDataDirectory(directory.path_, start.data, start.protectedValues); !restored) return restored.error();
 
     if (start.mode == "free") options.mode = Manager_ScenarioLoader::GameMode::Free;
     if (start.mode == "traffic") options.mode = Manager_ScenarioLoader::GameMode::Traffic;

@@ -1,6 +1,10 @@
 #include "headless/Replay.h"
 
 #include <array>
+#include <climits>
+#include <limits>
+#include <type_traits>
+#include <variant>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -15,6 +19,7 @@
 #include "platform/engine/Transform.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/services/ShellBridge.h"
+#include "platform/services/Stores.h"
 
 namespace replay {
 
@@ -208,9 +213,41 @@ Event parseEvent(const json& value) {
     return e;
 }
 
+// A stored value as {"bool"|"int"|"float"|"text": value}.
+json valueJson(const services::Value& value) {
+    return std::visit(
+        [](const auto& v) -> json {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, bool>) return {{"bool", v}};
+            else if constexpr (std::is_same_v<T, std::int32_t>) return {{"int", v}};
+            else if constexpr (std::is_same_v<T, float>) return {{"float", v}};
+            else return {{"text", v}};
+        },
+        value);
+}
+
+services::Value parseValue(const json& value, const std::string& what) {
+    if (!value.is_object() || value.size() != 1) throw Bad{what + " is not one typed value"};
+    const auto& [type, v] = *value.items().begin();
+    if (type == "bool") return flag(v, what);
+    if (type == "int") return static_cast<std::int32_t>(whole(v, what, INT32_MIN, INT32_MAX));
+    if (type == "float") {
+        const double d = number(v, what, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
+        return static_cast<float>(d);
+    }
+    if (type == "text") {
+        std::string t = text(v, what);
+        if (t.size() > kMaxDataFileBytes) throw Bad{what + " is too long"};
+        return t;
+    }
+    throw Bad{what + " has the unknown type \"" + type + "\""};
+}
+
 json startJson(const Start& s) {
     json data = json::object();
     for (const auto& [name, bytes] : s.data) data[name] = toHex(bytes);
+    json protectedValues = json::object();
+    for (const auto& [name, value] : s.protectedValues) protectedValues[name] = valueJson(value);
     return {{"mode", s.mode ? json(*s.mode) : json(nullptr)},
             {"dt", s.dt},
             {"seed", s.seed ? json(*s.seed) : json(nullptr)},
@@ -221,7 +258,8 @@ json startJson(const Start& s) {
             {"timeZone", {{"utcOffsetHours", s.timeZone.utcOffsetHours}, {"daylightSaving", s.timeZone.daylightSaving}}},
             {"development", s.development},
             {"wallClockMs", s.wallClockMs},
-            {"data", data}};
+            {"data", data},
+            {"protected", protectedValues}};
 }
 
 Start parseStart(const json& value) {
@@ -258,6 +296,15 @@ Start parseStart(const json& value) {
         std::string raw = fromHex(text(bytes, "a data file"), "the data file " + name);
         if (raw.size() > kMaxDataFileBytes) throw Bad{"the data file " + name + " is too large"};
         s.data[name] = std::move(raw);
+    }
+    // Recordings made before the protected entries were kept apart have none.
+    if (value.contains("protected")) {
+        const json& values = value["protected"];
+        if (!values.is_object()) throw Bad{"\"protected\" is not an object"};
+        for (const auto& [name, stored] : values.items()) {
+            if (name.empty() || name.size() > 256) throw Bad{"\"" + name.substr(0, 64) + "\" is not a stored setting's name"};
+            s.protectedValues[name] = parseValue(stored, "the stored setting " + name);
+        }
     }
     return s;
 }
@@ -395,37 +442,66 @@ std::uint64_t stateHash(const engine::Engine& engine, const nlohmann::json& game
 namespace {
 bool keptInRecording(const std::string& name) {
     return name != "drivesim.lock" && name.find(".tmp-") == std::string::npos && name.find(".damaged-") == std::string::npos &&
-           name.find(".wrong-key-") == std::string::npos;
+           name.find(".wrong-key-") == std::string::npos && name != services::Stores::kKeyFileName;
 }
 }  // namespace
 
-Result<std::map<std::string, std::string>> snapshotDataDirectory(const std::filesystem::path& directory) {
-    std::map<std::string, std::string> out;
+Result<DataSnapshot> snapshotDataDirectory(const std::filesystem::path& directory) {
+    DataSnapshot out;
     std::error_code ec;
     if (!std::filesystem::exists(directory, ec)) return out;
+
+    // The protected entries are read with the directory's key and kept as values: the key itself
+    // never goes into a recording, and the plain store is kept without the encrypted entries.
+    std::optional<std::string> plainStore;
+    if (std::filesystem::exists(directory / services::Stores::kPrefsFileName, ec)) {
+        auto stores = services::Stores::open({directory, std::nullopt});
+        if (!stores) return makeError("the data directory's stores cannot be kept in the recording (" + stores.error().message + ")");
+        services::ProtectedPrefs& protectedStore = (*stores)->protectedPrefs();
+        for (const std::string& name : protectedStore.keys()) out.protectedValues[name] = *protectedStore.find(name);
+        services::Prefs plain;
+        const services::Prefs& stored = (*stores)->prefs();
+        for (const std::string& key : stored.keys()) {
+            if (!services::ProtectedPrefs::isProtectedKey(key)) plain.set(key, *stored.find(key));
+        }
+        plainStore = plain.snapshot();
+    }
+
     for (std::filesystem::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         std::error_code typeError;
         if (!it->is_regular_file(typeError) || !keptInRecording(name)) continue;
+        if (name == services::Stores::kPrefsFileName && plainStore) {
+            out.files[name] = *plainStore;
+            continue;
+        }
         auto bytes = engine::readRegularFile(it->path(), kMaxDataFileBytes);
         if (!bytes) {
             return makeError("the data directory's " + name + " cannot be kept in the recording (" + bytes.error().message + ")");
         }
-        out[name] = std::move(*bytes);
+        out.files[name] = std::move(*bytes);
     }
     if (ec) return makeError("the data directory " + directory.string() + " cannot be read: " + ec.message());
     return out;
 }
 
-Result<void> restoreDataDirectory(const std::filesystem::path& directory, const std::map<std::string, std::string>& data) {
+Result<void> restoreDataDirectory(const std::filesystem::path& directory, const std::map<std::string, std::string>& files,
+                                  const std::map<std::string, services::Value>& protectedValues) {
     std::error_code ec;
     std::filesystem::create_directories(directory, ec);
     if (ec) return makeError("cannot make " + directory.string() + ": " + ec.message());
-    for (const auto& [name, bytes] : data) {
+    for (const auto& [name, bytes] : files) {
         std::ofstream out(directory / name, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.close();
         if (!out) return makeError("cannot write " + (directory / name).string());
+    }
+    if (protectedValues.empty()) return {};
+    auto stores = services::Stores::open({directory, std::nullopt});
+    if (!stores) return makeError("cannot store the recording's settings in " + directory.string() + ": " + stores.error().message);
+    for (const auto& [name, value] : protectedValues) (*stores)->protectedPrefs().set(name, value);
+    if (auto flushed = (*stores)->flush(); !flushed) {
+        return makeError("cannot store the recording's settings in " + directory.string() + ": " + flushed.error().message);
     }
     return {};
 }

@@ -33,6 +33,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Result.h"
+#include "platform/services/KeyValueStore.h"
 #include "platform/services/NativeShell.h"
 #include "platform/services/TimeZone.h"
 
@@ -61,8 +62,12 @@ struct Start {
     services::TimeZoneNow timeZone;        ///< the device's zone as the game saw it
     bool development = false;              ///< `--development`
     std::int64_t wallClockMs = 0;          ///< the wall clock at the start, ms since 1970
-    /// The data directory's files at the start (the stored settings), name → bytes.
+    /// The data directory's files at the start (the stored settings), name → bytes: never the
+    /// protected store's key, and the plain store without its encrypted entries.
     std::map<std::string, std::string> data;
+    /// The protected store's entries at the start, name → value. A replay writes them again
+    /// under a key of its own, so that a recording never carries the player's key.
+    std::map<std::string, services::Value> protectedValues;
 };
 
 struct Event {
@@ -103,11 +108,19 @@ engine::Result<Recording> readRecording(const std::filesystem::path& file);
 /// velocity and angular velocity (bit for bit, in scene order), then the report's `game` section.
 std::uint64_t stateHash(const engine::Engine& engine, const nlohmann::json& gameSection);
 
+struct DataSnapshot {
+    std::map<std::string, std::string> files;
+    std::map<std::string, services::Value> protectedValues;
+};
+
 /// The data directory's files to keep: regular files of at most kMaxDataFileBytes, without the
-/// lock and the files a store set aside. An absent directory has none.
-engine::Result<std::map<std::string, std::string>> snapshotDataDirectory(const std::filesystem::path& directory);
-/// Writes `data` into `directory` (made when missing).
-engine::Result<void> restoreDataDirectory(const std::filesystem::path& directory, const std::map<std::string, std::string>& data);
+/// lock, the files a store set aside and the protected store's key; the protected entries are
+/// read with that key and kept as values. An absent directory has none.
+engine::Result<DataSnapshot> snapshotDataDirectory(const std::filesystem::path& directory);
+/// Writes `files` into `directory` (made when missing), then the protected entries under a new
+/// key of the directory's own.
+engine::Result<void> restoreDataDirectory(const std::filesystem::path& directory, const std::map<std::string, std::string>& files,
+                                          const std::map<std::string, services::Value>& protectedValues = {});
 
 /// True for the script commands whose effect is kept where it enters the engine (input, the
 /// shell, the application notices) or that only look: they are not kept as command lines.

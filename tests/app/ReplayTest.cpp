@@ -111,6 +111,12 @@ TEST(Replay, ARecordedSessionPlaysBackToTheSameStateFromTheRecordingAlone) {
     auto recording = replay::readRecording(dir / "session.replay");
     ASSERT_TRUE(recording) << recording.error().message;
     EXPECT_FALSE(recording->start.data.empty());
+    // The protected store's key stays out of the recording; its entries are kept as values.
+    EXPECT_FALSE(recording->start.data.count("store.key"));
+    const std::string key = readText(data / "store.key");
+    ASSERT_GE(key.size(), 64u);
+    EXPECT_EQ(readText(dir / "session.replay").find(key.substr(0, 64)), std::string::npos);
+    EXPECT_FALSE(recording->start.protectedValues.empty());
     EXPECT_EQ(recording->endFrames, recorded.report["frames"].get<std::int64_t>());
     EXPECT_EQ(replay::hashText(recording->endHash), recorded.report["replay"]["stateHash"]);
 
@@ -141,7 +147,7 @@ TEST(Replay, ARecordedSessionPlaysBackToTheSameStateFromTheRecordingAlone) {
     // The same session again, in the same starting state, ends in the same state.
     const auto again = dir / "again";
     std::filesystem::create_directories(again);
-    ASSERT_TRUE(replay::restoreDataDirectory(again / "data", recording->start.data));
+    ASSERT_TRUE(replay::restoreDataDirectory(again / "data", recording->start.data, recording->start.protectedValues));
     const Outcome second = record(again, kSession, again / "data", again / "session.replay");
     ASSERT_EQ(second.status, 0) << second.failure;
     EXPECT_EQ(second.report["replay"]["stateHash"], recorded.report["replay"]["stateHash"]);
