@@ -254,6 +254,46 @@ TEST(HttpClient, TimeOutsRedirectsAndSchemesAreBounded) {
     }
 }
 
+// Peers that go wrong in the middle of an answer, from a fault-injecting loopback server: each
+// request ends within the limits, not completed, with a reason a log line can carry.
+TEST(HttpClient, AnswersCutShortDrawnOutOrMislabelledEndWithinTheLimitsAndSayWhy) {
+    const std::string head = "HTTP/1.1 200 X\r\nConnection: close\r\n";
+    const std::string body(200, 'x');
+    struct Case {
+        const char* what;
+        std::string raw;
+        std::chrono::milliseconds pace;
+        const char* reason;
+    } cases[] = {
+        {"the connection dropped mid-body", head + "Content-Length: 400\r\n\r\n" + body, {}, "cut off"},
+        {"dropped before the headers end", "HTTP/1.1 200 X\r\nContent-Len", {}, "cut off in its headers"},
+        {"closed without a word", "", {}, ""},
+        {"a byte a second", head + "Content-Length: 200\r\n\r\n" + body, std::chrono::milliseconds(1000), "timed out"},
+        {"a length over the cap, before any body", head + "Content-Length: 99999999999\r\n\r\n" + body, {}, "over the cap"},
+        {"a length that is no number", head + "Content-Length: lots\r\n\r\n" + body, {}, ""},
+        {"a negative length", head + "Content-Length: -5\r\n\r\n" + body, {}, ""},
+        {"two lengths that disagree", head + "Content-Length: 200\r\nContent-Length: 100\r\n\r\n" + body, {}, "two different lengths"},
+    };
+    for (const Case& c : cases) {
+        const bool silentClose = c.raw.empty();
+        LoopbackHttpServer peer(
+            [&](const LoopbackRequest&) { return silentClose ? std::string("\r\n") : c.raw; }, c.pace);
+        const auto started = std::chrono::steady_clock::now();
+        const auto response = HttpClient(quickLimits()).perform({"GET", peer.url("/x"), {}, {}, {}, {}});
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_FALSE(response.completed) << c.what << ": " << response.body.size() << " bytes";
+        EXPECT_FALSE(response.error.empty()) << c.what;
+        EXPECT_NE(response.error.find(c.reason), std::string::npos) << c.what << ": " << response.error;
+        EXPECT_LT(took, std::chrono::seconds(10)) << c.what << ": the total time-out bounds it";
+    }
+    // A length short of the body is a complete answer as far as HTTP goes: the body ends where
+    // the peer said, and what reads it (JSON, a picture) finds it cut off.
+    LoopbackHttpServer shortLength([&](const LoopbackRequest&) { return head + "Content-Length: 5\r\n\r\n{\"rp\": 24}"; });
+    const auto response = HttpClient(quickLimits()).perform({"GET", shortLength.url("/x"), {}, {}, {}, {}});
+    EXPECT_TRUE(response.completed) << response.error;
+    EXPECT_EQ(response.body, "{\"rp\"");
+}
+
 TEST(ObjectStorage, TheWorkerHandsTheResultToTheMainThread) {
     Peer peer;
     LoopbackHttpServer server([&](const LoopbackRequest& r) { return peer.answer(r); });
