@@ -294,6 +294,53 @@ TEST(HttpClient, AnswersCutShortDrawnOutOrMislabelledEndWithinTheLimitsAndSayWhy
     EXPECT_EQ(response.body, "{\"rp\"");
 }
 
+// Mutated answers (bytes flipped, line breaks and length headers inserted, cut anywhere): each
+// request completes with a body within the cap, or fails with a reason; none hangs or crashes.
+TEST(HttpClient, MutatedAnswersCompleteWithinTheCapOrFailWithAReason) {
+    const std::string good = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 58\r\nConnection: close\r\n\r\n"
+                             "{\"rp\": 24, \"promoMenu\": 2, \"promoPause\": 9, \"adsTime\": 0}";
+    const char* inserts[] = {"\r\n", "\n", "\r", ":", " ", "\0", "Content-Length: 3\r\n", "Content-Length: 999999\r\n",
+                             "Transfer-Encoding: chunked\r\n", "HTTP/1.1 100 Continue\r\n\r\n", "0\r\n\r\n"};
+    std::mt19937 random(20261226);
+    std::vector<std::string> answers;
+    for (int i = 0; i < 300; ++i) {
+        std::string text = good;
+        for (int edit = 0, edits = 1 + static_cast<int>(random() % 4); edit < edits; ++edit) {
+            const std::size_t at = random() % (text.size() + 1);
+            switch (random() % 3) {
+                case 0:
+                    if (at < text.size()) text[at] = static_cast<char>(text[at] ^ (1 << (random() % 8)));
+                    break;
+                case 1: {
+                    const char* insert = inserts[random() % std::size(inserts)];
+                    text.insert(at, insert, std::char_traits<char>::length(insert) + (*insert == '\0' ? 1 : 0));
+                    break;
+                }
+                default:
+                    text.resize(at);
+            }
+        }
+        answers.push_back(text.empty() ? std::string("\r\n") : text);  // empty would keep the peer silent
+    }
+    std::atomic<std::size_t> next{0};
+    LoopbackHttpServer peer([&](const LoopbackRequest&) { return answers[next++ % answers.size()]; });
+    HttpLimits limits = quickLimits();
+    limits.totalTimeoutMs = 500;  // a mutated length may promise more than comes: the time-out ends it
+    int completed = 0;
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        const auto response = HttpClient(limits).perform({"GET", peer.url("/x"), {}, {}, {}, {}});
+        if (response.completed) {
+            ++completed;
+            EXPECT_LE(response.body.size(), limits.maxBodyBytes) << i;
+            EXPECT_TRUE(response.error.empty()) << i;
+        } else {
+            EXPECT_FALSE(response.error.empty()) << i << ": " << answers[i];
+        }
+    }
+    EXPECT_GT(completed, 0);
+    RecordProperty("completed", completed);
+}
+
 TEST(ObjectStorage, TheWorkerHandsTheResultToTheMainThread) {
     Peer peer;
     LoopbackHttpServer server([&](const LoopbackRequest& r) { return peer.answer(r); });
