@@ -1,12 +1,13 @@
-// A content file changed on disk while the game runs: the forest's scene, read only when the car
-// crosses into the forest's load volume, is spoilt after the game has started (cut off, not
-// JSON, replaced by a FIFO or a folder, taken away). The load fails with one error naming the
-// file, and the game goes on: the car drives on to the garage and the run ends as it should. Put
-// back, the file loads at the next crossing.
+// A content file changed on disk while the game runs: the forest's scene or one of its meshes,
+// read only when the car crosses into the forest's load volume, is spoilt after the game has
+// started (cut off, not JSON, replaced by a FIFO or a folder, taken away). The load fails with one
+// error naming the file, and the game goes on: the car drives on to the garage and the run ends
+// as it should. Put back, the file loads at the next crossing (a mesh that failed is not kept).
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -21,27 +22,36 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// The shipped content, linked entry by entry, with a real copy of the forest's scene to spoil.
+/// The shipped content, linked entry by entry, with real copies of the files a test spoils: the
+/// forest's scene and a mesh only the forest uses.
 struct ContentCopy {
+    static constexpr const char* kSpoilable[] = {"scenes/Forest.json", "meshes/Forest_Trees_7_9.mesh.json"};
+
     explicit ContentCopy(const std::string& name) {
         root = fs::temp_directory_path() / ("drivesim-content-changed-" + name + "-" + std::to_string(::getpid()));
         fs::remove_all(root);
-        fs::create_directories(root / "content" / "scenes");
         const fs::path shipped = DRIVESIM_CONTENT_DIR;
         for (const auto& entry : fs::directory_iterator(shipped)) {
-            if (entry.path().filename() != "scenes") fs::create_directory_symlink(entry.path(), content() / entry.path().filename());
-        }
-        for (const auto& entry : fs::directory_iterator(shipped / "scenes")) {
-            if (entry.path().filename() == "Forest.json") {
-                fs::copy_file(entry.path(), forest());
-            } else {
-                fs::create_symlink(entry.path(), content() / "scenes" / entry.path().filename());
+            const fs::path folder = entry.path().filename();
+            if (folder != "scenes" && folder != "meshes") {
+                fs::create_directories(content());
+                fs::create_directory_symlink(entry.path(), content() / folder);
+                continue;
+            }
+            fs::create_directories(content() / folder);
+            for (const auto& file : fs::directory_iterator(entry.path())) {
+                const fs::path relative = folder / file.path().filename();
+                const bool spoilable = std::find(std::begin(kSpoilable), std::end(kSpoilable), relative.string()) != std::end(kSpoilable);
+                if (spoilable) {
+                    fs::copy_file(file.path(), content() / relative);
+                } else {
+                    fs::create_symlink(file.path(), content() / relative);
+                }
             }
         }
     }
     ~ContentCopy() { fs::remove_all(root); }
     fs::path content() const { return root / "content"; }
-    fs::path forest() const { return content() / "scenes" / "Forest.json"; }
 
     fs::path root;
 };
@@ -74,6 +84,7 @@ std::string nameOf(const char* what) {
 
 struct Spoil {
     const char* what;
+    const char* file;  ///< under the content folder
     std::function<void(const fs::path&, const std::string& good)> apply;
     const char* reason;  ///< in the load's error
 };
@@ -88,7 +99,9 @@ class ContentChanged : public ::testing::TestWithParam<Spoil> {};
 TEST_P(ContentChanged, ASceneSpoiltWhileTheGameRunsFailsToLoadOnceAndTheGameGoesOn) {
     const Spoil& spoil = GetParam();
     ContentCopy copy(nameOf(spoil.what));
-    const std::string good = readAll(copy.forest());
+    const fs::path spoilt = copy.content() / spoil.file;
+    const std::string good = readAll(spoilt);
+    ASSERT_FALSE(good.empty()) << spoil.file;
     const fs::path dir = copy.root / "run";
     fs::create_directories(dir);
     writeAll(dir / "script.txt",
@@ -116,12 +129,12 @@ TEST_P(ContentChanged, ASceneSpoiltWhileTheGameRunsFailsToLoadOnceAndTheGameGoes
     {
         HeadlessRunner runner(options);
         runner.commands().add("spoil", [&](const ScriptLine&) -> engine::Result<std::unique_ptr<ScriptStep>> {
-            return std::unique_ptr<ScriptStep>(new Do([&] { spoil.apply(copy.forest(), good); }));
+            return std::unique_ptr<ScriptStep>(new Do([&] { spoil.apply(spoilt, good); }));
         });
         runner.commands().add("restore", [&](const ScriptLine&) -> engine::Result<std::unique_ptr<ScriptStep>> {
             return std::unique_ptr<ScriptStep>(new Do([&] {
-                fs::remove_all(copy.forest());
-                writeAll(copy.forest(), good);
+                fs::remove_all(spoilt);
+                writeAll(spoilt, good);
             }));
         });
         status = runner.run();
@@ -137,6 +150,7 @@ TEST_P(ContentChanged, ASceneSpoiltWhileTheGameRunsFailsToLoadOnceAndTheGameGoes
     EXPECT_EQ(loadErrors, 1u) << spoil.what;
     EXPECT_EQ(errors, 1u) << spoil.what << ": nothing else goes wrong; first error: " << firstError;
     EXPECT_NE(firstError.find("scenes/Forest.json"), std::string::npos) << firstError;
+    EXPECT_NE(firstError.find(fs::path(spoil.file).filename().string()), std::string::npos) << firstError;
     EXPECT_NE(firstError.find(spoil.reason), std::string::npos) << spoil.what << ": " << firstError;
 
     nlohmann::json report = nlohmann::json::parse(readAll(dir / "report.json"), nullptr, false);
@@ -154,23 +168,27 @@ TEST_P(ContentChanged, ASceneSpoiltWhileTheGameRunsFailsToLoadOnceAndTheGameGoes
 INSTANTIATE_TEST_SUITE_P(
     Spoilt, ContentChanged,
     ::testing::Values(
-        Spoil{"cut off mid-write", [](const fs::path& f, const std::string& good) { writeAll(f, good.substr(0, good.size() / 2)); },
+        Spoil{"cut off mid-write", "scenes/Forest.json", [](const fs::path& f, const std::string& good) { writeAll(f, good.substr(0, good.size() / 2)); },
               "not valid JSON"},
-        Spoil{"not JSON", [](const fs::path& f, const std::string&) { writeAll(f, "<html>moved</html>"); }, "not valid JSON"},
-        Spoil{"emptied", [](const fs::path& f, const std::string&) { writeAll(f, ""); }, "not valid JSON"},
-        Spoil{"a FIFO in its place",
+        Spoil{"not JSON", "scenes/Forest.json", [](const fs::path& f, const std::string&) { writeAll(f, "<html>moved</html>"); }, "not valid JSON"},
+        Spoil{"emptied", "scenes/Forest.json", [](const fs::path& f, const std::string&) { writeAll(f, ""); }, "not valid JSON"},
+        Spoil{"a FIFO in its place", "scenes/Forest.json",
               [](const fs::path& f, const std::string&) {
                   fs::remove(f);
                   ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0);
               },
               "not a regular file"},
-        Spoil{"a folder in its place",
+        Spoil{"a folder in its place", "scenes/Forest.json",
               [](const fs::path& f, const std::string&) {
                   fs::remove(f);
                   fs::create_directory(f);
               },
               "folder"},
-        Spoil{"taken away", [](const fs::path& f, const std::string&) { fs::remove(f); }, "No such file"}),
+        Spoil{"taken away", "scenes/Forest.json", [](const fs::path& f, const std::string&) { fs::remove(f); }, "No such file"},
+        Spoil{"a mesh of the forest cut off", "meshes/Forest_Trees_7_9.mesh.json",
+              [](const fs::path& f, const std::string& good) { writeAll(f, good.substr(0, good.size() / 3)); }, "not valid JSON"},
+        Spoil{"a mesh of the forest taken away", "meshes/Forest_Trees_7_9.mesh.json",
+              [](const fs::path& f, const std::string&) { fs::remove(f); }, "No such file"}),
     [](const ::testing::TestParamInfo<Spoil>& param) { return nameOf(param.param.what); });
 
 }  // namespace
