@@ -20,6 +20,7 @@
 #include "headless/PropsReport.h"
 #include "headless/PrivacyReport.h"
 #include "headless/ShellReport.h"
+#include "headless/StoreCommands.h"
 #include "headless/WorkshopCommands.h"
 
 ScriptRun::ScriptRun(ScriptRunOptions options)
@@ -35,6 +36,7 @@ ScriptRun::ScriptRun(ScriptRunOptions options)
     registerPauseCommands(commands_);
     registerWorkshopCommands(commands_);
     registerPlaceCarCommand(commands_);
+    registerStoreCommands(commands_);
     // The window replaces it with the real one; without a window it can only be refused.
     commands_.add("screenshot", [](const ScriptLine&) -> engine::Result<std::unique_ptr<ScriptStep>> {
         return engine::makeError("screenshot needs the window: run the script without --headless");

@@ -189,7 +189,7 @@ void AnalyticsClient::dispatch() {
         text += recorded_[i];
     }
     text += "]}\n";
-    if (!writer_) writer_ = std::make_unique<SnapshotWriter>(file);
+    if (!writer_) writer_ = std::make_unique<SnapshotWriter>(file, "the analytics record");
     writer_->submit(std::move(text));
     if (logs(AnalyticsLogLevel::INFO)) {
         engine::logInfo("Analytics: " + std::to_string(count) + " hits recorded (" + reason + ") in " + file.string());

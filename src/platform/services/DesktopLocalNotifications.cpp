@@ -101,7 +101,7 @@ engine::Result<std::unique_ptr<DesktopLocalNotifications>> DesktopLocalNotificat
     }
     service->file_ = file;
     service->nextDue_ = service->schedule_.empty() ? WallTime::max() : service->schedule_.entries().front().due;
-    service->writer_ = std::make_unique<SnapshotWriter>(file);
+    service->writer_ = std::make_unique<SnapshotWriter>(file, "the notifications");
     return service;
 }
 

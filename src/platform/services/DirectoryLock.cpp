@@ -10,7 +10,16 @@ namespace services {
 
 engine::Result<DirectoryLock> DirectoryLock::acquire(const std::filesystem::path& directory) {
     const std::filesystem::path file = directory / kFileName;
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EROFS || errno == EACCES || errno == EPERM)) {
+        // A directory that cannot be written (a read-only mount, a folder of another user): the
+        // game still runs on what is stored there. flock needs no write access, so lock the file
+        // read-only, or the directory itself when the file is not there (and cannot be made by
+        // anyone who cannot write the directory either). A lock file that is there but cannot be
+        // read stays an error: another game may hold it.
+        fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
     if (fd < 0) return engine::systemError("cannot open the lock file", file, errno);
     int rc = 0;
     do {

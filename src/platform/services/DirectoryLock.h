@@ -1,6 +1,8 @@
 #pragma once
 // One process per data directory: an exclusive flock on `drivesim.lock` inside it, held for the
-// life of the object. The kernel drops it when the process dies, however it dies.
+// life of the object. The kernel drops it when the process dies, however it dies. In a directory
+// that cannot be written the lock file is locked read-only, or the directory itself when the file
+// is missing, so a game on a read-only data directory still keeps a second one out.
 
 #include <filesystem>
 

@@ -32,7 +32,45 @@ struct Transfer {
     std::size_t cap = 0;
     bool overCap = false;
     const std::atomic<bool>* cancel = nullptr;
+    // The headers of the response being read (each redirect starts a new one).
+    bool headersEnded = false;
+    std::string contentLength;  ///< the value of the first Content-Length header, trimmed
+    std::string badHeaders;     ///< why the headers are refused; stops the transfer
 };
+
+std::string trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
+        text.remove_suffix(1);
+    }
+    return std::string(text);
+}
+
+/// Watches each header line: a response counts only once its headers have ended (libcurl takes
+/// a connection closed in the middle of them as an empty answer), and two Content-Length headers
+/// that disagree leave the body's end unknown, so the answer is refused.
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const std::size_t n = size * count;
+    const std::string_view line(data, n);
+    if (line.starts_with("HTTP/")) {
+        t->headersEnded = false;
+        t->contentLength.clear();
+    } else if (line == "\r\n" || line == "\n") {
+        t->headersEnded = true;
+    } else if (line.size() > 15 && std::equal(line.begin(), line.begin() + 15, "content-length:", [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == b;
+               })) {
+        const std::string value = trimmed(line.substr(15));
+        if (t->contentLength.empty()) {
+            t->contentLength = value;
+        } else if (value != t->contentLength) {
+            t->badHeaders = "the answer gives two different lengths (" + t->contentLength + " and " + value + " bytes)";
+            return 0;  // stops the transfer
+        }
+    }
+    return n;
+}
 
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
@@ -104,6 +142,8 @@ HttpResponse HttpClient::perform(const HttpRequest& request, const std::atomic<b
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.maxBodyBytes));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
@@ -124,12 +164,16 @@ HttpResponse HttpClient::perform(const HttpRequest& request, const std::atomic<b
 
     const CURLcode code = curl_easy_perform(c);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
-    if (code == CURLE_OK) {
+    if (code == CURLE_OK && transfer.headersEnded) {
         response.completed = true;
         response.body = std::move(transfer.body);
         return response;
     }
-    if (transfer.overCap || code == CURLE_FILESIZE_EXCEEDED) {
+    if (code == CURLE_OK) {
+        response.error = "the answer was cut off in its headers";
+    } else if (!transfer.badHeaders.empty()) {
+        response.error = transfer.badHeaders;
+    } else if (transfer.overCap || code == CURLE_FILESIZE_EXCEEDED) {
         response.overCap = true;
         response.error = "the body is over the cap of " + std::to_string(limits_.maxBodyBytes) + " bytes";
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
@@ -139,6 +183,8 @@ HttpResponse HttpClient::perform(const HttpRequest& request, const std::atomic<b
         response.error = "cancelled";
     } else if (code == CURLE_UNSUPPORTED_PROTOCOL) {
         response.error = "a redirect leads to a scheme that is not allowed";
+    } else if (code == CURLE_PARTIAL_FILE) {
+        response.error = "the answer was cut off: " + (errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(code)));
     } else if (code == CURLE_TOO_MANY_REDIRECTS) {
         response.error = "more than " + std::to_string(limits_.maxRedirects) + " redirects";
     } else {

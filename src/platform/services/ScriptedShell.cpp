@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -253,6 +254,7 @@ void ScriptedShell::writeLoop() {
                 break;
             }
             done += static_cast<std::size_t>(n);
+            bytesWritten_.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
         }
         lock.lock();
         writerBusy_ = false;
@@ -261,8 +263,22 @@ void ScriptedShell::writeLoop() {
             break;
         }
     }
-    ::close(toChild_);
+    ::close(toChild_);  // with mutex_ held: update() looks at the pipe through it
     toChild_ = -1;
+}
+
+bool ScriptedShell::leftInputUnread(std::chrono::steady_clock::time_point now) {
+    int unread = 0;
+    if (toChild_ < 0 || ::ioctl(toChild_, FIONREAD, &unread) != 0) return false;
+    // The count may lag a write that has just filled the pipe: that reads as progress, which
+    // only delays the verdict by a frame.
+    const std::int64_t readSoFar = static_cast<std::int64_t>(bytesWritten_.load(std::memory_order_relaxed)) - unread;
+    if (unread == 0 || readSoFar != bytesReadMark_) {
+        bytesReadMark_ = readSoFar;
+        bytesReadMarkAt_ = now;
+        return false;
+    }
+    return std::chrono::duration<double>(now - bytesReadMarkAt_).count() > settings_.stallSeconds;
 }
 
 void ScriptedShell::readLoop() {
@@ -363,7 +379,8 @@ void ScriptedShell::update(double, bool, std::size_t max, std::vector<ShellMessa
             writeFailedAt_ = now;
         }
         if (std::chrono::duration<double>(now - writeFailedAt_).count() > 0.5) markGone("it stopped reading its input", true);
-    } else if (writerBusy_ && std::chrono::duration<double>(now - writerBusySince_).count() > settings_.stallSeconds) {
+    } else if ((writerBusy_ && std::chrono::duration<double>(now - writerBusySince_).count() > settings_.stallSeconds) ||
+               leftInputUnread(now)) {
         markGone("it left a call unread for more than " + Json(settings_.stallSeconds).dump() + " s", true);
     } else if (outbox_.size() > settings_.maxQueuedCommands) {
         markGone("more than " + std::to_string(settings_.maxQueuedCommands) + " calls wait for it", true);

@@ -17,6 +17,7 @@
 // The shell has gone when its output ends (it exited or closed it), when it leaves a call unread
 // for `stallSeconds`, or when more than `maxQueuedCommands` calls wait for it.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -85,6 +86,8 @@ private:
     void writeLoop();
     void handleLine(std::string& line, std::uint64_t number);
     void markGone(std::string reason, bool kill);  // with mutex_ held
+    /// With mutex_ held: calls have waited in the pipe, none of them read, for the stall time.
+    bool leftInputUnread(std::chrono::steady_clock::time_point now);
     void stopChild();
 
     ScriptedShellSettings settings_;
@@ -103,6 +106,12 @@ private:
     bool writeFailed_ = false;
     bool writerBusy_ = false;
     std::chrono::steady_clock::time_point writerBusySince_{};
+    /// Bytes of calls put in the pipe so far (the writer counts them; read with the pipe's fill).
+    std::atomic<std::uint64_t> bytesWritten_{0};
+    /// Main thread: how much of its input the shell had read at the last frame it read any, and
+    /// when, so a shell that leaves even one short call unread is noticed.
+    std::int64_t bytesReadMark_ = -1;  ///< -1: not looked at yet
+    std::chrono::steady_clock::time_point bytesReadMarkAt_{};
     bool gone_ = false;
     std::string goneReason_;
     std::uint64_t linesRead_ = 0;

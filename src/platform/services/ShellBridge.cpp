@@ -45,9 +45,16 @@ void ShellBridge::deliver(const ShellMessage& message) {
     track(message);
     if (observer_) observer_(message);
     if (!receiver_) {
-        engine::logWarning("The native shell called " + message.method + ", but no receiver is there to hear it");
+        // Said once for a run of them: a shell that floods before the receiver is there would
+        // otherwise write a warning a callback.
+        if (unheard_++ == 0) engine::logWarning("The native shell called " + message.method + ", but no receiver is there to hear it");
         return;
     }
+    if (unheard_ > 1) {
+        engine::logWarning(std::to_string(unheard_ - 1) + " more callbacks of the native shell came while no receiver was there; "
+                           "they were dropped");
+    }
+    unheard_ = 0;
     ++delivered_;
     // A copy: the receiver may replace itself while it runs.
     const Receiver receiver = receiver_;

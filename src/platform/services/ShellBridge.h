@@ -87,6 +87,7 @@ private:
     std::deque<ShellCall> calls_;
     std::uint64_t droppedCalls_ = 0;
     std::uint64_t delivered_ = 0;
+    std::uint64_t unheard_ = 0;  ///< callbacks dropped in a row for want of a receiver
     std::vector<ShellMessage> incoming_;
     bool fellBack_ = false;
     /// What the shell still owes: channel configurations asked for and a video's outcome.

@@ -5,7 +5,8 @@
 
 namespace services {
 
-SnapshotWriter::SnapshotWriter(std::filesystem::path file) : file_(std::move(file)), thread_([this] { run(); }) {}
+SnapshotWriter::SnapshotWriter(std::filesystem::path file, std::string what)
+    : file_(std::move(file)), what_(std::move(what)), thread_([this] { run(); }) {}
 
 SnapshotWriter::~SnapshotWriter() {
     (void)flush();
@@ -61,13 +62,17 @@ void SnapshotWriter::run() {
         // keep the last copy that can be read instead.
         engine::Result<void> status =
             bytes.size() > kMaxStoreFileBytes
-                ? engine::Result<void>(engine::makeError("the preferences would take " + std::to_string(bytes.size() >> 20) +
+                ? engine::Result<void>(engine::makeError(what_ + " would take " + std::to_string(bytes.size() >> 20) +
                                                          " MiB, more than the " + std::to_string(kMaxStoreFileBytes >> 20) +
                                                          " MiB a store may hold; the last saved copy is kept"))
                 : writeFileAtomically(file_, bytes);
-        // One report per run of failures (a full disk would otherwise log every frame).
-        if (!status && !failing) engine::logError("Could not save the preferences: " + status.error().message);
-        if (status && failing) engine::logInfo("The preferences are saved again to " + file_.string() + ".");
+        // One report per run of failures (a full disk would otherwise log every frame). The file
+        // on disk is untouched by a failed write, and the game keeps the newer state in memory.
+        if (!status && !failing) {
+            engine::logError("Could not save " + what_ + ": " + status.error().message +
+                             ". The game goes on with the changes in memory; what was saved before is unchanged.");
+        }
+        if (status && failing) engine::logInfo("Saved " + what_ + " again to " + file_.string() + ".");
 
         lock.lock();
         if (status) {

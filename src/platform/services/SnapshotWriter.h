@@ -19,7 +19,8 @@ namespace services {
 
 class SnapshotWriter {
 public:
-    explicit SnapshotWriter(std::filesystem::path file);
+    /// `what` names the content in the log ("the preferences", "the notifications").
+    explicit SnapshotWriter(std::filesystem::path file, std::string what = "the preferences");
     ~SnapshotWriter();
     SnapshotWriter(const SnapshotWriter&) = delete;
     SnapshotWriter& operator=(const SnapshotWriter&) = delete;
@@ -38,6 +39,7 @@ private:
     void run();
 
     const std::filesystem::path file_;
+    const std::string what_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;      ///< writer: a snapshot is queued, or stop
     std::condition_variable progress_;  ///< flush: a write finished

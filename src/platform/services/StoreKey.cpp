@@ -158,7 +158,17 @@ engine::Result<ResolvedStoreKey> resolveStoreKey(const std::optional<StoreKey>& 
     if (errno != ENOENT) return engine::systemError("cannot read the key file", keyFile, errno);
     engine::Result<StoreKey> key = StoreKey::generate();
     if (!key) return key.error();
-    if (engine::Result<void> created = createKeyFile(keyFile, *key); !created) return created.error();
+    if (engine::Result<void> created = createKeyFile(keyFile, *key); !created) {
+        const int err = created.error().code;
+        const bool unwritable = err == EROFS || err == EACCES || err == EPERM || err == ENOSPC || err == EDQUOT;
+        if (!unwritable) return created.error();
+        // A data directory that cannot be written (read-only, full): nothing protected can have
+        // been stored with a key that was never saved, so the game goes on with this one. What it
+        // protects lasts for this run; a later start in a writable directory makes the lasting key.
+        engine::logWarning("Could not save a new key for the protected preferences (" + created.error().message +
+                           "); the protected preferences are kept for this run only.");
+        return ResolvedStoreKey{*key, StoreKeySource::Generated};
+    }
     engine::logInfo("Made a new key for the protected preferences in " + keyFile.string() + ".");
     return ResolvedStoreKey{*key, StoreKeySource::Generated};
 }

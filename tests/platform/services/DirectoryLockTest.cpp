@@ -87,4 +87,37 @@ TEST_F(DirectoryLockTest, ALockHeldByAKilledProcessIsFree) {
 }
 
 }  // namespace
+// Without write access (mode 0500; root has it anyway, so scripts/kill-test covers root with a
+// read-only mount): the stores open on what is there, a second lock is still refused, and a save
+// fails once, leaving the file as it was.
+TEST_F(DirectoryLockTest, ADirectoryThatCannotBeWrittenIsStillLockedAndReadWithOrWithoutItsLockFile) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write a folder of mode 0500";
+    const StoreKey key = newKey();
+    for (const bool lockFile : {true, false}) {
+        {
+            auto stores = open(key);
+            stores->protectedPrefs().setText("Units", "MPH");
+            ASSERT_TRUE(stores->flush());
+        }
+        if (!lockFile) std::filesystem::remove(dir.path() / DirectoryLock::kFileName);
+        const std::string before = readFile(prefsFile());
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0500), 0);
+        {
+            auto stores = open(key);
+            ASSERT_NE(stores, nullptr) << "lock file " << lockFile;
+            EXPECT_EQ(stores->protectedPrefs().getText("Units"), "MPH");
+            engine::Result<DirectoryLock> second = DirectoryLock::acquire(dir.path());
+            ASSERT_FALSE(second) << "lock file " << lockFile;
+            expectInUse(second.error(), dir.path());
+            stores->protectedPrefs().setText("Units", "KMH");
+            const engine::Result<void> saved = stores->flush();
+            ASSERT_FALSE(saved);
+            EXPECT_NE(saved.error().message.find("Permission denied"), std::string::npos) << saved.error().message;
+        }
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
+        EXPECT_EQ(readFile(prefsFile()), before);
+        EXPECT_EQ(log->count("Could not save the preferences", engine::LogLevel::Error), lockFile ? 1u : 2u);
+    }
+}
+
 }  // namespace services::test

@@ -2,7 +2,8 @@
 // A small HTTP/1.1 server on 127.0.0.1 for transport tests: each connection's request is read
 // whole (headers and a Content-Length body), recorded, and answered by the test's handler, one
 // connection at a time. A handler may keep the connection silent (a peer that accepts and never
-// answers) until the server stops. Stopped and joined by its destructor.
+// answers) until the server stops. With a pace, the answer goes out one byte per pace (a peer on
+// a dying link). Stopped and joined by its destructor.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -30,7 +32,8 @@ public:
     /// The raw response to send, or empty to stay silent until the server stops.
     using Handler = std::function<std::string(const LoopbackRequest&)>;
 
-    explicit LoopbackHttpServer(Handler handler) : handler_(std::move(handler)) {
+    explicit LoopbackHttpServer(Handler handler, std::chrono::milliseconds pace = {})
+        : handler_(std::move(handler)), pace_(pace) {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         int yes = 1;
         ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -125,14 +128,21 @@ private:
             return;
         }
         std::size_t sent = 0;
-        while (sent < answer.size()) {
-            const ssize_t n = ::send(client, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+        while (sent < answer.size() && !stop_) {
+            if (pace_.count() > 0) {
+                for (auto slept = std::chrono::milliseconds(0); slept < pace_ && !stop_; slept += std::chrono::milliseconds(10)) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            }
+            const std::size_t chunk = pace_.count() > 0 ? 1 : answer.size() - sent;
+            const ssize_t n = ::send(client, answer.data() + sent, chunk, MSG_NOSIGNAL);
             if (n <= 0) break;
             sent += static_cast<std::size_t>(n);
         }
     }
 
     Handler handler_;
+    std::chrono::milliseconds pace_;
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};

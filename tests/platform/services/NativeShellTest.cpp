@@ -196,6 +196,26 @@ TEST(ShellBridge, KeepsEveryCallDeliversAtMostABatchPerFrameAndFallsBackWhenTheS
     EXPECT_EQ(bridge.calls().size(), 4u);
 }
 
+TEST(ShellBridge, AFloodBeforeTheReceiverIsThereIsSaidOnceNotOnceACallback) {
+    auto capture = std::make_shared<engine::CaptureSink>();
+    engine::Log::get().addSink(capture);
+    auto* shell = new services::RecordingShell();
+    services::ShellBridge bridge(std::unique_ptr<services::NativeShell>(shell), nullptr);
+    for (int i = 0; i < 500; ++i) shell->answer("callMsg", std::to_string(i));
+    for (int frame = 0; frame < 10; ++frame) bridge.update(0.016, true);
+    std::vector<ShellMessage> heard;
+    bridge.setReceiver([&](const ShellMessage& m) { heard.push_back(m); });
+    shell->answer("callMsg", "heard");
+    bridge.update(0.016, true);
+    engine::Log::get().removeSink(capture);
+    EXPECT_EQ(methods(heard), std::vector<std::string>{"callMsg:heard"});
+    EXPECT_EQ(capture->count("but no receiver is there to hear it", engine::LogLevel::Warning), 1u);
+    EXPECT_EQ(capture->count("499 more callbacks of the native shell came while no receiver was there; they were dropped",
+                             engine::LogLevel::Warning),
+              1u);
+    EXPECT_EQ(capture->entries().size(), 2u);
+}
+
 // ----- the scripted shell -----
 
 namespace {
@@ -311,6 +331,35 @@ TEST_F(ScriptedShellTest, AShellThatStopsReadingIsGoneAfterTheStallTime) {
     EXPECT_FALSE((*shell)->alive());
     EXPECT_NE((*shell)->goneReason().find("left a call unread for more than 0.3 s"), std::string::npos) << (*shell)->goneReason();
     (*shell)->call({"ADShowNative", "after"});  // dropped, never blocking
+
+    // One short call fits in the pipe, so no write ever blocks: left unread, it counts the same.
+    auto quiet = services::ScriptedShell::start(settings);
+    ASSERT_TRUE(quiet) << quiet.error();
+    (*quiet)->call({"TestADShowVideo", "BtFreeMode"});
+    pump(**quiet, [&](const auto&) { return !(*quiet)->alive(); });
+    EXPECT_FALSE((*quiet)->alive());
+    EXPECT_NE((*quiet)->goneReason().find("left a call unread for more than 0.3 s"), std::string::npos) << (*quiet)->goneReason();
+}
+
+TEST_F(ScriptedShellTest, AShellThatTakesItsTimeOverEachCallIsNotTakenForStalled) {
+    auto settings = peer({"slow"});
+    settings.stallSeconds = 0.3;
+    auto shell = services::ScriptedShell::start(settings);
+    ASSERT_TRUE(shell) << shell.error();
+    // A call every 100 ms for a second, to a shell that takes 50 ms over each: calls wait in the
+    // pipe now and then, but none for the stall time.
+    std::vector<ShellMessage> out;
+    for (int i = 0; i < 10; ++i) {
+        (*shell)->call({"ADShowNative", std::to_string(i)});
+        const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        while (std::chrono::steady_clock::now() < next) {
+            (*shell)->update(0.016, true, 64, out);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    const auto rest = pump(**shell, [&](const auto& o) { return out.size() + o.size() >= 10; });
+    EXPECT_TRUE((*shell)->alive()) << (*shell)->goneReason();
+    EXPECT_EQ(out.size() + rest.size(), 10u);
 }
 
 TEST_F(ScriptedShellTest, AShellThatExitsOrCannotStartIsReportedAsSuch) {

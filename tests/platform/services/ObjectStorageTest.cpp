@@ -254,6 +254,93 @@ TEST(HttpClient, TimeOutsRedirectsAndSchemesAreBounded) {
     }
 }
 
+// Peers that go wrong in the middle of an answer, from a fault-injecting loopback server: each
+// request ends within the limits, not completed, with a reason a log line can carry.
+TEST(HttpClient, AnswersCutShortDrawnOutOrMislabelledEndWithinTheLimitsAndSayWhy) {
+    const std::string head = "HTTP/1.1 200 X\r\nConnection: close\r\n";
+    const std::string body(200, 'x');
+    struct Case {
+        const char* what;
+        std::string raw;
+        std::chrono::milliseconds pace;
+        const char* reason;
+    } cases[] = {
+        {"the connection dropped mid-body", head + "Content-Length: 400\r\n\r\n" + body, {}, "cut off"},
+        {"dropped before the headers end", "HTTP/1.1 200 X\r\nContent-Len", {}, "cut off in its headers"},
+        {"closed without a word", "", {}, ""},
+        {"a byte a second", head + "Content-Length: 200\r\n\r\n" + body, std::chrono::milliseconds(1000), "timed out"},
+        {"a length over the cap, before any body", head + "Content-Length: 99999999999\r\n\r\n" + body, {}, "over the cap"},
+        {"a length that is no number", head + "Content-Length: lots\r\n\r\n" + body, {}, ""},
+        {"a negative length", head + "Content-Length: -5\r\n\r\n" + body, {}, ""},
+        {"two lengths that disagree", head + "Content-Length: 200\r\nContent-Length: 100\r\n\r\n" + body, {}, "two different lengths"},
+    };
+    for (const Case& c : cases) {
+        const bool silentClose = c.raw.empty();
+        LoopbackHttpServer peer(
+            [&](const LoopbackRequest&) { return silentClose ? std::string("\r\n") : c.raw; }, c.pace);
+        const auto started = std::chrono::steady_clock::now();
+        const auto response = HttpClient(quickLimits()).perform({"GET", peer.url("/x"), {}, {}, {}, {}});
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_FALSE(response.completed) << c.what << ": " << response.body.size() << " bytes";
+        EXPECT_FALSE(response.error.empty()) << c.what;
+        EXPECT_NE(response.error.find(c.reason), std::string::npos) << c.what << ": " << response.error;
+        EXPECT_LT(took, std::chrono::seconds(10)) << c.what << ": the total time-out bounds it";
+    }
+    // A length short of the body is a complete answer as far as HTTP goes: the body ends where
+    // the peer said, and what reads it (JSON, a picture) finds it cut off.
+    LoopbackHttpServer shortLength([&](const LoopbackRequest&) { return head + "Content-Length: 5\r\n\r\n{\"rp\": 24}"; });
+    const auto response = HttpClient(quickLimits()).perform({"GET", shortLength.url("/x"), {}, {}, {}, {}});
+    EXPECT_TRUE(response.completed) << response.error;
+    EXPECT_EQ(response.body, "{\"rp\"");
+}
+
+// Mutated answers (bytes flipped, line breaks and length headers inserted, cut anywhere): each
+// request completes with a body within the cap, or fails with a reason; none hangs or crashes.
+TEST(HttpClient, MutatedAnswersCompleteWithinTheCapOrFailWithAReason) {
+    const std::string good = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 58\r\nConnection: close\r\n\r\n"
+                             "{\"rp\": 24, \"promoMenu\": 2, \"promoPause\": 9, \"adsTime\": 0}";
+    const char* inserts[] = {"\r\n", "\n", "\r", ":", " ", "\0", "Content-Length: 3\r\n", "Content-Length: 999999\r\n",
+                             "Transfer-Encoding: chunked\r\n", "HTTP/1.1 100 Continue\r\n\r\n", "0\r\n\r\n"};
+    std::mt19937 random(20261226);
+    std::vector<std::string> answers;
+    for (int i = 0; i < 300; ++i) {
+        std::string text = good;
+        for (int edit = 0, edits = 1 + static_cast<int>(random() % 4); edit < edits; ++edit) {
+            const std::size_t at = random() % (text.size() + 1);
+            switch (random() % 3) {
+                case 0:
+                    if (at < text.size()) text[at] = static_cast<char>(text[at] ^ (1 << (random() % 8)));
+                    break;
+                case 1: {
+                    const char* insert = inserts[random() % std::size(inserts)];
+                    text.insert(at, insert, std::char_traits<char>::length(insert) + (*insert == '\0' ? 1 : 0));
+                    break;
+                }
+                default:
+                    text.resize(at);
+            }
+        }
+        answers.push_back(text.empty() ? std::string("\r\n") : text);  // empty would keep the peer silent
+    }
+    std::atomic<std::size_t> next{0};
+    LoopbackHttpServer peer([&](const LoopbackRequest&) { return answers[next++ % answers.size()]; });
+    HttpLimits limits = quickLimits();
+    limits.totalTimeoutMs = 500;  // a mutated length may promise more than comes: the time-out ends it
+    int completed = 0;
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        const auto response = HttpClient(limits).perform({"GET", peer.url("/x"), {}, {}, {}, {}});
+        if (response.completed) {
+            ++completed;
+            EXPECT_LE(response.body.size(), limits.maxBodyBytes) << i;
+            EXPECT_TRUE(response.error.empty()) << i;
+        } else {
+            EXPECT_FALSE(response.error.empty()) << i << ": " << answers[i];
+        }
+    }
+    EXPECT_GT(completed, 0);
+    RecordProperty("completed", completed);
+}
+
 TEST(ObjectStorage, TheWorkerHandsTheResultToTheMainThread) {
     Peer peer;
     LoopbackHttpServer server([&](const LoopbackRequest& r) { return peer.answer(r); });

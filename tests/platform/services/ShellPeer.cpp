@@ -5,6 +5,7 @@
 //   garbage       bad lines, a good one, an overlong one, a good one; then waits for its input to end
 //   flood N       N good lines at once, then waits
 //   stall         never reads its input
+//   slow          answers like `answer`, taking 50 ms over each line
 //   exit-now      exits with status 5
 
 #include <chrono>
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
     }
     std::string line;
     while (std::getline(std::cin, line)) {
+        if (mode == "slow") std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const std::string method = methodOf(line);
         if (method == "ADShowVideo" || method == "TestADShowVideo") {
             if (mode == "die-on-video") return 3;

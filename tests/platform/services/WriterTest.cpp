@@ -57,6 +57,14 @@ TEST_F(WriterTest, AFailedWriteIsReportedOnceAndRetriedByFlush) {
     std::filesystem::create_directory(missing);
     ASSERT_TRUE(writer.flush());  // the newest snapshot, tried again
     EXPECT_EQ(readFile(missing / "prefs.json"), "two");
+    EXPECT_EQ(log->count("Saved the preferences again to " + (missing / "prefs.json").string(), engine::LogLevel::Info), 1u);
+
+    // Each writer names what it could not save: the notification file's is not "the preferences".
+    SnapshotWriter notifications(dir.path() / "gone-too" / "notifications.json", "the notifications");
+    notifications.submit("[]");
+    EXPECT_FALSE(notifications.flush());
+    EXPECT_EQ(log->count("Could not save the notifications: cannot create a temporary file beside", engine::LogLevel::Error), 1u);
+    EXPECT_EQ(log->count("Could not save the preferences", engine::LogLevel::Error), 1u);
 }
 
 TEST_F(WriterTest, ClosingTheStoresSavesWhatWasNotHandedOver) {

@@ -130,6 +130,68 @@ class SilentPeer:
         self.sock.close()
 
 
+class FaultyStore:
+    """A store that answers every GET wrongly, as told: "dropped" sends the headers and half the
+    body, then closes; "trickle" sends the whole answer a byte a second; "two_lengths" gives two
+    Content-Length headers that disagree; "short_length" a Content-Length short of the body."""
+
+    BODY = b'{"rp": 24, "promoMenu": 2, "promoPause": 9, "adsTime": 0}'
+
+    def __init__(self, mode):
+        self.mode = mode
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.listen(8)
+        self.sock.settimeout(0.2)
+        self.requests = 0
+        self.running = True
+        self.thread = threading.Thread(target=self.loop, daemon=True)
+        self.thread.start()
+        self.url = "http://127.0.0.1:%d" % self.sock.getsockname()[1]
+
+    def loop(self):
+        while self.running:
+            try:
+                connection, _ = self.sock.accept()
+            except OSError:
+                continue
+            threading.Thread(target=self.serve, args=(connection,), daemon=True).start()
+
+    def serve(self, connection):
+        try:
+            connection.settimeout(5)
+            request = b""
+            while b"\r\n\r\n" not in request:
+                chunk = connection.recv(4096)
+                if not chunk:
+                    return
+                request += chunk
+            self.requests += 1
+            body = self.BODY
+            head = b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
+            if self.mode == "dropped":
+                connection.sendall(head + b"Content-Length: %d\r\n\r\n" % len(body) + body[:len(body) // 2])
+            elif self.mode == "two_lengths":
+                connection.sendall(head + b"Content-Length: %d\r\nContent-Length: 5\r\n\r\n" % len(body) + body)
+            elif self.mode == "short_length":
+                connection.sendall(head + b"Content-Length: 10\r\n\r\n" + body)
+            elif self.mode == "trickle":
+                for byte in head + b"Content-Length: %d\r\n\r\n" % len(body) + body:
+                    if not self.running:
+                        break
+                    connection.sendall(bytes([byte]))
+                    time.sleep(1)
+        except OSError:
+            pass  # the game hung up: what a time-out does
+        finally:
+            connection.close()
+
+    def stop(self):
+        self.running = False
+        self.thread.join()
+        self.sock.close()
+
+
 def closed_port_url():
     """An address where nothing listens: a port the system gave out, then closed again."""
     s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -449,8 +511,55 @@ def case_retry(game, peers, work):
     check(len(identity.calls) == 4, "each request fetches its credentials: %d calls" % len(identity.calls))
 
 
+def faulty_store_case(game, peers, work, mode, reason, timeout="20s"):
+    """The store's answer goes wrong mid-way: the game goes on, the fallback stays in force, the
+    failure says why, and the one retry a minute later is bounded the same way."""
+    store = peers.faulty(mode)
+    identity = peers.identity()
+    report, log, wall = game.run(os.path.join(work, "data"), store.url, identity.url,
+                                 MENU + 'wait-until remote.lastFailure != "" timeout %s\nwait 5\nquit\n' % timeout)
+    fallback_in_force(report, mode)
+    check(reason in report["remote"]["lastFailure"], "why: " + report["remote"]["lastFailure"])
+    check("RemoteConfiguration: the remote file was not read" in log, "the warning is logged")
+    check(report["logCounts"]["error"] == 0, "a store that misbehaves is no error:\n" + log[-3000:])
+    check(store.requests == 1, "one request so far: %d" % store.requests)
+    return report, wall
+
+
+def case_dropped(game, peers, work):
+    """The connection drops in the middle of the body."""
+    faulty_store_case(game, peers, work, "dropped", "cut off")
+
+
+def case_trickle(game, peers, work):
+    """A byte a second: the 15 s time-out ends the call; the game ran on meanwhile."""
+    report, _ = faulty_store_case(game, peers, work, "trickle", "timed out", timeout="40s")
+    check(report["gameSeconds"] >= 14, "the game ran on while the call crawled: %s s" % report["gameSeconds"])
+
+
+def case_two_lengths(game, peers, work):
+    """Two Content-Length headers that disagree: where the body ends is unknown, so it is refused."""
+    faulty_store_case(game, peers, work, "two_lengths", "two different lengths")
+
+
+def case_short_length(game, peers, work):
+    """A Content-Length short of the body: HTTP-wise a whole answer, the first 10 bytes of the
+    file, which is no JSON; handled as a file without keys (each key's error and default)."""
+    store = peers.faulty("short_length")
+    identity = peers.identity()
+    report, log, _ = game.run(os.path.join(work, "data"), store.url, identity.url,
+                              MENU + "wait-until remote.received == true timeout 20s\nwait 5\nquit\n")
+    remote = report["remote"]
+    check(remote["source"] == "remote" and remote["refreshPeriod"] == 48 and remote["promoMenu"] == -1,
+          "the cut-off file's keys fall back: %s" % remote)
+    check("Error al parsear el parametro Config_RemoteConfiguration.KEY_REFRESH_PERIOD" in log, "the parse error is logged")
+
+
 CASES = {"fetch": case_fetch, "down": case_down, "missing": case_missing, "not_json": case_not_json,
-         "over_cap": case_over_cap, "silent": case_silent, "retry": case_retry}
+         "over_cap": case_over_cap, "silent": case_silent, "retry": case_retry, "dropped": case_dropped,
+         "trickle": case_trickle, "two_lengths": case_two_lengths, "short_length": case_short_length}
+# The cases whose store is one of ours: they run without s3rver.
+OWN_PEERS = {"down", "silent", "dropped", "trickle", "two_lengths", "short_length"}
 
 
 # ---------------------------------------------------------------- figures
@@ -511,6 +620,11 @@ class Peers:
         self.started.append(p)
         return p
 
+    def faulty(self, mode):
+        p = FaultyStore(mode)
+        self.started.append(p)
+        return p
+
     def stop(self):
         for p in reversed(self.started):
             p.stop()
@@ -524,7 +638,7 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("case", choices=sorted(CASES) + ["measure"])
     args = parser.parse_args()
-    if not os.access(args.s3rver, os.X_OK):
+    if args.case not in OWN_PEERS and not os.access(args.s3rver, os.X_OK):
         message = "s3rver is not installed at %s (scripts/setup installs it)" % args.s3rver
         if os.environ.get("CI"):
             print("FAILED: " + message)
