@@ -585,6 +585,8 @@ void GlRenderer::setInstanced(GpuMesh& gpu, bool instanced) {
 
 void GlRenderer::render(const render::FrameDrawList& frame, glm::ivec2 framebuffer) {
     stats_ = {};
+    // Images the texture worker has read go up a few a frame, before anything draws with them.
+    textures_.uploadReady(1.0);
     occlusion_->beginFrame();
     gl::Disable(GL_SCISSOR_TEST);
     shadowReady_ = frame.shadow.enabled && !frame.shadow.casters.empty() && ensureShadowMap(frame.shadow.mapSize);
