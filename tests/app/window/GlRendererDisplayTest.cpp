@@ -239,8 +239,8 @@ TEST_F(GlRendererRun, AReducedViewIsScaledUpToFillTheWindow) {
     camera.items = {{wall.get(), &red_, 0, glm::mat4(1.0f), true}};
     camera.order = {0};
     camera.opaqueCount = 1;
-    auto draw = [&](float scale) {
-        renderer_->setQuality({.msaaSamples = 0, .fxaa = true, .shadowMapSize = 0, .shadowDistance = 0, .blobShadows = false,
+    auto draw = [&](float scale, bool fxaa = true) {
+        renderer_->setQuality({.msaaSamples = 0, .fxaa = fxaa, .shadowMapSize = 0, .shadowDistance = 0, .blobShadows = false,
                                .drawDistance = 1, .renderScale = scale});
         renderer_->render(frame_, {kWidth, kHeight});
         std::vector<unsigned char> pixels(kWidth * kHeight * 4);
@@ -262,6 +262,16 @@ TEST_F(GlRendererRun, AReducedViewIsScaledUpToFillTheWindow) {
     EXPECT_GT(red, kWidth * kHeight / 10) << "the box is in sight";
     // Only along the box's outline, a pixel or two wide, may the two pictures disagree.
     EXPECT_LT(differ, kWidth * kHeight / 25) << "the half-size picture covers the window as the full one does";
+
+    // Without the smoothing pass a reduced view is scaled up all the same (low quality).
+    const auto plain = draw(0.5f, false);
+    EXPECT_EQ(renderer_->stats().sceneSize, glm::ivec2(kWidth / 2, kHeight / 2));
+    EXPECT_FALSE(renderer_->stats().fxaa);
+    int differPlain = 0;
+    for (std::size_t i = 0; i < full.size(); i += 4) {
+        if ((full[i] > 2 * full[i + 2]) != (plain[i] > 2 * plain[i + 2])) ++differPlain;
+    }
+    EXPECT_LT(differPlain, kWidth * kHeight / 25) << "scaled up without smoothing";
 }
 
 TEST_F(GlRendererRun, ABlobShadowDarkensTheGroundUnderItWithoutAShadowMap) {
