@@ -174,6 +174,7 @@ void StaticBatches::update(const engine::RenderWorld* world) {
         waitForBuild();
         job_.reset();
         jobSources_.clear();
+        geometries_.clear();
         records_.clear();
         groups_.clear();
         chunkList_.clear();
@@ -237,9 +238,14 @@ void StaticBatches::invalidate(engine::InstanceId id) {
     if (job_ && jobSources_.contains(id)) job_->valid = false;
 }
 
-StaticBatches::Source StaticBatches::sourceOf(engine::InstanceId id, const Record& record) const {
-    const engine::MeshRenderer& renderer = *record.renderer;
-    const engine::Mesh& mesh = *renderer.drawnMesh();
+std::shared_ptr<const StaticBatches::Geometry> StaticBatches::geometryOf(const engine::Mesh& mesh) {
+    std::weak_ptr<const engine::Mesh> owner = mesh.weak_from_this();
+    auto it = geometries_.find(&mesh);
+    // The same object, alive and unchanged (a freed mesh's address may be taken by a new one).
+    if (it != geometries_.end() && !it->second.owner.owner_before(owner) && !owner.owner_before(it->second.owner) &&
+        !it->second.owner.expired() && it->second.version == mesh.version()) {
+        return it->second.geometry;
+    }
     auto geometry = std::make_shared<Geometry>();
     const std::size_t n = mesh.vertexCount();
     geometry->positions = mesh.positions();
@@ -248,7 +254,14 @@ StaticBatches::Source StaticBatches::sourceOf(engine::InstanceId id, const Recor
     if (mesh.colors().size() == n) geometry->colors = mesh.colors();
     geometry->indices = mesh.indices();
     geometry->submeshes = mesh.submeshes();
-    Source source{id, std::move(geometry), renderer.localToWorld(), {}, record.layer};
+    if (!owner.expired()) geometries_[&mesh] = {std::move(owner), mesh.version(), geometry};
+    return geometry;
+}
+
+StaticBatches::Source StaticBatches::sourceOf(engine::InstanceId id, const Record& record) {
+    const engine::MeshRenderer& renderer = *record.renderer;
+    const engine::Mesh& mesh = *renderer.drawnMesh();
+    Source source{id, geometryOf(mesh), renderer.localToWorld(), {}, record.layer};
     for (std::uint32_t s = 0; s < mesh.submeshes().size(); ++s) {
         const engine::Material* material = renderer.drawnMaterial(s);
         source.materials.push_back(material ? material : &defaultMaterial());
@@ -257,6 +270,7 @@ StaticBatches::Source StaticBatches::sourceOf(engine::InstanceId id, const Recor
 }
 
 void StaticBatches::startBatch(const std::vector<engine::InstanceId>& joiners) {
+    std::erase_if(geometries_, [](const auto& entry) { return entry.second.owner.expired(); });
     auto job = std::make_shared<Job>();
     std::set<CellKey> cells;
     std::set<engine::InstanceId> sources;

@@ -157,7 +157,7 @@ private:
     void rebuildDirty();
     CellKey cellOf(int layer, const glm::vec3& point) const;
     static CellKey cellOf(float cellSize, int layer, const glm::vec3& point);
-    Source sourceOf(engine::InstanceId id, const Record& record) const;
+    Source sourceOf(engine::InstanceId id, const Record& record);
     static void build(Job& job, float cellSize);
     /// A change to a renderer that the batch in hand holds: it is built again later.
     void invalidate(engine::InstanceId id);
@@ -172,6 +172,15 @@ private:
     std::vector<const engine::MeshRenderer*> unbatched_;
     std::vector<const StaticChunk*> chunkList_;
     StaticBatchStats stats_;
+    /// Copies of the batched meshes' geometry, by mesh, kept while the mesh lives unchanged: a
+    /// mesh as large as the world's far ground is in every batch near it, and copied once.
+    struct CachedGeometry {
+        std::weak_ptr<const engine::Mesh> owner;
+        std::uint64_t version = 0;
+        std::shared_ptr<const Geometry> geometry;
+    };
+    std::shared_ptr<const Geometry> geometryOf(const engine::Mesh& mesh);
+    std::unordered_map<const engine::Mesh*, CachedGeometry> geometries_;
     std::shared_ptr<Job> job_;                      ///< the background batch in hand
     std::set<engine::InstanceId> jobSources_;        ///< every renderer it holds
     std::unique_ptr<Worker> worker_;
