@@ -181,9 +181,6 @@ void StaticBatches::update(const engine::RenderWorld* world) {
         stats_ = {};
         return;
     }
-    // A finished batch first: its renderers are drawn from their chunks from this frame on (a
-    // change this frame is then seen below, as for any batched renderer).
-    if (job_ && worker_ && worker_->done(*job_)) finishBatch();
     const auto settle = static_cast<std::uint64_t>(std::max(settings_.settleFrames, 1));
     std::size_t joined = 0;  // triangles that joined this frame
     std::vector<engine::InstanceId> settled;  // background: ready for the next batch
@@ -227,6 +224,15 @@ void StaticBatches::update(const engine::RenderWorld* world) {
         }
     }
     rebuildDirty();
+    // A finished batch, once this frame's changes have been seen (one of them drops it): its
+    // renderers are drawn from their chunks from this frame on.
+    if (job_ && worker_ && worker_->done(*job_)) {
+        const std::vector<engine::InstanceId> joiners = job_->joiners;
+        if (finishBatch()) {
+            const std::set<engine::InstanceId> published(joiners.begin(), joiners.end());
+            std::erase_if(unbatched_, [&published](const engine::MeshRenderer* r) { return published.contains(r->instanceId()); });
+        }
+    }
     if (!settled.empty()) startBatch(settled);
 }
 
@@ -306,11 +312,11 @@ void StaticBatches::dropBatch() {
     jobSources_.clear();
 }
 
-void StaticBatches::finishBatch() {
+bool StaticBatches::finishBatch() {
     if (!job_->valid) {
         // Something it holds changed or left meanwhile: its renderers wait for the next batch.
         dropBatch();
-        return;
+        return false;
     }
     Job& job = *job_;
     // The cells the joiners have triangles in take their new chunks; the others the batch built
@@ -341,6 +347,7 @@ void StaticBatches::finishBatch() {
         }
         stats_.chunks = static_cast<std::uint32_t>(chunkList_.size());
     }
+    return true;
 }
 
 void StaticBatches::join(engine::InstanceId id, Record& record) {

@@ -87,7 +87,8 @@ public:
     /// With `background`: true while a batch is being built on the worker.
     bool building() const { return job_ != nullptr; }
     /// With `background`: blocks until the worker has finished the batch in hand (the next
-    /// update then uses it). For tests and for a caller that must not wait frames.
+    /// update then uses it, after looking for changes to its renderers). For tests and for a
+    /// caller that must not wait frames.
     void waitForBuild();
 
 private:
@@ -162,7 +163,9 @@ private:
     /// A change to a renderer that the batch in hand holds: it is built again later.
     void invalidate(engine::InstanceId id);
     void startBatch(const std::vector<engine::InstanceId>& joiners);
-    void finishBatch();
+    /// Takes the finished batch's chunks, or drops it when something it holds changed; true
+    /// when its renderers joined.
+    bool finishBatch();
     void dropBatch();
 
     Settings settings_;
