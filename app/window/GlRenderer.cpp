@@ -304,6 +304,14 @@ void main() {
 }
 )";
 
+// A reduced 3D view scaled up to the window without smoothing: one filtered lookup a pixel.
+const char* kScaleFragment = R"(
+in vec2 vUv;
+uniform sampler2D uScene;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = vec4(texture(uScene, vUv).rgb, 1.0); }
+)";
+
 constexpr GLsizei kVertexStride = 36;
 constexpr float kSunGlow = 0.12f;  // the sky's glow round the sun (kSkyFragment's 0.12), shared by the fog  // position 3f, normal 3f, uv 2f, colour 4 × u8
 
@@ -349,6 +357,10 @@ engine::Result<std::unique_ptr<GlRenderer>> GlRenderer::create(TextureCache& tex
     r->fxaaProgram_ = *fxaa;
     r->fxaaTexel_ = at(*fxaa, "uTexel");
     r->fxaaScene_ = at(*fxaa, "uScene");
+    auto scale = buildProgram("scale", kFxaaVertex, kScaleFragment);
+    if (!scale) return engine::makeError(scale.error());
+    r->scaleProgram_ = *scale;
+    r->scaleScene_ = at(*scale, "uScene");
     auto blob = buildProgram("blob", kBlobVertex, kBlobFragment);
     if (!blob) return engine::makeError(blob.error());
     r->blobProgram_ = *blob;
@@ -382,9 +394,44 @@ GlRenderer::~GlRenderer() {
     for (GLuint p : shadowPrograms_) gl::DeleteProgram(p);
     gl::DeleteProgram(blobProgram_);
     gl::DeleteProgram(fxaaProgram_);
+    gl::DeleteProgram(scaleProgram_);
     releaseShadowMap();
     releaseMultisample();
     releaseSceneTexture();
+    releaseSmoothedTexture();
+}
+
+void GlRenderer::releaseSmoothedTexture() {
+    if (smoothedFramebuffer_) gl::DeleteFramebuffers(1, &smoothedFramebuffer_);
+    if (smoothedTexture_) gl::DeleteTextures(1, &smoothedTexture_);
+    smoothedFramebuffer_ = smoothedTexture_ = 0;
+    smoothedSize_ = glm::ivec2(0);
+}
+
+bool GlRenderer::ensureSmoothedTexture(glm::ivec2 size) {
+    if (smoothedFramebuffer_ && smoothedSize_ == size) return true;
+    if (smoothedFailed_) return false;
+    releaseSmoothedTexture();
+    gl::GenTextures(1, &smoothedTexture_);
+    gl::BindTexture(GL_TEXTURE_2D, smoothedTexture_);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl::GenFramebuffers(1, &smoothedFramebuffer_);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, smoothedFramebuffer_);
+    gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, smoothedTexture_, 0);
+    const bool complete = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        // Smoothing while scaling up still works: only dearer.
+        releaseSmoothedTexture();
+        smoothedFailed_ = true;
+        return false;
+    }
+    smoothedSize_ = size;
+    return true;
 }
 
 void GlRenderer::releaseSceneTexture() {
@@ -416,9 +463,12 @@ bool GlRenderer::ensureSceneTexture(glm::ivec2 size) {
     gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!complete) {
         releaseSceneTexture();
-        if (!reportedFxaaFailure_) engine::logWarning("Edge smoothing cannot be used on this driver; edges are not smoothed");
+        if (!reportedFxaaFailure_) {
+            engine::logWarning("Edge smoothing cannot be used on this driver; edges are not smoothed, and the 3D view is drawn at the window's size");
+        }
         reportedFxaaFailure_ = true;
         quality_.fxaa = false;
+        quality_.renderScale = 1.0f;
         return false;
     }
     sceneSize_ = size;
@@ -585,6 +635,8 @@ void GlRenderer::setInstanced(GpuMesh& gpu, bool instanced) {
 
 void GlRenderer::render(const render::FrameDrawList& frame, glm::ivec2 framebuffer) {
     stats_ = {};
+    // Images the texture worker has read go up a few a frame, before anything draws with them.
+    textures_.uploadReady(1.0);
     occlusion_->beginFrame();
     gl::Disable(GL_SCISSOR_TEST);
     shadowReady_ = frame.shadow.enabled && !frame.shadow.casters.empty() && ensureShadowMap(frame.shadow.mapSize);
@@ -596,10 +648,12 @@ void GlRenderer::render(const render::FrameDrawList& frame, glm::ivec2 framebuff
     // With FXAA the 3D view may be drawn smaller (the quality's render scale) and the pass scales
     // it up to the window's size; the cameras' viewports shrink with it.
     const glm::ivec2 scene = multisample ? framebuffer : render::sceneSize(quality_, framebuffer);
-    const bool fxaa = !multisample && quality_.fxaa && ensureSceneTexture(scene);
-    const glm::ivec2 drawn = fxaa ? scene : framebuffer;
+    // The picture goes through a texture when it is smoothed, or only scaled up (no smoothing).
+    const bool throughTexture = !multisample && (quality_.fxaa || scene != framebuffer) && ensureSceneTexture(scene);
+    const bool fxaa = throughTexture && quality_.fxaa;
+    const glm::ivec2 drawn = throughTexture ? scene : framebuffer;
     const glm::vec2 toScene = glm::vec2(drawn) / glm::vec2(glm::max(framebuffer, glm::ivec2(1)));
-    gl::BindFramebuffer(GL_FRAMEBUFFER, multisample ? msaaFramebuffer_ : fxaa ? sceneFramebuffer_ : 0);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, multisample ? msaaFramebuffer_ : throughTexture ? sceneFramebuffer_ : 0);
     gl::Viewport(0, 0, drawn.x, drawn.y);
     if (frame.cameras.empty()) {
         gl::ClearColor(0.08f, 0.08f, 0.09f, 1.0f);
@@ -642,19 +696,40 @@ void GlRenderer::render(const render::FrameDrawList& frame, glm::ivec2 framebuff
         gl::BlitFramebuffer(0, 0, framebuffer.x, framebuffer.y, 0, 0, framebuffer.x, framebuffer.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
     }
-    if (fxaa) {
-        gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
-        gl::Viewport(0, 0, framebuffer.x, framebuffer.y);
+    if (throughTexture) {
         gl::Disable(GL_DEPTH_TEST);
         gl::Disable(GL_BLEND);
         gl::Disable(GL_CULL_FACE);
         gl::DepthMask(GL_FALSE);
-        gl::UseProgram(fxaaProgram_);
-        gl::Uniform1i(fxaaScene_, 0);
-        gl::Uniform2f(fxaaTexel_, 1.0f / static_cast<float>(scene.x), 1.0f / static_cast<float>(scene.y));
         gl::ActiveTexture(GL_TEXTURE0);
-        gl::BindTexture(GL_TEXTURE_2D, sceneTexture_);
         gl::BindVertexArray(emptyVao_);
+        GLuint picture = sceneTexture_;
+        bool smoothNow = fxaa;
+        // A reduced view is smoothed at its own size, then scaled up: FXAA's six lookups a view
+        // pixel and one a window pixel, where smoothing while scaling costs six a window pixel.
+        if (fxaa && drawn != framebuffer && ensureSmoothedTexture(scene)) {
+            gl::BindFramebuffer(GL_FRAMEBUFFER, smoothedFramebuffer_);
+            gl::Viewport(0, 0, scene.x, scene.y);
+            gl::UseProgram(fxaaProgram_);
+            gl::Uniform1i(fxaaScene_, 0);
+            gl::Uniform2f(fxaaTexel_, 1.0f / static_cast<float>(scene.x), 1.0f / static_cast<float>(scene.y));
+            gl::BindTexture(GL_TEXTURE_2D, sceneTexture_);
+            gl::DrawArrays(GL_TRIANGLES, 0, 3);
+            ++stats_.drawCalls;
+            picture = smoothedTexture_;
+            smoothNow = false;
+        }
+        gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl::Viewport(0, 0, framebuffer.x, framebuffer.y);
+        if (smoothNow) {
+            gl::UseProgram(fxaaProgram_);
+            gl::Uniform1i(fxaaScene_, 0);
+            gl::Uniform2f(fxaaTexel_, 1.0f / static_cast<float>(scene.x), 1.0f / static_cast<float>(scene.y));
+        } else {
+            gl::UseProgram(scaleProgram_);
+            gl::Uniform1i(scaleScene_, 0);
+        }
+        gl::BindTexture(GL_TEXTURE_2D, picture);
         gl::DrawArrays(GL_TRIANGLES, 0, 3);
         gl::BindVertexArray(0);
         ++stats_.drawCalls;

@@ -14,7 +14,8 @@
 // looked up with the hardware's 2 × 2 comparison by the lit surfaces of the camera it covers,
 // fading out at its distance; without one (low quality) soft discs under the moving casters.
 // Anti-aliasing: the cameras draw into a multisampled framebuffer resolved into the window's, or
-// into a texture that an FXAA pass smooths into the window's.
+// into a texture that an FXAA pass smooths into the window's (a view drawn smaller is smoothed at
+// its own size, then scaled up by a plain filtered pass, which alone scales low's view up).
 
 #include <array>
 #include <cstdint>
@@ -43,7 +44,7 @@ struct RenderStats {
     std::uint64_t shadowTriangles = 0;    ///< of triangles, into the sun's shadow map
     std::uint32_t msaaSamples = 0;        ///< samples per pixel the 3D view was drawn with (0: none)
     bool fxaa = false;                    ///< the 3D view's edges were smoothed by the FXAA pass
-    glm::ivec2 sceneSize{0};              ///< pixels the 3D view was drawn at (FXAA scales a smaller one up)
+    glm::ivec2 sceneSize{0};              ///< pixels the 3D view was drawn at (scaled up to the window, by FXAA or a plain pass)
     std::uint32_t blobShadows = 0;        ///< discs drawn under cars (no shadow map)
 };
 
@@ -108,6 +109,8 @@ private:
     void releaseMultisample();
     bool ensureSceneTexture(glm::ivec2 size);
     void releaseSceneTexture();
+    bool ensureSmoothedTexture(glm::ivec2 size);
+    void releaseSmoothedTexture();
     void drawItems(const render::FrameDrawList& frame, const render::CameraDraw& camera, std::size_t slot);
     static unsigned variantFor(const render::DrawItem& item, const render::CameraDraw& camera, bool shadowed, bool taps4);
     MeshProgram& useProgram(unsigned variant, const render::FrameDrawList& frame, const render::CameraDraw& camera);
@@ -136,6 +139,11 @@ private:
     glm::ivec2 sceneSize_{0};
     GLuint fxaaProgram_ = 0;
     GLint fxaaTexel_ = -1, fxaaScene_ = -1;
+    GLuint smoothedFramebuffer_ = 0, smoothedTexture_ = 0;  ///< a reduced view, smoothed at its own size
+    glm::ivec2 smoothedSize_{0};
+    bool smoothedFailed_ = false;
+    GLuint scaleProgram_ = 0;  ///< scales a reduced view up without smoothing it
+    GLint scaleScene_ = -1;
     bool reportedShadowFailure_ = false, reportedMultisampleFailure_ = false, reportedFxaaFailure_ = false;
     std::uint64_t cameraSerial_ = 0;  ///< increases with every camera drawn
     GLuint emptyVao_ = 0;

@@ -625,7 +625,11 @@ private:
     ShellScreenInput adInput_;  ///< the ad networks' interstitial's close button
     bool shellScreenUp_ = false;
     AudioOutput audio_;
-    render::DrawListBuilder builder_;
+    // Zones that arrive are batched on a worker thread, so their chunks cost the frames nothing;
+    // and after 4 still frames, not 8: until then a zone is drawn renderer by renderer, with no
+    // occlusion culling, at several times a batched frame's cost. (A car that stands still that
+    // long and then drives off leaves its chunks once, as it would after 8.)
+    render::DrawListBuilder builder_{render::StaticBatches::Settings{.settleFrames = 4, .background = true}};
     render::FrameDrawList frame_;
     std::vector<const ui::DrawList*> uiLists_;
     ui::DrawList overUi_;

@@ -45,7 +45,7 @@ TEST_F(Quality, LevelsTradeShadowsAntiAliasingAndDrawDistance) {
     EXPECT_EQ(low.shadowMapSize, 0);
     EXPECT_TRUE(low.blobShadows) << "the cheaper shadows at low";
     EXPECT_EQ(low.msaaSamples, 0);
-    EXPECT_TRUE(low.fxaa) << "the pass that scales low's smaller view up smooths it too";
+    EXPECT_FALSE(low.fxaa) << "low's smaller view is scaled up without the smoothing pass";
     EXPECT_LT(low.renderScale, medium.renderScale);
     EXPECT_EQ(high.renderScale, 1.0f);
     for (const auto& s : {medium, high}) {
@@ -89,7 +89,7 @@ TEST_F(Quality, TheOptionIsStoredAndARunWithoutItReadsTheStoredLevel) {
     EXPECT_EQ(resolveQuality(bare, std::nullopt), kDefaultQuality);
 }
 
-TEST_F(Quality, TheSmoothingPassScalesAReducedViewUpOnlyWhereItRuns) {
+TEST_F(Quality, AReducedViewIsDrawnWhereverNothingMultisamples) {
     const auto low = render::qualitySettings(render::Quality::Low);
     const auto medium = render::qualitySettings(render::Quality::Medium);
     const auto high = render::qualitySettings(render::Quality::High);
@@ -104,10 +104,11 @@ TEST_F(Quality, TheSmoothingPassScalesAReducedViewUpOnlyWhereItRuns) {
     tooSmall.renderScale = 0.1f;
     render::QualitySettings multisampled = medium;
     multisampled.msaaSamples = 4;
-    render::QualitySettings noPass = low;
-    noPass.fxaa = false;
-    for (const Case& c : {Case{noPass, {1280, 720}, {1280, 720}, "no smoothing pass: drawn at the window's size"},
-                          Case{low, {1280, 720}, {858, 482}, "low: two thirds"},
+    render::QualitySettings fullSize = low;
+    fullSize.renderScale = 1.0f;
+    fullSize.maxScenePixels = 0;
+    for (const Case& c : {Case{fullSize, {1280, 720}, {1280, 720}, "no scale, no budget: drawn at the window's size"},
+                          Case{low, {1280, 720}, {768, 432}, "low, not smoothed: three fifths"},
                           Case{high, {1280, 720}, {1280, 720}, "multisampled: at the window's size"},
                           Case{multisampled, {1280, 720}, {1280, 720}, "multisampling wins over the pass"},
                           Case{medium, {1280, 720}, {960, 540}, "three quarters"},

@@ -10,10 +10,10 @@ namespace render {
 QualitySettings qualitySettings(Quality quality) {
     switch (quality) {
         case Quality::Low:
-            // Two thirds of the window's side, scaled up by the smoothing pass, which then smooths
-            // low's edges too: cheaper than drawing every pixel (docs/window.md).
-            return {.msaaSamples = 0, .fxaa = true, .shadowMapSize = 0, .shadowDistance = 0.0f, .shadowTaps = 1, .blobShadows = true,
-                    .drawDistance = 0.6f, .renderScale = 0.67f, .maxScenePixels = 960 * 540};
+            // Two thirds of the window's side, scaled up by a plain filtered copy: the smoothing
+            // pass's six lookups a window pixel cost low more than its edges gain (docs/window.md).
+            return {.msaaSamples = 0, .fxaa = false, .shadowMapSize = 0, .shadowDistance = 0.0f, .shadowTaps = 1, .blobShadows = true,
+                    .drawDistance = 0.45f, .renderScale = 0.6f, .maxScenePixels = 960 * 540};
         case Quality::Medium:
             // The 3D view at three quarters of the window's side, and at most the pixels of 960 × 540:
             // on a software rasteriser that keeps the shadow map and the smoothing pass within
@@ -28,7 +28,7 @@ QualitySettings qualitySettings(Quality quality) {
 }
 
 glm::ivec2 sceneSize(const QualitySettings& quality, glm::ivec2 framebuffer) {
-    if (!quality.fxaa || quality.msaaSamples > 1 || framebuffer.x <= 0 || framebuffer.y <= 0) return framebuffer;
+    if (quality.msaaSamples > 1 || framebuffer.x <= 0 || framebuffer.y <= 0) return framebuffer;
     float scale = std::clamp(quality.renderScale, kMinRenderScale, 1.0f);
     const double pixels = static_cast<double>(framebuffer.x) * static_cast<double>(framebuffer.y);
     if (quality.maxScenePixels > 0 && pixels * scale * scale > quality.maxScenePixels) {

@@ -21,7 +21,8 @@ struct QualitySettings {
     int msaaSamples = 0;
     /// Without multisampling: smooth the 3D view's edges in one pass over the finished picture
     /// (FXAA), far cheaper than multisampling on a software rasteriser; the same pass scales a
-    /// smaller view up (`renderScale`).
+    /// smaller view up (`renderScale`). Without it a smaller view is scaled up by a plain,
+    /// filtered copy (one lookup a pixel against FXAA's six).
     bool fxaa = false;
     /// Side of the sun's shadow map in texels; 0 draws no shadow map (see `blobShadows`).
     int shadowMapSize = 0;
@@ -34,12 +35,12 @@ struct QualitySettings {
     /// Fraction of the scene's fog distances (and cameras' far planes) that is drawn: the fog
     /// closes in with it, so the horizon still meets the fog.
     float drawDistance = 1.0f;
-    /// With FXAA: the 3D view is drawn at this fraction of the window's pixels along each side,
-    /// and the edge-smoothing pass scales it up to the window (the UI is drawn at full size). On
-    /// a software rasteriser every shaded pixel is CPU time, so this is the cheapest lever.
+    /// Without multisampling: the 3D view is drawn at this fraction of the window's pixels along
+    /// each side, and scaled up to the window (the UI is drawn at full size). On a software
+    /// rasteriser every shaded pixel is CPU time, so this is the cheapest lever.
     float renderScale = 1.0f;
-    /// With FXAA: at most this many pixels are drawn in the 3D view (the scale shrinks further
-    /// on large windows, never below `kMinRenderScale`); 0 for no limit.
+    /// Without multisampling: at most this many pixels are drawn in the 3D view (the scale
+    /// shrinks further on large windows, never below `kMinRenderScale`); 0 for no limit.
     int maxScenePixels = 0;
 };
 
@@ -49,8 +50,8 @@ inline constexpr float kMinRenderScale = 0.5f;
 QualitySettings qualitySettings(Quality quality);
 
 /// The size the 3D view is drawn at in a framebuffer of `framebuffer` pixels: the framebuffer's
-/// own without FXAA (nothing would scale it up), else scaled by `renderScale` and shrunk to fit
-/// `maxScenePixels`, at least one pixel each way.
+/// own when multisampled, else scaled by `renderScale` and shrunk to fit `maxScenePixels`, at
+/// least one pixel each way.
 glm::ivec2 sceneSize(const QualitySettings& quality, glm::ivec2 framebuffer);
 
 /// "low", "medium" or "high" (any case); nullopt for anything else.

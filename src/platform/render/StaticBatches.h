@@ -6,8 +6,14 @@
 // and layer for `settleFrames` consecutive frames; nothing has to mark it. Its triangles then join
 // the chunks of the square cells (`cellSize` metres along x and z, by each triangle's centre) and
 // layer they fall in, one submesh per material, so a camera culls and draws a zone cell by cell.
-// Settled renderers join a few at a time (`joinTrianglesPerFrame`) and are drawn on their own
-// until they have. A chunk is rebuilt from its members when one joins or leaves it:
+// Settled renderers are drawn on their own until they have joined. A chunk is rebuilt from its
+// members when one joins or leaves it:
+// - joining: in the update itself, a few renderers a frame (`joinTrianglesPerFrame`); or, with
+//   `background`, on a worker thread: every renderer that has settled joins in one batch whose
+//   chunks are built from copies of their geometry while the frames go on, and all of the batch's
+//   chunks replace the old ones in the same update (so no renderer is ever drawn twice, nor
+//   missing). A batch is dropped, and built again, when one of its renderers changes or leaves
+//   before it is done;
 // - a renderer that is disabled, destroyed or unloaded leaves its chunks in the first update
 //   that no longer finds it among the world's renderers;
 // - a renderer that changes (moves, takes another mesh or material, changes layer) leaves them
@@ -20,6 +26,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -55,10 +62,16 @@ public:
         /// Triangles of settled renderers that join chunks per frame (at least one renderer joins):
         /// a zone that has just loaded is batched over a few frames, not in one long one.
         std::size_t joinTrianglesPerFrame = 60000;
+        /// Joining renderers' chunks are built on a worker thread (joinTrianglesPerFrame then has
+        /// no use): a zone that arrives costs the frame loop only the copy of its geometry.
+        bool background = false;
     };
 
-    StaticBatches() = default;
-    explicit StaticBatches(Settings settings) : settings_(settings) {}
+    StaticBatches();
+    explicit StaticBatches(Settings settings);
+    ~StaticBatches();
+    StaticBatches(const StaticBatches&) = delete;
+    StaticBatches& operator=(const StaticBatches&) = delete;
 
     /// Follows `world`'s enabled renderers; call once per frame before drawing. A null world
     /// drops every chunk.
@@ -71,6 +84,12 @@ public:
     const std::vector<const StaticChunk*>& chunks() const { return chunkList_; }
     const StaticBatchStats& stats() const { return stats_; }
     const Settings& settings() const { return settings_; }
+    /// With `background`: true while a batch is being built on the worker.
+    bool building() const { return job_ != nullptr; }
+    /// With `background`: blocks until the worker has finished the batch in hand (the next
+    /// update then uses it, after looking for changes to its renderers). For tests and for a
+    /// caller that must not wait frames.
+    void waitForBuild();
 
 private:
     struct CellKey {
@@ -78,6 +97,36 @@ private:
         std::int32_t x, z;
         auto operator<=>(const CellKey&) const = default;
     };
+    /// A member's geometry, copied: the worker never reads the engine's objects.
+    struct Geometry {
+        std::vector<glm::vec3> positions, normals;  ///< normals computed when the mesh has none
+        std::vector<glm::vec2> uvs;
+        std::vector<engine::Color> colors;
+        std::vector<std::uint32_t> indices;
+        std::vector<engine::SubMesh> submeshes;
+    };
+    /// One member as a chunk build needs it.
+    struct Source {
+        engine::InstanceId id = 0;
+        std::shared_ptr<const Geometry> geometry;
+        glm::mat4 model{1.0f};
+        std::vector<const engine::Material*> materials;  ///< per submesh, never null
+        int layer = 0;
+    };
+    /// A build: chunks of `cells` from the sources' triangles that fall in them.
+    struct Job {
+        std::vector<CellKey> cells;
+        std::vector<Source> sources;
+        std::vector<engine::InstanceId> joiners;  ///< of the sources, those that join with this build
+        // Results, written by whoever builds it.
+        std::map<CellKey, StaticChunk> built;
+        std::map<CellKey, std::vector<engine::InstanceId>> members;  ///< per built cell, sources with triangles in it
+        std::map<engine::InstanceId, std::vector<CellKey>> cellsOf;  ///< per source, its cells among `cells`
+        bool done = false;  ///< under workerMutex_ for a background job
+        bool valid = true;  ///< main thread only: false once a member changed or left
+    };
+    struct Worker;
+
     struct Record {
         const engine::MeshRenderer* renderer = nullptr;  ///< refreshed every frame it is seen
         std::uint64_t seenFrame = 0;
@@ -91,6 +140,7 @@ private:
         int layer = 0;
         bool batched = false;
         bool mover = false;  ///< changed after it was batched: stays on its own
+        bool joining = false;  ///< in the background batch being built
         std::vector<CellKey> cells;  ///< the chunks it is a member of while batched
     };
     struct Group {
@@ -107,6 +157,16 @@ private:
     void leave(engine::InstanceId id, Record& record);
     void rebuildDirty();
     CellKey cellOf(int layer, const glm::vec3& point) const;
+    static CellKey cellOf(float cellSize, int layer, const glm::vec3& point);
+    Source sourceOf(engine::InstanceId id, const Record& record);
+    static void build(Job& job, float cellSize);
+    /// A change to a renderer that the batch in hand holds: it is built again later.
+    void invalidate(engine::InstanceId id);
+    void startBatch(const std::vector<engine::InstanceId>& joiners);
+    /// Takes the finished batch's chunks, or drops it when something it holds changed; true
+    /// when its renderers joined.
+    bool finishBatch();
+    void dropBatch();
 
     Settings settings_;
     std::uint64_t frame_ = 0;
@@ -115,6 +175,18 @@ private:
     std::vector<const engine::MeshRenderer*> unbatched_;
     std::vector<const StaticChunk*> chunkList_;
     StaticBatchStats stats_;
+    /// Copies of the batched meshes' geometry, by mesh, kept while the mesh lives unchanged: a
+    /// mesh as large as the world's far ground is in every batch near it, and copied once.
+    struct CachedGeometry {
+        std::weak_ptr<const engine::Mesh> owner;
+        std::uint64_t version = 0;
+        std::shared_ptr<const Geometry> geometry;
+    };
+    std::shared_ptr<const Geometry> geometryOf(const engine::Mesh& mesh);
+    std::unordered_map<const engine::Mesh*, CachedGeometry> geometries_;
+    std::shared_ptr<Job> job_;                      ///< the background batch in hand
+    std::set<engine::InstanceId> jobSources_;        ///< every renderer it holds
+    std::unique_ptr<Worker> worker_;
 };
 
 }  // namespace render

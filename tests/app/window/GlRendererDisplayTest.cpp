@@ -4,8 +4,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <chrono>
+#include <thread>
+
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -239,8 +243,8 @@ TEST_F(GlRendererRun, AReducedViewIsScaledUpToFillTheWindow) {
     camera.items = {{wall.get(), &red_, 0, glm::mat4(1.0f), true}};
     camera.order = {0};
     camera.opaqueCount = 1;
-    auto draw = [&](float scale) {
-        renderer_->setQuality({.msaaSamples = 0, .fxaa = true, .shadowMapSize = 0, .shadowDistance = 0, .blobShadows = false,
+    auto draw = [&](float scale, bool fxaa = true) {
+        renderer_->setQuality({.msaaSamples = 0, .fxaa = fxaa, .shadowMapSize = 0, .shadowDistance = 0, .blobShadows = false,
                                .drawDistance = 1, .renderScale = scale});
         renderer_->render(frame_, {kWidth, kHeight});
         std::vector<unsigned char> pixels(kWidth * kHeight * 4);
@@ -262,6 +266,16 @@ TEST_F(GlRendererRun, AReducedViewIsScaledUpToFillTheWindow) {
     EXPECT_GT(red, kWidth * kHeight / 10) << "the box is in sight";
     // Only along the box's outline, a pixel or two wide, may the two pictures disagree.
     EXPECT_LT(differ, kWidth * kHeight / 25) << "the half-size picture covers the window as the full one does";
+
+    // Without the smoothing pass a reduced view is scaled up all the same (low quality).
+    const auto plain = draw(0.5f, false);
+    EXPECT_EQ(renderer_->stats().sceneSize, glm::ivec2(kWidth / 2, kHeight / 2));
+    EXPECT_FALSE(renderer_->stats().fxaa);
+    int differPlain = 0;
+    for (std::size_t i = 0; i < full.size(); i += 4) {
+        if ((full[i] > 2 * full[i + 2]) != (plain[i] > 2 * plain[i + 2])) ++differPlain;
+    }
+    EXPECT_LT(differPlain, kWidth * kHeight / 25) << "scaled up without smoothing";
 }
 
 TEST_F(GlRendererRun, ABlobShadowDarkensTheGroundUnderItWithoutAShadowMap) {
@@ -284,4 +298,51 @@ TEST_F(GlRendererRun, ABlobShadowDarkensTheGroundUnderItWithoutAShadowMap) {
     EXPECT_LT(after.g, before.g * 0.7f) << "the disc's middle is dark";
     EXPECT_NEAR(besideAfter.g, before.g, 3) << "the ground beside it is as it was";
     EXPECT_EQ(renderer_->stats().blobShadows, 1u);
+}
+
+TEST_F(GlRendererRun, ATextureReadAheadIsDrawnWithItsMipmapsNearAndFar) {
+    // A 64 × 64 checker of red and blue texels, in a content folder's textures/: the cache's
+    // worker reads it ahead of use. Far away the wall is minified to a few pixels, drawn from
+    // the small mip levels made on the CPU: an incomplete chain would sample black.
+    const auto root = std::filesystem::temp_directory_path() / ("drivesim-gl-textures-" + std::to_string(SDL_GetTicks()));
+    std::filesystem::create_directories(root / "textures");
+    std::vector<unsigned char> checker(64 * 64 * 4);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            unsigned char* t = &checker[static_cast<std::size_t>(y * 64 + x) * 4];
+            const bool red = (x + y) % 2 == 0;
+            t[0] = red ? 255 : 0, t[1] = 0, t[2] = red ? 0 : 255, t[3] = 255;
+        }
+    }
+    ASSERT_TRUE(stbi_write_png((root / "textures/Checker.png").string().c_str(), 64, 64, 4, checker.data(), 64 * 4));
+    renderer_.reset();
+    textures_ = std::make_unique<window::TextureCache>(root);
+    auto made = window::GlRenderer::create(*textures_);
+    ASSERT_TRUE(made) << made.error();
+    renderer_ = std::move(*made);
+    for (int i = 0; i < 500 && textures_->uploadReady(1.0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(textures_->size(), 1u) << "uploaded ahead of use";
+    EXPECT_NE(textures_->get("textures/Checker.png"), textures_->white());
+
+    engine::Material material{engine::Color::white(), "checker"};
+    material.texture = "textures/Checker.png";
+    material.textureOffset = glm::vec2(0.5f / 64.0f);  // the centre pixel on a texel's centre, not between two
+    material.smoothness = 0.0f;
+    frame_.environment.fog = false;
+    const auto wall = [](float z, float half) {
+        auto mesh = std::make_shared<engine::Mesh>("Wall");
+        mesh->setPositions({{-half, -half, z}, {-half, half, z}, {half, half, z}, {half, -half, z}});
+        mesh->setNormals(std::vector<glm::vec3>(4, glm::vec3(0, 0, -1)));
+        mesh->setUvs({{0, 0}, {0, 1}, {1, 1}, {1, 0}});
+        mesh->setIndices({0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2});  // both windings: one of them faces the camera
+        return mesh;
+    };
+    const glm::ivec3 near = draw({{wall(2.0f, 4.0f), &material}});
+    EXPECT_GT(std::abs(near.r - near.b), 100) << "magnified, one texel fills the pixel: " << near.r << "," << near.g << "," << near.b;
+    const glm::ivec3 far = draw({{wall(60.0f, 0.5f), &material}});  // 64 texels on two or three pixels
+    EXPECT_LT(std::abs(far.r - far.b), 30) << "the small levels blend red and blue: " << far.r << "," << far.g << "," << far.b;
+    EXPECT_GT(std::min(far.r, far.b), far.g + 30);
+    renderer_.reset();
+    textures_.reset();
+    std::filesystem::remove_all(root);
 }

@@ -6,10 +6,12 @@
 #include <filesystem>
 
 #include <CLI/CLI.hpp>
+#include <stb/stb_image_write.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "window/FrameOverlay.h"
+#include "window/TextureCache.h"
 #include "FrameStats.h"
 #include "platform/ui/DrawList.h"
 #include "platform/ui/Font.h"
@@ -129,4 +131,100 @@ TEST(Window, WithoutADisplayItSaysSoAndLeavesTheGameUnstarted) {
     for (std::size_t at = said.find("drivesim:"); at != std::string::npos; at = said.find("drivesim:", at + 1)) ++ours;
     EXPECT_EQ(ours, 1u) << said;
     EXPECT_FALSE(std::filesystem::exists(data));  // the stores were never opened
+}
+
+// ----- images read for the GL textures (off the GL thread) -----
+
+namespace {
+
+std::filesystem::path writePng(const std::string& name, int w, int h, const std::vector<std::uint8_t>& rgba) {
+    const auto file = std::filesystem::temp_directory_path() / ("drivesim-image-" + std::to_string(::getpid()) + "-" + name);
+    EXPECT_TRUE(stbi_write_png(file.string().c_str(), w, h, 4, rgba.data(), w * 4));
+    return file;
+}
+
+}  // namespace
+
+TEST(TextureImages, ADecodedImageIsFlippedAndCarriesItsWholeMipmapChain) {
+    // 3 × 2, top row first as files store it: red, green, blue / white, black, grey.
+    const std::vector<std::uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,  //
+                                            255, 255, 255, 255, 0, 0, 0, 255, 90, 90, 90, 255};
+    const auto file = writePng("odd.png", 3, 2, rgba);
+    const window::DecodedImage image = window::decodeImage(file);
+    std::filesystem::remove(file);
+    ASSERT_EQ(image.levels.size(), 2u) << image.error;
+    EXPECT_EQ(image.levels[0].width, 3);
+    EXPECT_EQ(image.levels[0].height, 2);
+    // v = 0 is the bottom: the file's second row comes first.
+    EXPECT_EQ(std::vector<std::uint8_t>(image.levels[0].pixels.begin(), image.levels[0].pixels.begin() + 4),
+              (std::vector<std::uint8_t>{255, 255, 255, 255}));
+    EXPECT_EQ(image.levels[0].pixels[12], 255) << "red starts the second row";
+    // 1 × 1: the odd third column is folded in, so every texel counts: (255+0+0+255+0+90)/6 red.
+    ASSERT_EQ(image.levels[1].pixels.size(), 4u);
+    EXPECT_EQ(image.levels[1].width, 1);
+    EXPECT_EQ(image.levels[1].pixels[0], 100);
+    EXPECT_EQ(image.levels[1].pixels[1], 100);  // (0+255+0+255+0+90)/6
+    EXPECT_EQ(image.levels[1].pixels[2], 100);  // (0+0+255+255+0+90)/6
+    EXPECT_EQ(image.levels[1].pixels[3], 255);
+
+    window::DecodedImage wide;
+    wide.levels.push_back({8, 2, std::vector<std::uint8_t>(8 * 2 * 4, 7)});
+    window::appendMipmaps(wide);
+    std::vector<std::pair<int, int>> sizes;
+    for (const auto& level : wide.levels) sizes.emplace_back(level.width, level.height);
+    EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{8, 2}, {4, 1}, {2, 1}, {1, 1}}));
+    EXPECT_EQ(wide.levels.back().pixels, (std::vector<std::uint8_t>{7, 7, 7, 7}));
+}
+
+TEST(TextureImages, UnreadableOrOversizedImagesAreRefusedWithAReason) {
+    const auto garbage = std::filesystem::temp_directory_path() / ("drivesim-image-" + std::to_string(::getpid()) + "-garbage.png");
+    {
+        std::FILE* f = std::fopen(garbage.string().c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("not a picture at all", f);
+        std::fclose(f);
+    }
+    const auto big = writePng("big.png", 64, 4, std::vector<std::uint8_t>(64 * 4 * 4, 200));
+    struct Case {
+        const char* what;
+        std::filesystem::path file;
+        int maxSide;
+    };
+    for (const Case& c : {Case{"missing", "/nonexistent/drivesim/none.png", 4096}, Case{"not an image", garbage, 4096},
+                          Case{"wider than allowed", big, 32}}) {
+        SCOPED_TRACE(c.what);
+        const window::DecodedImage image = window::decodeImage(c.file, c.maxSide);
+        EXPECT_TRUE(image.levels.empty());
+        EXPECT_FALSE(image.error.empty());
+    }
+    EXPECT_EQ(window::decodeImage(big, 64).levels.size(), 7u);
+
+    // Mutated files: refused, or read with a consistent chain; never a crash.
+    std::vector<char> bytes;
+    {
+        std::FILE* f = std::fopen(big.string().c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        for (int ch; (ch = std::fgetc(f)) != EOF;) bytes.push_back(static_cast<char>(ch));
+        std::fclose(f);
+    }
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int round = 0; round < 300; ++round) {
+        std::vector<char> mutated = bytes;
+        for (int i = 0, n = 1 + static_cast<int>(next() % 8); i < n; ++i) mutated[next() % mutated.size()] = static_cast<char>(next());
+        if (round % 10 == 0) mutated.resize(next() % mutated.size());
+        std::FILE* f = std::fopen(garbage.string().c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(mutated.data(), 1, mutated.size(), f);
+        std::fclose(f);
+        const window::DecodedImage image = window::decodeImage(garbage, 256);
+        for (const auto& level : image.levels) {
+            ASSERT_EQ(level.pixels.size(), static_cast<std::size_t>(level.width) * static_cast<std::size_t>(level.height) * 4u);
+        }
+        if (!image.levels.empty()) {
+            ASSERT_EQ(image.levels.back().width * image.levels.back().height, 1);
+        }
+    }
+    std::filesystem::remove(garbage);
+    std::filesystem::remove(big);
 }

@@ -173,6 +173,102 @@ TEST_F(StaticBatching, AZoneThatHasJustLoadedJoinsAFewRenderersAFrame) {
     EXPECT_EQ(batches.chunks()[0]->mesh->triangleCount(), 60u);
 }
 
+// ----- joining in the background -----
+
+namespace {
+
+class BackgroundBatching : public StaticBatching {
+protected:
+    /// Triangles drawn: from the chunks plus the renderers drawn on their own.
+    std::uint64_t drawn() const {
+        std::uint64_t sum = 0;
+        for (const auto* chunk : batches_.chunks()) sum += chunk->mesh->triangleCount();
+        for (const auto* r : batches_.unbatched()) sum += r->drawnMesh() ? r->drawnMesh()->triangleCount() : 0;
+        return sum;
+    }
+    /// Triangles the world's enabled renderers have.
+    std::uint64_t inWorld() {
+        std::uint64_t sum = 0;
+        for (const auto* r : world()->renderers()) sum += r->drawnMesh() ? r->drawnMesh()->triangleCount() : 0;
+        return sum;
+    }
+    /// Frames until nothing is left to join, checking each that every triangle is drawn once.
+    void settle(const char* when) {
+        for (int i = 0; i < 4 * kSettle + 8; ++i) {
+            batches_.update(world());
+            ASSERT_EQ(drawn(), inWorld()) << when << ", frame " << i;
+            batches_.waitForBuild();
+        }
+        ASSERT_FALSE(batches_.building()) << when;
+    }
+    render::StaticBatches batches_{{.cellSize = kCell, .settleFrames = kSettle, .background = true}};
+};
+
+}  // namespace
+
+TEST_F(BackgroundBatching, AZoneJoinsInOneBatchAndIsDrawnOnItsOwnUntilItsChunksAreReady) {
+    const auto m = material("m");
+    for (int i = 0; i < 6; ++i) add("Cube" + std::to_string(i), {2.0f + 7.0f * static_cast<float>(i), 0, 3}, m);  // cells 0…4
+    auto* road = add("Road", {15, 0, 15}, m);  // across cells 0, 1 and 2
+    road->transform().setLocalScale({25, 0.2f, 2});
+    for (int i = 0; i < kSettle; ++i) batches_.update(world());
+    batches_.update(world());
+    ASSERT_TRUE(batches_.building());
+    EXPECT_TRUE(batches_.chunks().empty());
+    EXPECT_EQ(batches_.unbatched().size(), 7u) << "drawn on their own meanwhile";
+    batches_.waitForBuild();
+    batches_.update(world());
+    EXPECT_FALSE(batches_.building());
+    EXPECT_TRUE(batches_.unbatched().empty());
+    EXPECT_EQ(batches_.stats().batchedRenderers, 7u);
+    EXPECT_EQ(drawn(), 7u * 12u);
+    EXPECT_GT(batches_.chunks().size(), 4u);
+    EXPECT_GT(batches_.stats().rebuilds, 0u);
+
+    // A newcomer in a cell that has a chunk: that chunk is built again with it, the others stay.
+    std::vector<const engine::Mesh*> before;
+    for (const auto* c : batches_.chunks()) before.push_back(c->mesh.get());
+    add("Newcomer", {3, 0, 4}, m);
+    settle("a newcomer");
+    EXPECT_EQ(batches_.stats().batchedRenderers, 8u);
+    std::size_t same = 0;
+    for (const auto* c : batches_.chunks()) same += std::count(before.begin(), before.end(), c->mesh.get());
+    EXPECT_EQ(same, batches_.chunks().size() - 1);
+}
+
+TEST_F(BackgroundBatching, ABatchThatOneOfItsRenderersChangedIsBuiltAgain) {
+    struct Case {
+        const char* what;
+        std::function<void(engine::MeshRenderer& joiner, engine::MeshRenderer& neighbour)> change;
+        std::uint64_t batchedAtTheEnd;
+    };
+    const Case cases[] = {
+        {"the joiner moves", [](engine::MeshRenderer& r, engine::MeshRenderer&) { r.transform().setPosition({4, 0, 4}); }, 2},
+        {"the joiner is disabled", [](engine::MeshRenderer& r, engine::MeshRenderer&) { r.setEnabled(false); }, 1},
+        {"the joiner is destroyed", [this](engine::MeshRenderer& r, engine::MeshRenderer&) { engine().destroyNow(&r); }, 1},
+        {"its batched neighbour moves", [](engine::MeshRenderer&, engine::MeshRenderer& n) { n.transform().setPosition({6, 1, 6}); }, 1},
+        {"its batched neighbour is destroyed", [this](engine::MeshRenderer&, engine::MeshRenderer& n) { engine().destroyNow(&n); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine().scenes().loadScene("Alpha", engine::LoadMode::Single);
+        frames(1);
+        auto* neighbour = add("Neighbour", {7, 0, 7}, material("stone"));
+        settle("the neighbour");
+        ASSERT_EQ(batches_.stats().batchedRenderers, 1u);
+        auto* joiner = add("Joiner", {2, 0, 2}, material("brick"));
+        for (int i = 0; i <= kSettle; ++i) batches_.update(world());
+        ASSERT_TRUE(batches_.building());
+        c.change(*joiner, *neighbour);  // while its batch is being built
+        settle("after the change");
+        EXPECT_EQ(batches_.stats().batchedRenderers, c.batchedAtTheEnd);
+        EXPECT_EQ(drawn(), inWorld());
+        std::uint64_t inChunks = 0;
+        for (const auto* chunk : batches_.chunks()) inChunks += chunk->mesh->triangleCount();
+        EXPECT_EQ(inChunks, 12u * c.batchedAtTheEnd);
+    }
+}
+
 TEST_F(StaticBatching, ARendererEnabledAgainSettlesAndJoinsAgain) {
     auto* r = add("Lamp", {2, 0, 2}, material("m"));
     update(kSettle + 1);
