@@ -541,6 +541,29 @@ TEST_F(WindowRun, ASoftwareRasteriserDrawsAtMediumUnlessALevelIsChosen) {
     EXPECT_NE(readText(log).find("Drawing at Low quality"), std::string::npos) << "the chosen level is kept: " << readText(log);
 }
 
+// `--quality auto` (the browser build's way): a level nobody chose is measured over the first
+// seconds and not stored; a stored level is drawn as it is, unmeasured. (Which level the
+// measurement picks depends on the machine: the rule itself is tested in test_app.)
+TEST_F(WindowRun, AutoQualityMeasuresTheFirstSecondsUnlessALevelIsStored) {
+    const char* exe = drivesimExecutable();
+    ASSERT_NE(exe, nullptr) << "DRIVESIM_EXE does not name the drivesim executable (ctest sets it)";
+    const auto log = dir_ / "drivesim.txt";
+    const auto data = (dir_ / "data").string();
+    const std::vector<std::string> base = {exe, "--content", DRIVESIM_WINDOW_TEST_CONTENT, "--data-dir", data, "--size", "160x120",
+                                           "--vsync", "off", "--seconds", "4", "--quality", "auto"};
+    ASSERT_EQ(runProgram(base, log), 0) << readText(log);
+    EXPECT_NE(readText(log).find("the first seconds' frame rate may lower it"), std::string::npos) << readText(log);
+    EXPECT_NE(readText(log).find("The first seconds ran at a median of "), std::string::npos) << readText(log);
+    ASSERT_EQ(runProgram({exe, "--content", DRIVESIM_WINDOW_TEST_CONTENT, "--data-dir", data, "--size", "160x120", "--vsync", "off",
+                          "--frames", "3", "--quality", "low"},
+                         log),
+              0)
+        << readText(log);
+    ASSERT_EQ(runProgram(base, log), 0) << readText(log);
+    EXPECT_NE(readText(log).find("Drawing at Low quality"), std::string::npos) << "the stored level: " << readText(log);
+    EXPECT_EQ(readText(log).find("The first seconds ran"), std::string::npos) << "a stored level is not measured: " << readText(log);
+}
+
 // A script drives the window as it drives the headless runner, with `screenshot FILE` on top:
 // each picture is the frame drawn after the commands before it, and the report is written.
 TEST_F(WindowRun, RunsAScriptThatTakesScreenshotsAndWritesAReport) {
