@@ -6,6 +6,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/services/Stores.h"
+#include "vehicle/Manager_CarLoader.h"
 
 render::Quality defaultQuality(bool softwareRenderer) { return softwareRenderer ? kSoftwareRendererQuality : kDefaultQuality; }
 
@@ -32,6 +33,11 @@ bool qualityChosen(engine::Engine& engine, std::optional<render::Quality> option
     if (option) return true;
     auto* stores = engine.service<services::Stores>();
     return stores && stores->protectedPrefs().hasKey(kQualityKey);
+}
+
+bool playerCarInWorld(engine::Engine&) {
+    const Manager_CarLoader* cars = Manager_CarLoader::instance();
+    return cars && cars->playerCar();
 }
 
 std::optional<render::Quality> QualityFromFrameRate::addFrame(double seconds) {

@@ -43,9 +43,14 @@ render::Quality resolveQuality(engine::Engine& engine, std::optional<render::Qua
 /// the player chose is drawn with as it is; otherwise the window may measure (below).
 bool qualityChosen(engine::Engine& engine, std::optional<render::Quality> option);
 
+/// Whether the player car is in the world: the frames the quality rule below measures are those
+/// of driving, the heaviest the game draws (the start-up and the menu draw far less).
+bool playerCarInWorld(engine::Engine& engine);
+
 /// The level from what the device manages in its first seconds, for a run whose level nobody
 /// chose (the browser build, where the renderer's name says nothing: "WebKit WebGL"): the run
-/// starts at its default; once the frames of the first `kSeconds` are in, a median under
+/// starts at its default; once the frames of the first `kSeconds` of driving are in (the window
+/// feeds it those: playerCarInWorld), a median under
 /// `kLowerBelowFps` frames a second draws one level lower for the rest of the run. The median
 /// leaves out the few long frames of a scene load or a shader compile; the level only goes down
 /// (a fast device gains little from the step up, a slow one loses its frame rate), once, and is

@@ -12,11 +12,17 @@
 namespace {
 
 /// What the player's controls ask of the car this step: the HUD's pedals and arrows, the wheel or
-/// the tilt, after their ramps (steer -1 left … 1 right; gas 0…1; brakes -1…0).
+/// the tilt, after their ramps (steer -1 left … 1 right; gas 0…1; brakes -1…0), and the device's
+/// acceleration the tilt control steers by (g).
 nlohmann::json playerControls(engine::Entity& car) {
     const auto* input = car.getComponent<VehicleTarvekInput>();
     if (!input) return nullptr;
-    return {{"steer", input->steerInput}, {"gas", input->gas}, {"brakes", input->brakes}, {"handbrake", input->handbrake}};
+    const glm::vec3 tilt = car.engine().input().acceleration();
+    return {{"steer", input->steerInput},
+            {"gas", input->gas},
+            {"brakes", input->brakes},
+            {"handbrake", input->handbrake},
+            {"acceleration", {tilt.x, tilt.y, tilt.z}}};
 }
 
 }  // namespace

@@ -235,8 +235,12 @@
       default: return e.gamma;
     }
   }
+  // An event without angles (a browser fires one where the device has no sensor, and may fire it
+  // late, after events with angles) says nothing new: the last known tilt stays.
   function onOrientation(e) {
     const tilt = tiltFrom(e);
+    if (isNaN(tilt)) return;
+    window.drivesimTilt = tilt;  // the last tilt handed to the game, for the checks
     if (window.Module && Module._drivesim_set_device_tilt) Module._drivesim_set_device_tilt(tilt);
   }
   function readTilt() {

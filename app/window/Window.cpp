@@ -311,15 +311,15 @@ public:
         return name;
     }
 
-    /// Feeds the quality rule a frame; draws at the level it picks once it has measured.
+    /// Feeds the quality rule a frame of driving; draws at the level it picks once it has measured.
     void measureQuality(double dt) {
-        if (!qualityRule_ || !qualityRule_->measuring()) return;
+        if (!qualityRule_ || !qualityRule_->measuring() || !playerCarInWorld(engine_)) return;
         const auto level = qualityRule_->addFrame(dt);
         if (qualityRule_->measuring()) return;
         char fps[32];
         std::snprintf(fps, sizeof fps, "%.1f", qualityRule_->medianFps());
         if (!level) {
-            engine::logInfo(std::string("The first seconds ran at a median of ") + fps + " frames a second: drawing on at " +
+            engine::logInfo(std::string("The first seconds of driving ran at a median of ") + fps + " frames a second: drawing on at " +
                             engine::enumName(qualityRule_->level()) + " quality");
             return;
         }
@@ -327,7 +327,7 @@ public:
         builder_.setQuality(settings);
         renderers_.scene->setQuality(settings);
         overlay_.quality = *level;
-        engine::logInfo(std::string("The first seconds ran at a median of ") + fps + " frames a second: drawing at " +
+        engine::logInfo(std::string("The first seconds of driving ran at a median of ") + fps + " frames a second: drawing at " +
                         engine::enumName(*level) + " quality from now on");
     }
 
