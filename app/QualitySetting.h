@@ -5,6 +5,7 @@
 // each level draws and the frame rates the default was chosen by.
 
 #include <optional>
+#include <vector>
 
 #include "platform/render/Quality.h"
 
@@ -37,3 +38,41 @@ void storeQuality(services::KeyValueStore& store, render::Quality quality);
 /// or the fallback.
 render::Quality resolveQuality(engine::Engine& engine, std::optional<render::Quality> option,
                                render::Quality fallback = kDefaultQuality);
+
+/// Whether the player chose the level: given for this run, or stored by an earlier one. A level
+/// the player chose is drawn with as it is; otherwise the window may measure (below).
+bool qualityChosen(engine::Engine& engine, std::optional<render::Quality> option);
+
+/// Whether the player car is in the world: the frames the quality rule below measures are those
+/// of driving, the heaviest the game draws (the start-up and the menu draw far less).
+bool playerCarInWorld(engine::Engine& engine);
+
+/// The level from what the device manages in its first seconds, for a run whose level nobody
+/// chose (the browser build, where the renderer's name says nothing: "WebKit WebGL"): the run
+/// starts at its default; once the frames of the first `kSeconds` of driving are in (the window
+/// feeds it those: playerCarInWorld), a median under
+/// `kLowerBelowFps` frames a second draws one level lower for the rest of the run. The median
+/// leaves out the few long frames of a scene load or a shader compile; the level only goes down
+/// (a fast device gains little from the step up, a slow one loses its frame rate), once, and is
+/// not stored: the next start measures again.
+class QualityFromFrameRate {
+public:
+    static constexpr double kSeconds = 3.0;
+    static constexpr double kLowerBelowFps = 30.0;
+
+    explicit QualityFromFrameRate(render::Quality start) : level_(start) {}
+
+    /// Adds a frame's time, seconds. Returns the level to draw at from now on, once, when the
+    /// measurement ends and calls for a change.
+    std::optional<render::Quality> addFrame(double seconds);
+    bool measuring() const { return !done_; }
+    /// The median frame rate of the measured frames (0 before any).
+    double medianFps() const;
+    render::Quality level() const { return level_; }
+
+private:
+    render::Quality level_;
+    std::vector<double> frames_;
+    double total_ = 0.0;
+    bool done_ = false;
+};

@@ -1,5 +1,6 @@
 #include "headless/CarReport.h"
 
+#include "drive/VehicleTarvekInput.h"
 #include "platform/engine/Camera.h"
 #include "platform/vehicle/VehicleDamageComponent.h"
 #include "vehicle/CarCameraPosition.h"
@@ -7,6 +8,24 @@
 #include "vehicle/CarStatus.h"
 #include "vehicle/Manager_CarLoader.h"
 #include "vehicle/VehicleTarvekCameraController.h"
+
+namespace {
+
+/// What the player's controls ask of the car this step: the HUD's pedals and arrows, the wheel or
+/// the tilt, after their ramps (steer -1 left … 1 right; gas 0…1; brakes -1…0), and the device's
+/// acceleration the tilt control steers by (g).
+nlohmann::json playerControls(engine::Entity& car) {
+    const auto* input = car.getComponent<VehicleTarvekInput>();
+    if (!input) return nullptr;
+    const glm::vec3 tilt = car.engine().input().acceleration();
+    return {{"steer", input->steerInput},
+            {"gas", input->gas},
+            {"brakes", input->brakes},
+            {"handbrake", input->handbrake},
+            {"acceleration", {tilt.x, tilt.y, tilt.z}}};
+}
+
+}  // namespace
 
 void addCarReport(Report& report, engine::Engine& engine) {
     report.addSection("car", [&engine]() -> nlohmann::json {
@@ -27,6 +46,7 @@ void addCarReport(Report& report, engine::Engine& engine) {
         const engine::Camera* camera = engine::Camera::main(engine);
         const auto* controller = camera ? camera->getComponent<VehicleTarvekCameraController>() : nullptr;
         out["cameraShaking"] = controller ? controller->shakeLeft() : 0.0f;
+        out["controls"] = playerControls(*car);
         return out;
     });
 }

@@ -14,7 +14,10 @@
 #include "drive/GUI_DriveButtons.h"
 #include "drive/TripOdometer.h"
 #include "menus/GUI_MainMenuButtons.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Entity.h"
+#include "platform/engine/Log.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/UiRegistry.h"
 #include "platform/ui/UiRoot.h"
@@ -173,6 +176,39 @@ private:
     glm::vec3 acceleration_;
 };
 
+/// Says where a target is: for a player outside the game (a browser's synthetic touches) to put
+/// a finger on it. Screen pixels from the bottom left, as the engine's pointers have them.
+class Locate final : public ScriptStep {
+public:
+    explicit Locate(std::string target) : target_(std::move(target)) {}
+    Outcome run(ScriptContext& ctx) override {
+        ui::Widget* widget = findTarget(ctx.engine, target_);
+        if (!widget) return noTarget(target_);
+        const glm::vec2 at = widget->screenCenter();
+        const engine::Application& app = ctx.engine.application();
+        engine::logInfo("Script: " + target_ + " is at " + std::to_string(std::lround(at.x)) + " " +
+                        std::to_string(std::lround(at.y)) + " of " + std::to_string(app.screenWidth()) + "x" +
+                        std::to_string(app.screenHeight()));
+        return {};
+    }
+
+private:
+    std::string target_;
+};
+
+/// A line in the log for a player outside the game to act on (the browser check's cue).
+class Say final : public ScriptStep {
+public:
+    explicit Say(std::string text) : text_(std::move(text)) {}
+    Outcome run(ScriptContext&) override {
+        engine::logInfo("Script: " + text_);
+        return {};
+    }
+
+private:
+    std::string text_;
+};
+
 /// A finite number that a float holds.
 std::optional<float> number(const std::string& word) {
     auto value = parseScriptNumber(word);
@@ -222,6 +258,17 @@ void registerHudCommands(ScriptCommands& commands) {
         auto dy = number(line.words[3]);
         if (!dx || !dy) return makeError("expected drag TARGET DX DY with numbers for DX and DY");
         return std::unique_ptr<ScriptStep>(new Drag(unquoteScriptWord(line.words[1]), {*dx, *dy}, fingers));
+    });
+    commands.add("locate", [](const ScriptLine& line) -> Result<std::unique_ptr<ScriptStep>> {
+        auto target = oneTarget(line);
+        if (!target) return makeError(target.error());
+        return std::unique_ptr<ScriptStep>(new Locate(*target));
+    });
+    commands.add("say", [](const ScriptLine& line) -> Result<std::unique_ptr<ScriptStep>> {
+        if (line.words.size() < 2) return makeError("expected say TEXT");
+        std::string text;
+        for (std::size_t i = 1; i < line.words.size(); ++i) text += (i > 1 ? " " : "") + unquoteScriptWord(line.words[i]);
+        return std::unique_ptr<ScriptStep>(new Say(text));
     });
     commands.add("tilt", [](const ScriptLine& line) -> Result<std::unique_ptr<ScriptStep>> {
         if (line.words.size() != 4) return makeError("expected tilt X Y Z (device acceleration, g)");

@@ -8,11 +8,14 @@
 //   release TARGET        the pointer that `press TARGET` put down goes up where it is
 //   drag TARGET DX DY     down on the target, moved by (DX, DY) screen pixels over 10 frames, up
 //   tilt X Y Z            the device acceleration (g)
+//   locate TARGET         logs "Script: TARGET is at X Y of WxH" (screen pixels from the bottom
+//                         left): where a player outside the game (the browser check) touches it
+//   say TEXT              logs "Script: TEXT": a cue for that player
 
 #include "headless/Report.h"
 #include "headless/Script.h"
 
-/// Adds tap, press, release, drag and tilt.
+/// Adds tap, press, release, drag, tilt, locate and say.
 void registerHudCommands(ScriptCommands& commands);
 
 /// Adds `hud` (speed, speedUnit, odometer, odometerUnit, gear as shown, revs as the gauge's fill, controls

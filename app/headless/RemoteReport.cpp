@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "platform/engine/EnumNames.h"
+#include "publisher/DepotInfo.h"
 #include "platform/ui/UiRoot.h"
 #include "platform/services/ObjectStorage.h"
 #include "platform/ui/Sprite.h"
@@ -65,9 +66,40 @@ private:
     std::string what_, value_;
 };
 
+/// Gives the checkout's depot an identity and the variant a bucket, as a build's scene does, and
+/// asks for the remote file again: the requests then reach the configured endpoints (a
+/// checkout's depot holds no identity, so without this a run never asks the network).
+class RemoteRequestStep final : public ScriptStep {
+public:
+    explicit RemoteRequestStep(std::string bucket) : bucket_(std::move(bucket)) {}
+    Outcome run(ScriptContext& ctx) override {
+        Manager_RemoteConfiguration* manager = first<Manager_RemoteConfiguration>(ctx.engine);
+        DepotInfo* depot = first<DepotInfo>(ctx.engine);
+        if (!manager || !manager->configuration()) return {Status::Failed, "there is no remote configuration manager"};
+        TruckInfo* truck = depot && depot->truck1 ? depot->truck1->getComponentInChildren<TruckInfo>() : nullptr;
+        if (!truck) return {Status::Failed, "there is no depot with a TruckInfo"};
+        truck->truckName.set("script password");
+        if (auto encrypted = depot->Encrypt("eu-west-1:00000000-0000-0000-0000-000000000000"); !encrypted) {
+            return {Status::Failed, "the depot cannot be encrypted: " + encrypted.error().message};
+        }
+        manager->configuration()->BUCKET_NAME.set(bucket_);
+        manager->RequestConfigurationFile();
+        return {};
+    }
+
+private:
+    std::string bucket_;
+};
+
 }  // namespace
 
 void registerRemoteCommands(ScriptCommands& commands) {
+    commands.add("remote-request", [](const ScriptLine& line) -> engine::Result<std::unique_ptr<ScriptStep>> {
+        if (line.words.size() != 2) return engine::makeError("expected remote-request BUCKET");
+        const std::string bucket = unquoteScriptWord(line.words[1]);
+        if (bucket.empty()) return engine::makeError("expected remote-request BUCKET");
+        return std::unique_ptr<ScriptStep>(new RemoteRequestStep(bucket));
+    });
     commands.add("promo", [](const ScriptLine& line) -> engine::Result<std::unique_ptr<ScriptStep>> {
         const auto& w = line.words;
         const char* usage = "expected promo json TEXT, promo menu ID, promo pause ID or promo place TEMPLATE";

@@ -11,6 +11,9 @@
 ///   promo pause ID           the pause slot's id
 ///   promo place TEMPLATE     places a promotion template (the slots, the pop-up) under the UI root
 ///                            drawn on top, as a menu that holds it would
+///
+/// and `remote-request BUCKET`: the depot gets an identity and the variant the bucket, as a
+/// build's scene gives them, and the manager asks for the remote file again.
 void registerRemoteCommands(ScriptCommands& commands);
 
 /// Adds `remote`: `{"present", "storeConfigured", "source" ("stored", "fallback" or "remote"),

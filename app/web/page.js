@@ -6,6 +6,13 @@
 //   index.html?mode=free&seconds=20&script=drive.txt[&headless=1]
 //       a scripted run (the script is fetched from the page's folder); its JSON report lands in
 //       <pre id="report">, its exit status in <body data-exit-status>.
+//   &remote=URL&identity=URL[&dev=1]    the remote configuration's store and identity service
+//       (--remote-endpoint, --identity-endpoint; dev=1 is --development, which allows http)
+//
+// The page also says, for the headless checks (scripts/web-check), how far it got:
+// <body data-stores-saved="N"> after each copy of the stores to IndexedDB (data-saved-after-exit
+// once a copy made after the run ended is in), data-audio="STATE"
+// with the Web Audio context's state, data-tilt="on" once orientation events are read.
 'use strict';
 
 (function () {
@@ -45,6 +52,9 @@
     if (frames) a.push('--frames', frames);
     if (query.get('script')) a.push('--script', scriptFile);
     if (query.get('quality')) a.push('--quality', query.get('quality'));
+    if (query.get('remote')) a.push('--remote-endpoint', query.get('remote'));
+    if (query.get('identity')) a.push('--identity-endpoint', query.get('identity'));
+    if (query.get('dev')) a.push('--development');
     if (query.get('headless')) {
       a.push('--headless');
     } else {
@@ -59,18 +69,37 @@
   }
 
   let syncing = false;
+  let syncAgain = false;
+  let saved = 0;
+  let exited = false;
   // Stores are written to memory first; this copies them to IndexedDB. Run every second and when
-  // the page is hidden, so a closed tab loses at most the last second.
+  // the page is hidden, so a closed tab loses at most the last second. A copy asked for while one
+  // is on its way runs after it: what was written since (the run's last settings) is not lost.
   function persist() {
-    if (syncing || !window.Module || !Module.FS) return;
+    if (!window.Module || !Module.FS) return;
+    if (syncing) {
+      syncAgain = true;
+      return;
+    }
     syncing = true;
+    const afterExit = exited;
     Module.FS.syncfs(false, function (err) {
       syncing = false;
-      if (err) log('drivesim web: the stores could not be saved to IndexedDB: ' + err);
+      if (err) {
+        log('drivesim web: the stores could not be saved to IndexedDB: ' + err);
+      } else {
+        document.body.setAttribute('data-stores-saved', String(++saved));
+        if (afterExit) document.body.setAttribute('data-saved-after-exit', '1');
+      }
+      if (syncAgain) {
+        syncAgain = false;
+        persist();
+      }
     });
   }
 
   function showExit(status) {
+    exited = true;
     persist();
     let report = '';
     try {
@@ -152,4 +181,81 @@
     if (screen.orientation && screen.orientation.lock) screen.orientation.lock('landscape').catch(function () {});
   }
   window.addEventListener('touchend', askLandscape, { once: true });
+
+  // Sound: SDL plays through a Web Audio context, which a browser keeps suspended until the
+  // player first touches the page (or presses a key). Every context the module makes is kept
+  // here, resumed on that first touch, and its state shown in <body data-audio>.
+  const audioContexts = [];
+  const NativeAudioContext = window.AudioContext || window.webkitAudioContext;
+  window.drivesimAudioStates = [];  // every state a context went through, for the checks
+  function showAudioState() {
+    const states = audioContexts.map(function (c) { return c.state; });
+    document.body.setAttribute('data-audio', states.length ? states.join(',') : 'none');
+    for (const state of states) {
+      if (window.drivesimAudioStates[window.drivesimAudioStates.length - 1] !== state) window.drivesimAudioStates.push(state);
+    }
+  }
+  if (NativeAudioContext) {
+    const Tracked = function (options) {
+      const context = new NativeAudioContext(options);
+      audioContexts.push(context);
+      context.addEventListener('statechange', showAudioState);
+      showAudioState();
+      return context;
+    };
+    Tracked.prototype = NativeAudioContext.prototype;
+    window.AudioContext = Tracked;
+    if (window.webkitAudioContext) window.webkitAudioContext = Tracked;
+  }
+  function resumeAudio() {
+    for (const context of audioContexts) {
+      if (context.state === 'suspended') {
+        context.resume().then(showAudioState, function (e) { log('drivesim web: the sound cannot start: ' + e); });
+      }
+    }
+  }
+  for (const type of ['touchstart', 'touchend', 'mousedown', 'keydown']) {
+    window.addEventListener(type, resumeAudio, { capture: true, passive: true });
+  }
+
+  // Tilt: the device's orientation, turned into the tilt about the axis out of the screen (a
+  // phone held like a wheel) and handed to the game, which steers with it under the tilt
+  // control. The angles are the device's own: gamma (left-right) in its natural orientation,
+  // beta (front-back) once the screen is turned a quarter either way. Where the browser asks
+  // the player first (iOS), the page asks on the first touch; without a yes, no tilt.
+  function tiltFrom(e) {
+    if (typeof e.beta !== 'number' || typeof e.gamma !== 'number') return NaN;
+    const angle = (screen.orientation && typeof screen.orientation.angle === 'number') ? screen.orientation.angle
+      : (typeof window.orientation === 'number' ? window.orientation : 0);
+    const clamp = function (v) { return Math.max(-90, Math.min(90, v)); };
+    switch (((angle % 360) + 360) % 360) {
+      case 90: return clamp(-e.beta);
+      case 270: return clamp(e.beta);
+      case 180: return -e.gamma;
+      default: return e.gamma;
+    }
+  }
+  // An event without angles (a browser fires one where the device has no sensor, and may fire it
+  // late, after events with angles) says nothing new: the last known tilt stays.
+  function onOrientation(e) {
+    const tilt = tiltFrom(e);
+    if (isNaN(tilt)) return;
+    window.drivesimTilt = tilt;  // the last tilt handed to the game, for the checks
+    if (window.Module && Module._drivesim_set_device_tilt) Module._drivesim_set_device_tilt(tilt);
+  }
+  function readTilt() {
+    window.addEventListener('deviceorientation', onOrientation);
+    document.body.setAttribute('data-tilt', 'on');
+  }
+  const Orientation = window.DeviceOrientationEvent;
+  if (Orientation && typeof Orientation.requestPermission === 'function') {
+    window.addEventListener('touchend', function () {
+      Orientation.requestPermission().then(function (answer) {
+        if (answer === 'granted') readTilt();
+        else log('drivesim web: the tilt control needs the orientation events, which were not allowed');
+      }, function () {});
+    }, { once: true });
+  } else if (Orientation) {
+    readTilt();
+  }
 })();

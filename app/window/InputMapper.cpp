@@ -191,7 +191,9 @@ void InputMapper::handleController(const SDL_Event& e) {
 }
 
 void InputMapper::update(double realDelta) {
-    if (stickX_ != 0.0f) {
+    if (deviceTilt_ && std::isfinite(*deviceTilt_)) {
+        tilt_ = std::clamp(*deviceTilt_, -90.0f, 90.0f);
+    } else if (stickX_ != 0.0f) {
         tilt_ = stickX_ * kMaxTiltDegrees;
     } else if (mouseTilting_) {
         tilt_ = mouseTiltTarget_;

@@ -6,7 +6,9 @@
 //   touches       pointers 1, 2, … (the lowest free id), same coordinates
 //   tilt          simulated device tilt for the tilt-steering control type: hold Q / E to tilt
 //                 left / right, or hold Alt and move the mouse across the window; a controller's
-//                 left stick tilts too. Tilt ±45° at most; acceleration = (sin θ, 0, −cos θ) g
+//                 left stick tilts too. Tilt ±45° at most; acceleration = (sin θ, 0, −cos θ) g.
+//                 A real device's tilt (the browser's orientation events) wins over all of these
+//                 while it is known, up to ±90°
 //   controller    D-pad and the left stick (past half way) act as the arrow keys, the right
 //                 trigger as Up, the left trigger as Down, A as Return, B and Start as Escape,
 //                 X as Space
@@ -44,6 +46,9 @@ public:
     /// Lets go of every key and pointer (the window lost focus).
     void releaseAll();
 
+    /// The device's own tilt about the axis out of the screen, degrees, positive to the right (a
+    /// phone turned clockwise like a wheel); nullopt when the device says none.
+    void setDeviceTilt(std::optional<float> degrees) { deviceTilt_ = degrees; }
     float tiltDegrees() const { return tilt_; }
     /// Where the mouse is, in pixels, while no button is held and it is over the window (hover).
     std::optional<glm::vec2> hoverPosition() const {
@@ -77,6 +82,7 @@ private:
     bool mouseTilting_ = false;
     float stickX_ = 0.0f, stickY_ = 0.0f;
     float tilt_ = 0.0f;
+    std::optional<float> deviceTilt_;
     std::map<SDL_JoystickID, SDL_GameController*> controllers_;
 };
 

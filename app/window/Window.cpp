@@ -20,6 +20,7 @@
 #include <emscripten.h>
 
 #include "web/PageExit.h"
+#include "web/PageInput.h"
 #endif
 
 #include "CliChecks.h"
@@ -203,9 +204,14 @@ void addWindowOptions(CLI::App& cli, WindowOptions& options) {
            "--vsync", [&options](const std::string& v) { options.vsync = v == "on"; }, "Wait for the display's refresh: on (default) or off")
         ->check(CLI::IsMember({"on", "off"}));
     cli.add_option_function<std::string>(
-           "--quality", [&options](const std::string& v) { options.quality = render::parseQuality(v); },
-           "Shadows, anti-aliasing and draw distance: low, medium (the default) or high; stored for later runs")
-        ->check(CLI::IsMember({"low", "medium", "high"}, CLI::ignore_case));
+           "--quality",
+           [&options](const std::string& v) {
+               options.quality = render::parseQuality(v);
+               options.measureQuality = !options.quality;
+           },
+           "Shadows, anti-aliasing and draw distance: low, medium (the default) or high, stored for later runs; "
+           "auto: from the frame rate of the first seconds, unless a level is stored")
+        ->check(CLI::IsMember({"low", "medium", "high", "auto"}, CLI::ignore_case));
     auto* shot = cli.add_option_function<std::string>(
         "--screenshot", [&options](const std::string& file) { options.screenshot = file; },
         "Write a PNG of the window to FILE at the time --at gives, then quit")->type_name("FILE");
@@ -269,9 +275,13 @@ public:
         : options_(options), hooks_(hooks), display_(display), game_(game), engine_(game.engine()), renderers_(renderers),
           run_(run), shots_(shots), input_(engine_.input()), showOverlay_(options.overlay) {
         overlay_.vsync = options.vsync;
-        // Without a level given or stored, the renderer's default: low on a software rasteriser.
-        const bool software = render::isSoftwareRenderer(renderers_.scene->glRenderer());
+        // Without a level given or stored, the renderer's default, or what the first seconds'
+        // frame rate says (measureQuality).
+        const std::string renderer = rendererName();
+        const bool software = render::isSoftwareRenderer(renderer);
+        const bool chosen = qualityChosen(engine_, options.quality);
         const render::Quality quality = resolveQuality(engine_, options.quality, defaultQuality(software));
+        if (options.measureQuality && !chosen) qualityRule_.emplace(quality);
         const render::QualitySettings settings = render::qualitySettings(quality);
         builder_.setQuality(settings);
         renderers_.scene->setQuality(settings);
@@ -286,8 +296,39 @@ public:
         });
         overlay_.quality = quality;
         engine::logInfo("Drawing at " + engine::enumName(quality) + " quality on " +
-                        (renderers_.scene->glRenderer().empty() ? std::string("an unnamed renderer") : renderers_.scene->glRenderer()) +
-                        (software ? ", a software rasteriser" : ""));
+                        (renderer.empty() ? std::string("an unnamed renderer") : renderer) + (software ? ", a software rasteriser" : "") +
+                        (qualityRule_ ? "; the first seconds' frame rate may lower it" : ""));
+    }
+
+    /// The renderer's name as the driver gives it; in the browser, the one behind WebGL where the
+    /// browser tells it (WebGL itself names every renderer "WebKit WebGL").
+    std::string rendererName() const {
+        std::string name = renderers_.scene->glRenderer();
+#ifdef __EMSCRIPTEN__
+        const std::string unmasked = web::unmaskedRenderer();
+        if (!unmasked.empty()) name = unmasked + " (through " + (name.empty() ? std::string("WebGL") : name) + ")";
+#endif
+        return name;
+    }
+
+    /// Feeds the quality rule a frame of driving; draws at the level it picks once it has measured.
+    void measureQuality(double dt) {
+        if (!qualityRule_ || !qualityRule_->measuring() || !playerCarInWorld(engine_)) return;
+        const auto level = qualityRule_->addFrame(dt);
+        if (qualityRule_->measuring()) return;
+        char fps[32];
+        std::snprintf(fps, sizeof fps, "%.1f", qualityRule_->medianFps());
+        if (!level) {
+            engine::logInfo(std::string("The first seconds of driving ran at a median of ") + fps + " frames a second: drawing on at " +
+                            engine::enumName(qualityRule_->level()) + " quality");
+            return;
+        }
+        const render::QualitySettings settings = render::qualitySettings(*level);
+        builder_.setQuality(settings);
+        renderers_.scene->setQuality(settings);
+        overlay_.quality = *level;
+        engine::logInfo(std::string("The first seconds of driving ran at a median of ") + fps + " frames a second: drawing at " +
+                        engine::enumName(*level) + " quality from now on");
     }
 
     /// Runs frames until the game quits, the window closes, the screenshot is written or the run
@@ -313,7 +354,10 @@ public:
         const Uint64 now = SDL_GetPerformanceCounter();
         const double dt = first ? 1.0 / 60.0 : static_cast<double>(now - previous_) / frequency;
         previous_ = now;
-        if (!first) stats_.add(dt);
+        if (!first) {
+            stats_.add(dt);
+            measureQuality(dt);
+        }
         const auto stepped = std::chrono::steady_clock::now();
         step(dt);
         stepMs_ = millisecondsSince(stepped);
@@ -486,6 +530,9 @@ private:
         if (!run_.replaying()) {
             engine_.application().setScreenSize(drawable_.x, drawable_.y);
             input_.setScreen(display_.windowSize(), drawable_);
+#ifdef __EMSCRIPTEN__
+            input_.setDeviceTilt(web::deviceTilt());
+#endif
             input_.update(dt);
             followShellScreen();
             // Nothing behind a shell screen is hovered.
@@ -634,6 +681,7 @@ private:
     std::vector<const ui::DrawList*> uiLists_;
     ui::DrawList overUi_;
     FrameStats stats_;
+    std::optional<QualityFromFrameRate> qualityRule_;  ///< while the level is measured
     OverlayData overlay_;
     struct {
         std::uint64_t frames = 0, drawCalls = 0, triangles = 0, shadowDrawCalls = 0, shadowTriangles = 0, blobs = 0;

@@ -33,6 +33,14 @@ struct WindowOptions {
     bool overlay = false;               ///< start with the F3 frame-time overlay shown
     /// Draw at this quality and store it as the setting (QualitySetting.h); unset: the stored one.
     std::optional<render::Quality> quality;
+    /// When no level is given or stored, pick it from the frame rate of the first seconds
+    /// (QualityFromFrameRate): `--quality auto`, and always in the browser, where the renderer's
+    /// name tells nothing of the device.
+#ifdef __EMSCRIPTEN__
+    bool measureQuality = true;
+#else
+    bool measureQuality = false;
+#endif
 };
 
 /// Exit statuses besides the headless runner's 0 (success), 2 (bad input) and 4 (the game
@@ -69,7 +77,7 @@ void registerScreenshotCommand(ScriptCommands& commands, std::shared_ptr<Screens
 /// double-buffered, 24-bit depth), for the next window it creates. Video must be initialised.
 void requestGlContext();
 
-/// Adds --fullscreen, --size WxH, --vsync on|off, --quality low|medium|high, --screenshot FILE and
+/// Adds --fullscreen, --size WxH, --vsync on|off, --quality low|medium|high|auto, --screenshot FILE and
 /// --at SECONDS.
 void addWindowOptions(CLI::App& cli, WindowOptions& options);
 /// "1280x720" → {1280, 720}; nullopt for anything else (both sides 1…16384).

@@ -29,7 +29,7 @@ add_custom_target(drivesim_web_page ALL
   COMMAND ${CMAKE_COMMAND} -E copy_if_different "${CMAKE_SOURCE_DIR}/app/web/serve.py" "${DRIVESIM_WEB_OUT}/serve.py"
   DEPENDS "${CMAKE_SOURCE_DIR}/app/web/index.html" "${CMAKE_SOURCE_DIR}/app/web/page.js" "${CMAKE_SOURCE_DIR}/app/web/serve.py"
   COMMENT "The page of the browser build")
-target_sources(drivesim_window PRIVATE "${CMAKE_SOURCE_DIR}/app/web/PageExit.cpp")
+target_sources(drivesim_window PRIVATE "${CMAKE_SOURCE_DIR}/app/web/PageExit.cpp" "${CMAKE_SOURCE_DIR}/app/web/PageInput.cpp")
 
 option(DRIVESIM_WEB_TESTS "Build the browser build's own tests (run under node)" ON)
 if(DRIVESIM_WEB_TESTS)

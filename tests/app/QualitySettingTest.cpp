@@ -1,7 +1,9 @@
 // The quality level: its settings, the stored setting and `--quality`, which sets it for this
 // run and the next ones.
 
+#include <cmath>
 #include <filesystem>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +154,64 @@ TEST_F(Quality, EveryRendererDefaultsToMediumUnlessALevelIsGivenOrStored) {
     EXPECT_EQ(resolveQuality(*e, render::Quality::Medium, render::Quality::Low), render::Quality::Medium) << "so does the option";
     prefs.setText(kQualityKey, "Ultra");
     EXPECT_EQ(resolveQuality(*e, std::nullopt, render::Quality::Low), render::Quality::Low) << "a bad stored text: the fallback";
+}
+
+TEST_F(Quality, TheFirstSecondsFrameRateLowersALevelNobodyChose) {
+    struct Case {
+        const char* what;
+        render::Quality start;
+        std::vector<double> pattern;  ///< frame times, repeated until the measurement ends
+        std::optional<render::Quality> after;
+    };
+    const double loadSpike = 0.4;  // a scene load or a shader compile
+    for (const Case& c : {
+             Case{"a steady 60 fps", render::Quality::Medium, {1.0 / 60}, std::nullopt},
+             Case{"a steady 11 fps (SwiftShader)", render::Quality::Medium, {1.0 / 11}, render::Quality::Low},
+             Case{"just under 30 fps", render::Quality::Medium, {1.0 / 29.5}, render::Quality::Low},
+             Case{"exactly 30 fps stays", render::Quality::Medium, {1.0 / 30}, std::nullopt},
+             Case{"fast frames with load spikes", render::Quality::Medium, {1.0 / 60, 1.0 / 60, loadSpike}, std::nullopt},
+             Case{"slow at high: one step down", render::Quality::High, {1.0 / 20}, render::Quality::Medium},
+             Case{"already low", render::Quality::Low, {1.0 / 5}, std::nullopt},
+         }) {
+        QualityFromFrameRate rule(c.start);
+        std::optional<render::Quality> changed;
+        int frames = 0;
+        double total = 0.0;
+        for (std::size_t i = 0; rule.measuring(); ++i) {
+            const double dt = c.pattern[i % c.pattern.size()];
+            auto change = rule.addFrame(dt);
+            total += dt;
+            ++frames;
+            if (change) {
+                EXPECT_FALSE(changed) << c.what << ": changed twice";
+                changed = change;
+            }
+            ASSERT_LT(frames, 100000) << c.what;
+        }
+        EXPECT_EQ(changed, c.after) << c.what;
+        EXPECT_GE(total, QualityFromFrameRate::kSeconds - 1e-9) << c.what << ": decided before the seconds were in";
+        EXPECT_LT(total - c.pattern[(frames - 1) % c.pattern.size()], QualityFromFrameRate::kSeconds) << c.what << ": decided late";
+        EXPECT_EQ(rule.level(), c.after.value_or(c.start)) << c.what;
+        EXPECT_FALSE(rule.addFrame(1.0)) << c.what << ": measured once";
+    }
+    // Frame times that are no time (a clock that stood still, NaN) are left out, not counted as
+    // infinitely fast frames.
+    QualityFromFrameRate rule(render::Quality::Medium);
+    for (int i = 0; i < 1000; ++i) rule.addFrame(i % 2 ? 0.0 : std::nan(""));
+    EXPECT_TRUE(rule.measuring());
+    EXPECT_EQ(rule.medianFps(), 0.0);
+}
+
+TEST_F(Quality, AChosenLevelIsGivenOrStoredNotTheDefault) {
+    auto e = engineWithStores();
+    EXPECT_FALSE(qualityChosen(*e, std::nullopt));
+    EXPECT_EQ(resolveQuality(*e, std::nullopt, kDefaultQuality), kDefaultQuality);
+    EXPECT_FALSE(qualityChosen(*e, std::nullopt)) << "the default a run falls back on is no choice";
+    EXPECT_TRUE(qualityChosen(*e, render::Quality::Medium));
+    storeQuality(e->service<services::Stores>()->protectedPrefs(), render::Quality::Medium);
+    EXPECT_TRUE(qualityChosen(*e, std::nullopt));
+    engine::Engine bare(engine::EngineOptions{});
+    EXPECT_FALSE(qualityChosen(bare, std::nullopt)) << "no stores, no stored choice";
 }
 
 TEST_F(Quality, TheCommandLineTakesTheThreeLevelsAndRefusesOthers) {

@@ -23,7 +23,7 @@ constexpr unsigned char kInteresting[] = {'"', '\\', '#', ' ', '\t', '\n', '\r',
 const char* const kWords[] = {"9223372036854775807", "-9223372036854775808", "1e999", "-1e400", "nan", "inf",
                               "1e-320", "0x1p4", "\"", "\\\"", "timeout", "99999999999999999999s", "wait-until",
                               "expect", "screenshot", "drive-to", "drive-to-checkpoint", "place-car", "tilt", "drag", "key down", "press",
-                              "pick-color", "write-stores"};
+                              "pick-color", "write-stores", "locate", "say", "remote-request"};
 
 std::string mutate(std::string text, std::mt19937& random) {
     const int edits = 1 + static_cast<int>(random() % 8);

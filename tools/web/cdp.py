@@ -20,7 +20,7 @@ import time
 
 
 class Browser:
-    def __init__(self, size):
+    def __init__(self, size, autoplay=True):
         exe = shutil.which("chromium") or shutil.which("chromium-browser")
         if not exe:
             sys.exit("cdp.py: Chromium is not installed (scripts/build-web installs it)")
@@ -31,7 +31,7 @@ class Browser:
         self.proc = subprocess.Popen(
             [exe, "--headless=new", "--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
              "--remote-debugging-pipe", f"--user-data-dir={self.profile}", f"--window-size={w},{h}",
-             "--autoplay-policy=no-user-gesture-required", "about:blank"],
+             *(["--autoplay-policy=no-user-gesture-required"] if autoplay else []), "about:blank"],
             pass_fds=(3, 4, to_browser_r, from_browser_w), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL,
             preexec_fn=lambda: (os.dup2(to_browser_r, 3), os.dup2(from_browser_w, 4)))
@@ -69,9 +69,38 @@ class Browser:
         self.send("Page.enable")
         self.send("Page.navigate", {"url": url})
 
-    def evaluate(self, expression):
-        result = self.send("Runtime.evaluate", {"expression": expression, "returnByValue": True})
+    def evaluate(self, expression, await_promise=False):
+        result = self.send("Runtime.evaluate", {"expression": expression, "returnByValue": True, "awaitPromise": await_promise})
         return result.get("result", {}).get("value")
+
+    def navigate(self, url):
+        """Loads another address in the same tab: the same profile, so the same IndexedDB."""
+        self.send("Page.navigate", {"url": url})
+
+    def wait_for(self, expression, seconds, every=0.1):
+        """Evaluates `expression` until it is truthy; returns its value, or None after `seconds`."""
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            try:
+                value = self.evaluate(expression)
+            except RuntimeError:
+                value = None  # the page is between two documents
+            if value:
+                return value
+            time.sleep(every)
+        return None
+
+    def enable_touch(self):
+        self.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+
+    def touch(self, kind, points):
+        """A touch event as the screen sends it: kind touchStart, touchMove, touchEnd or
+        touchCancel; points [(id, x, y)] in CSS pixels of the page, every finger still down."""
+        self.send("Input.dispatchTouchEvent", {"type": kind, "touchPoints": [{"id": i, "x": x, "y": y} for i, x, y in points]})
+
+    def key(self, key, code, key_code):
+        for kind in ("rawKeyDown", "keyUp"):
+            self.send("Input.dispatchKeyEvent", {"type": kind, "key": key, "code": code, "windowsVirtualKeyCode": key_code})
 
     def screenshot(self, path):
         data = self.send("Page.captureScreenshot", {"format": "png"})["data"]

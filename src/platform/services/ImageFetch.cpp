@@ -1,3 +1,8 @@
+// The picture fetch's part both builds share: the addresses allowed, file addresses read from the
+// content folder, each address asked for once (requests join the transfer on its way), the
+// pictures kept for later requests, the decoding on the worker and the hand-over to the main
+// thread. The transfers of http and https addresses are the build's transport's
+// (ImageFetchTransport.h).
 #include "platform/services/ImageFetch.h"
 
 #include <algorithm>
@@ -7,8 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <curl/curl.h>
-
+#include "platform/services/ImageFetchTransport.h"
 #include "platform/services/MainThreadQueue.h"
 
 namespace services {
@@ -19,36 +23,11 @@ struct ImageFetch::Shared {
 
 namespace {
 
-/// libcurl's process-wide set-up, done once before the first worker starts.
-void initCurlOnce() {
-    static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
-    (void)done;
-}
-
 bool startsWith(const std::string& text, std::string_view prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
 
 std::string lower(std::string text) {
     for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     return text;
-}
-
-struct Transfer {
-    std::string url;
-    std::vector<std::uint8_t> body;
-    std::size_t maxBytes = 0;
-    bool tooLarge = false;
-    char errorText[CURL_ERROR_SIZE] = {};
-};
-
-std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* t = static_cast<Transfer*>(user);
-    const std::size_t n = size * count;
-    if (t->body.size() + n > t->maxBytes) {
-        t->tooLarge = true;
-        return 0;  // ends the transfer: an endless body stops at the cap
-    }
-    t->body.insert(t->body.end(), reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + n);
-    return n;
 }
 
 /// A regular file of at most maxBytes, read without blocking on a FIFO or device.
@@ -108,10 +87,9 @@ engine::Result<ImageFetch::Address> ImageFetch::classify(const std::string& url,
 }
 
 ImageFetch::ImageFetch(ImageFetchSettings settings, std::shared_ptr<MainThreadQueue> mainThread)
-    : settings_(std::move(settings)), mainThread_(std::move(mainThread)), shared_(std::make_shared<Shared>()) {
+    : settings_(std::move(settings)), mainThread_(std::move(mainThread)), shared_(std::make_shared<Shared>()),
+      transport_(makeImageTransport(settings_)) {
     shared_->owner = this;
-    initCurlOnce();
-    multi_ = curl_multi_init();
     // The worker gets its weak pointer here, before the owner could drop the shared part.
     thread_ = std::thread([this, weak = std::weak_ptr<Shared>(shared_)] { worker(weak); });
 }
@@ -122,9 +100,8 @@ ImageFetch::~ImageFetch() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    if (multi_) curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    transport_->wake();
     if (thread_.joinable()) thread_.join();
-    if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
 }
 
 std::size_t ImageFetch::pending() const {
@@ -163,7 +140,7 @@ void ImageFetch::fetch(const std::string& url, Handler handler) {
         std::lock_guard lock(mutex_);
         jobs_.push_back(Job{url, std::move(*address)});
     }
-    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    transport_->wake();
 }
 
 void ImageFetch::finish(const std::string& url, ImageFetchResult result) {
@@ -193,10 +170,7 @@ void ImageFetch::finish(const std::string& url, ImageFetchResult result) {
 }
 
 void ImageFetch::worker(const std::weak_ptr<Shared>& shared) {
-    CURLM* multi = static_cast<CURLM*>(multi_);
-    std::unordered_map<CURL*, std::unique_ptr<Transfer>> transfers;
-
-    auto deliver = [this, shared](std::string url, std::vector<std::uint8_t> bytes, std::string error) {
+    const ImageTransport::Done deliver = [this, shared](std::string url, std::vector<std::uint8_t> bytes, std::string error) {
         ImageFetchResult result{url, nullptr, std::move(error)};
         if (result.error.empty()) {
             auto decoded = decodeImage(bytes, settings_.decode);
@@ -219,70 +193,18 @@ void ImageFetch::worker(const std::weak_ptr<Shared>& shared) {
             jobs.swap(jobs_);
         }
         for (Job& job : jobs) {
-            if (job.address.file) {
-                auto bytes = readPicture(job.address.path, settings_.maxBytes);
-                if (bytes) {
-                    deliver(std::move(job.url), std::move(*bytes), {});
-                } else {
-                    deliver(std::move(job.url), {}, bytes.error().message);
-                }
+            if (!job.address.file) {
+                transport_->start(std::move(job.url));
                 continue;
             }
-            CURL* easy = curl_easy_init();
-            if (!easy) {
-                deliver(std::move(job.url), {}, "the transfer cannot be set up");
-                continue;
+            auto bytes = readPicture(job.address.path, settings_.maxBytes);
+            if (bytes) {
+                deliver(std::move(job.url), std::move(*bytes), {});
+            } else {
+                deliver(std::move(job.url), {}, bytes.error().message);
             }
-            auto t = std::make_unique<Transfer>();
-            t->url = std::move(job.url);
-            t->maxBytes = settings_.maxBytes;
-            curl_easy_setopt(easy, CURLOPT_URL, t->url.c_str());
-            curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-            curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-            curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-            curl_easy_setopt(easy, CURLOPT_MAXREDIRS, settings_.maxRedirects);
-            curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, settings_.connectTimeoutMs);
-            curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, settings_.totalTimeoutMs);
-            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, settings_.stallSeconds);
-            curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings_.maxBytes));
-            curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
-            curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-            curl_easy_setopt(easy, CURLOPT_USERAGENT, "drivesim/0.1");
-            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
-            curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
-            curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorText);
-            curl_easy_setopt(easy, CURLOPT_PRIVATE, t.get());
-            curl_multi_add_handle(multi, easy);
-            transfers.emplace(easy, std::move(t));
         }
-        int running = 0;
-        curl_multi_perform(multi, &running);
-        int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
-            if (msg->msg != CURLMSG_DONE) continue;
-            CURL* easy = msg->easy_handle;
-            const CURLcode code = msg->data.result;
-            auto found = transfers.find(easy);
-            curl_multi_remove_handle(multi, easy);
-            if (found != transfers.end()) {
-                Transfer& t = *found->second;
-                std::string error;
-                if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
-                    error = "the image is larger than " + std::to_string(t.maxBytes) + " bytes";
-                } else if (code != CURLE_OK) {
-                    error = t.errorText[0] ? std::string(t.errorText) : std::string(curl_easy_strerror(code));
-                }
-                deliver(std::move(t.url), error.empty() ? std::move(t.body) : std::vector<std::uint8_t>{}, std::move(error));
-                transfers.erase(found);
-            }
-            curl_easy_cleanup(easy);
-        }
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
-    }
-    for (auto& [easy, t] : transfers) {
-        curl_multi_remove_handle(multi, easy);
-        curl_easy_cleanup(easy);
+        transport_->run(deliver, 1000);
     }
 }
 

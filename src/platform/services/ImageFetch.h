@@ -1,6 +1,7 @@
 #pragma once
 // Pictures fetched by address for the UI (the native-ad cards' images). Transfers run on one
-// worker thread with libcurl; the decoded picture, or the reason there is none, is handed to the
+// worker thread (libcurl natively, the browser's fetch in the browser build:
+// ImageFetchTransport.h); the decoded picture, or the reason there is none, is handed to the
 // main thread through the MainThreadQueue, so the frame never waits for the network or the
 // decoder.
 //
@@ -35,6 +36,7 @@
 
 namespace services {
 
+class ImageTransport;
 class MainThreadQueue;
 
 struct ImageFetchSettings {
@@ -102,6 +104,7 @@ private:
     ImageFetchSettings settings_;
     std::shared_ptr<MainThreadQueue> mainThread_;
     std::shared_ptr<Shared> shared_;
+    std::unique_ptr<ImageTransport> transport_;       ///< the worker's, woken from any thread
     std::unordered_map<std::string, Entry> entries_;  ///< main thread only
     std::list<std::string> kept_;                     ///< arrived addresses, oldest first
     std::size_t keptPixelBytes_ = 0;                  ///< of the pictures kept
@@ -110,7 +113,6 @@ private:
     std::mutex mutex_;
     std::deque<Job> jobs_;
     bool stopping_ = false;
-    void* multi_ = nullptr;  ///< the worker's CURLM, for waking it up
     std::thread thread_;
 };
 

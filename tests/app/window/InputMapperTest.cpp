@@ -112,6 +112,23 @@ TEST_F(Mapping, KeysTiltTheDeviceGraduallyAndBack) {
     EXPECT_LT(input.acceleration().x, 0.0f);
 }
 
+TEST_F(Mapping, TheDevicesOwnTiltWinsWhileItIsKnown) {
+    feed({keyEvent(SDLK_q, true)});
+    mapper.setDeviceTilt(20.0f);
+    mapper.update(1.0);
+    EXPECT_FLOAT_EQ(mapper.tiltDegrees(), 20.0f) << "over the held key";
+    EXPECT_NEAR(input.acceleration().x, std::sin(glm::radians(20.0f)), 1e-6f);
+    mapper.setDeviceTilt(120.0f);  // a phone turned past the vertical
+    mapper.update(0.016);
+    EXPECT_FLOAT_EQ(mapper.tiltDegrees(), 90.0f);
+    mapper.setDeviceTilt(std::nanf(""));  // an event without numbers: the other sources
+    mapper.update(0.1);
+    EXPECT_FLOAT_EQ(mapper.tiltDegrees(), 75.0f) << "the held key takes it back at its own pace";
+    mapper.setDeviceTilt(std::nullopt);
+    mapper.update(1.0);
+    EXPECT_FLOAT_EQ(mapper.tiltDegrees(), -45.0f);
+}
+
 TEST_F(Mapping, AltAndTheMouseTiltAcrossTheWindow) {
     feed({keyEvent(SDLK_LALT, true), mouseMove(480, 100)});  // three quarters across
     mapper.update(0.016);

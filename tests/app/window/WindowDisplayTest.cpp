@@ -541,6 +541,39 @@ TEST_F(WindowRun, ASoftwareRasteriserDrawsAtMediumUnlessALevelIsChosen) {
     EXPECT_NE(readText(log).find("Drawing at Low quality"), std::string::npos) << "the chosen level is kept: " << readText(log);
 }
 
+// `--quality auto` (the browser build's way): a level nobody chose is measured over the first
+// seconds of driving and not stored; a stored level is drawn as it is, unmeasured. (Which level
+// the measurement picks depends on the machine: the rule itself is tested in test_app.) The
+// shipped content's free mode: the frames measured are those with the player car in the world.
+TEST_F(WindowRun, AutoQualityMeasuresTheFirstSecondsOfDrivingUnlessALevelIsStored) {
+    const char* exe = drivesimExecutable();
+    ASSERT_NE(exe, nullptr) << "DRIVESIM_EXE does not name the drivesim executable (ctest sets it)";
+    const auto log = dir_ / "drivesim.txt";
+    const auto script = dir_ / "drive.txt";
+    {
+        std::ofstream out(script);
+        out << "wait-until game.gameSceneLoadedFrame != null timeout 60s\n"
+               "expect-log \"the first seconds' frame rate may lower it\"\n"
+               "wait 6s\n"
+               "expect-log \"The first seconds of driving ran at a median of \"\n";
+    }
+    const auto data = (dir_ / "data").string();
+    const std::vector<std::string> base = {exe, "--data-dir", data, "--size", "160x120", "--vsync", "off", "--mode", "free",
+                                           "--quality", "auto"};
+    auto measured = base;
+    measured.insert(measured.end(), {"--script", script.string()});
+    ASSERT_EQ(runProgram(measured, log), 0) << readText(log);
+    EXPECT_EQ(readText(log).find("The first seconds of driving ran"), readText(log).rfind("The first seconds of driving ran"))
+        << "measured once: " << readText(log);
+    ASSERT_EQ(runProgram({exe, "--data-dir", data, "--size", "160x120", "--vsync", "off", "--frames", "3", "--quality", "low"}, log), 0)
+        << readText(log);
+    auto stored = base;
+    stored.insert(stored.end(), {"--seconds", "6"});
+    ASSERT_EQ(runProgram(stored, log), 0) << readText(log);
+    EXPECT_NE(readText(log).find("Drawing at Low quality"), std::string::npos) << "the stored level: " << readText(log);
+    EXPECT_EQ(readText(log).find("The first seconds of driving ran"), std::string::npos) << "a stored level is not measured: " << readText(log);
+}
+
 // A script drives the window as it drives the headless runner, with `screenshot FILE` on top:
 // each picture is the frame drawn after the commands before it, and the report is written.
 TEST_F(WindowRun, RunsAScriptThatTakesScreenshotsAndWritesAReport) {
