@@ -63,9 +63,9 @@ protected:
         objects_.push_back(std::move(object));
         return objects_.back().get();
     }
-    /// Whether a point lies inside any shape (a ray starting there is not compared: Bullet's
-    /// convex cast and the slab test disagree on what a ray from inside hits, and no wheel's ray
-    /// starts inside what it stands on).
+    /// Whether a point lies inside any shape. Rays starting there are left out of the comparison:
+    /// Bullet's convex cast from inside a box hits it at once or not at all, depending on the box
+    /// and the ray; the wheels' caster never hits a box its ray starts in (below).
     bool insideAny(const btVector3& p) {
         for (const auto& object : objects_) {
             if (touches(object.get(), p)) return true;
@@ -144,15 +144,19 @@ TEST_F(Shapes, TheWheelsCasterHitsWhatBulletsRayTestHits) {
     EXPECT_GT(hits, 800);
 }
 
-TEST_F(Shapes, ARayFromInsideABoxHitsAtOnceOnTheNearestFace) {
+// A wheel's mount inside a box (a car driven into a crate): the ray does not hit the box it starts
+// in (as Bullet's convex cast does not, for this crate) but what is below it, and the wheel finds
+// the ground rather than a full compression's push.
+TEST_F(Shapes, ARayFromInsideABoxHitsWhatIsBelowIt) {
     world_.updateAabbs();
     WorldRayCaster wheels(world_, nullptr);
-    // Inside the crate at (4, 1, 3), nearer its top than any other face, going down.
-    const RayHit hit = wheels.castRay({4, 1.8f, 3}, {4, -1, 3});
-    ASSERT_TRUE(hit.hit);
-    EXPECT_EQ(hit.fraction, 0.0f);
-    EXPECT_EQ(hit.object, objects_[1].get());
-    EXPECT_GT(hit.normal.y(), 0.99f);
+    RayTestCaster reference(world_, nullptr);
+    for (float y : {1.8f, 1.0f, 0.3f}) {
+        const RayHit hit = wheels.castRay({4, y, 3}, {4, y - 2.5f, 3});
+        ASSERT_TRUE(hit.hit) << y;
+        EXPECT_EQ(hit.object, objects_[0].get()) << y;  // the slab, not the crate at (4, 1, 3)
+        EXPECT_NEAR(hit.fraction, reference.castRay({4, y, 3}, {4, y - 2.5f, 3}).fraction, 2e-3f) << y;
+    }
 }
 
 // What the wheels never stand on: the car's own chassis (`ignored`), another car's body (a layer

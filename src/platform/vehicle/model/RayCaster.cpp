@@ -9,9 +9,11 @@ namespace vehicle {
 
 namespace {
 
-/// The closest hit of the segment a → b (in the box's own frame) on a box of half extents `half`:
-/// its fraction along the segment and the outward normal of the face it enters by. A segment that
-/// starts inside the box hits at once, on the face nearest its start.
+/// Where the segment a → b (in the box's own frame) enters a box of half extents `half`: its
+/// fraction along the segment and the outward normal of the face it enters by. A segment that
+/// starts inside the box does not hit it (Bullet's convex cast from inside hits at once or not at
+/// all, depending on the box): a wheel whose mount is in a box stands on what is below it, rather
+/// than being pushed out at full compression.
 bool rayBox(const btVector3& a, const btVector3& b, const btVector3& half, btScalar& fraction, btVector3& normal) {
     const btVector3 d = b - a;
     btScalar enter = -std::numeric_limits<btScalar>::infinity();
@@ -37,21 +39,10 @@ bool rayBox(const btVector3& a, const btVector3& b, const btVector3& half, btSca
         }
         leave = std::min(leave, far);
     }
-    if (enter > leave || leave < 0 || enter > 1) return false;
-    if (enter >= 0 && enterAxis >= 0) {
-        fraction = enter;
-        normal = btVector3(0, 0, 0);
-        normal[enterAxis] = enterSign;
-        return true;
-    }
-    // Inside at the start: the face nearest the start.
-    int axis = 0;
-    for (int i = 1; i < 3; ++i) {
-        if (half[i] - std::fabs(a[i]) < half[axis] - std::fabs(a[axis])) axis = i;
-    }
-    fraction = 0;
+    if (enterAxis < 0 || enter < 0 || enter > leave || enter > 1) return false;
+    fraction = enter;
     normal = btVector3(0, 0, 0);
-    normal[axis] = a[axis] < 0 ? -1 : 1;
+    normal[enterAxis] = enterSign;
     return true;
 }
 
