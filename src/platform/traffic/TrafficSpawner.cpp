@@ -24,6 +24,7 @@ constexpr float kStopLineBack = 2.5f;        ///< m before a junction box the ca
 /// m of a junction's exit lane a slow car keeps the box closed on: room for a whole car behind
 /// it past the box, so that a car let in never stands in the box across the others' ways.
 constexpr float kExitRoom = 12.0f;
+constexpr float kAskMargin = 3.0f;           ///< m past its braking distance from a box a car asks for it
 constexpr float kExitSlow = 3.0f;            ///< m/s: slower, a car on the exit may stop before there is room
 constexpr float kCorridorMargin = 0.6f;      ///< m beyond half a lane width that still counts as on the lane
 constexpr float kReleaseAfter = 3.0f;        ///< m past the box (along the lane left by) a reservation ends
@@ -591,13 +592,16 @@ DriveLimits TrafficSpawner::limitsFor(Car& car, const LaneGraph& graph, const st
         const float radius = 0.5f * glm::length(flat(box.points.back() - box.points.front())) + 3.0f;
         playerInBox = glm::length(flat(movers.front().position - node)) < std::max(radius, 6.0f);
     }
-    if (free && !playerInBox && (inside || (firstInQueue && exitClear))) {
+    // A car asks for the box once it is within its braking distance of it (plus a little): a
+    // reservation taken further out keeps the crossing ways closed for the whole approach.
+    const bool asking = inside || toBox <= v * v / (2.0f * b) + kAskMargin;
+    if (asking && free && !playerInBox && (inside || (firstInQueue && exitClear))) {
         take(car, junction, way);
         return limits;
     }
     if (!inside) {
         limits.stopDistance = std::max(toBox - kStopLineBack, 0.0f);
-        if (firstInQueue) {
+        if (firstInQueue && asking) {
             car.wait = Wait::Box;
             car.waitingAt = junction;
             car.waitingWay = way;

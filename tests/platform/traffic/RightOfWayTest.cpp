@@ -349,7 +349,7 @@ TEST_P(RouteDriverAtABox, WaitsOnlyForAHolderWhoseWayCrossesItsOwn) {
     standing.endDistance = 1.0f;
     engine::Entity* car = spawner_->spawnCar(standing);
     ASSERT_NE(car, nullptr);
-    seconds(2.0);
+    for (int i = 0; i < 6 * 50 && spawner_->reservationOf(*car).empty(); ++i) engine().frame(0.02);
     ASSERT_EQ(spawner_->reservationOf(*car), "O");
 
     auto* route = me->addComponent<traffic::RouteDriver>();
