@@ -328,6 +328,8 @@ struct BoxHolder {
     bool crosses;
 };
 
+void PrintTo(const BoxHolder& holder, std::ostream* out) { *out << holder.name; }
+
 class RouteDriverAtABox : public RightOfWayTest, public ::testing::WithParamInterface<BoxHolder> {};
 
 TEST_P(RouteDriverAtABox, WaitsOnlyForAHolderWhoseWayCrossesItsOwn) {
