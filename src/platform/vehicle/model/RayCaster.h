@@ -26,8 +26,10 @@ public:
 /// `ignored` (the chassis), filtered by Bullet's collision group and mask before any shape is
 /// tested. It walks the broadphase's trees along the ray itself and tests boxes (ground slabs,
 /// kerbs, crates, compound children) with a slab test; other shapes (triangle meshes through
-/// their BVH, hulls) with Bullet's single-object ray test. Same hits as `RayTestCaster`, at a
-/// fraction of the cost on boxes (bench/vehicle: BM_WheelRay).
+/// their BVH, hulls) with Bullet's single-object ray test. The same hits as `RayTestCaster`, at a
+/// fraction of the cost on boxes (bench/vehicle: BM_WheelRay), except that a ray only grazing a
+/// box's edge hits it (Bullet's convex cast misses it) and a ray starting inside a box never hits
+/// that box.
 class WorldRayCaster final : public RayCaster {
 public:
     WorldRayCaster(const btCollisionWorld& world, const btCollisionObject* ignored,
