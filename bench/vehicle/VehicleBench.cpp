@@ -1,6 +1,6 @@
 // One physics step of a city block world with 31 cars, 300 sleeping props and a static triangle
 // mesh city, with the cars on our model and, for comparison, on Bullet's btRaycastVehicle; and
-// the cost of one wheel's ray.
+// the cost of one wheel's ray, through the wheels' caster and through Bullet's world ray test.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +13,7 @@
 
 #include "platform/vehicle/model/Chassis.h"
 #include "platform/vehicle/model/CompactCar.h"
+#include "platform/vehicle/model/RayCaster.h"
 #include "platform/vehicle/model/VehicleModel.h"
 
 namespace {
@@ -196,30 +197,54 @@ void BM_CityStep_BulletRaycastVehicle(benchmark::State& state) { stepCity(state,
 BENCHMARK(BM_CityStep_OurModel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CityStep_BulletRaycastVehicle)->Unit(benchmark::kMicrosecond);
 
-/// One wheel's ray through the default caster, in the same city (a street and a car around it).
+/// One wheel's ray in the same city (a street, the car's own chassis left out), through the
+/// wheels' caster (first argument 1) or through btCollisionWorld::rayTest (0); with a ground slab,
+/// a box, under the road mesh as in the game's zones (second argument 1) or without.
 void BM_WheelRay(benchmark::State& state) {
+    const bool wheels = state.range(0) == 1;
     City city(Model::Ours);
     for (int i = 0; i < 150; ++i) city.step();
-    const btRigidBody& body = city.chassis(0);
-    WorldRayCaster caster(city.world(), &body);
+    btBoxShape slabShape(btVector3(kBlocks * kPitch * 0.5f, 0.5f, kBlocks * kPitch * 0.5f));
+    btCollisionObject slab;
+    slab.setCollisionShape(&slabShape);
+    slab.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(kBlocks * kPitch * 0.5f, -0.52f, kBlocks * kPitch * 0.5f)));
+    if (state.range(1) == 1) city.world().addCollisionObject(&slab);
     const auto& settings = city.settings();
-    std::vector<std::pair<btVector3, btVector3>> rays;
+    struct Ray {
+        std::unique_ptr<RayCaster> caster;
+        btVector3 from, to;
+    };
+    std::vector<Ray> rays;
     for (int c = 0; c < kCars; ++c) {
-        const btTransform ct = city.chassis(c).getWorldTransform();
+        const btRigidBody& body = city.chassis(c);
+        const btTransform ct = body.getWorldTransform();
         for (const WheelSettings& w : settings.wheels) {
             const glm::vec3 p = w.position - settings.centreOfMass;
             const btVector3 mount = ct * btVector3(p.x, p.y, p.z);
-            rays.emplace_back(mount, mount - ct.getBasis().getColumn(1) * (w.restLength + w.radius));
+            Ray ray;
+            if (wheels) {
+                ray.caster = std::make_unique<WorldRayCaster>(city.world(), &body);
+            } else {
+                ray.caster = std::make_unique<RayTestCaster>(city.world(), &body);
+            }
+            ray.from = mount;
+            ray.to = mount - ct.getBasis().getColumn(1) * (w.restLength + w.radius);
+            rays.push_back(std::move(ray));
         }
     }
-    std::size_t i = 0;
+    std::size_t i = 0, hits = 0, casts = 0;
     for (auto _ : state) {
-        const auto& [from, to] = rays[i];
-        benchmark::DoNotOptimize(caster.castRay(from, to));
+        const Ray& ray = rays[i];
+        const RayHit hit = ray.caster->castRay(ray.from, ray.to);
+        benchmark::DoNotOptimize(hit);
+        hits += hit.hit ? 1 : 0;
+        ++casts;
         i = (i + 1) % rays.size();
     }
+    state.counters["hit_share"] = casts ? static_cast<double>(hits) / static_cast<double>(casts) : 0.0;
+    if (state.range(1) == 1) city.world().removeCollisionObject(&slab);
 }
-BENCHMARK(BM_WheelRay)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_WheelRay)->ArgNames({"wheels", "slab"})->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kNanosecond);
 
 }  // namespace
 

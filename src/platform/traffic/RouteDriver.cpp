@@ -16,6 +16,10 @@ constexpr float kGoalChoice = 8.0f;      ///< m: lanes this much further from th
 constexpr float kStray = 12.0f;          ///< m off the route before planning again
 constexpr float kRetrySeconds = 1.0f;
 constexpr float kLookupSeconds = 1.0f;
+constexpr float kBoxLookAhead = 15.0f;    ///< m past the braking distance a junction box is looked for
+constexpr float kBoxStopLineBack = 2.5f;  ///< m before a junction box the car waits (as the traffic cars do)
+constexpr float kBoxWaitingSpeed = 3.0f;  ///< m/s: slower before a box it may not enter, the car waits there
+constexpr float kBoxHardBraking = 2.0f;   ///< × the autopilot's planning deceleration: the hardest stop still made for a box
 
 glm::vec2 flat(const glm::vec3& v) { return {v.x, v.z}; }
 }  // namespace
@@ -91,6 +95,44 @@ void RouteDriver::plan(const LaneGraph& graph) {
     retryIn_ = kRetrySeconds;
 }
 
+void RouteDriver::holdAtBox(const LaneGraph& graph, TrafficSpawner& traffic, const CarState& car, DriveLimits& limits) {
+    const float dt = static_cast<float>(engine().time().fixedDelta);
+    const float waited = boxWait_;
+    boxWait_ = 0.0f;  // unless it waits at a box below
+    const LanePath& path = pilot_.path();
+    const PathPosition at = pilot_.position();
+    const float v = std::max(car.speed, 0.0f);
+    const float braking = pilot_.settings.braking;
+    const float reach = v * v / (2.0f * braking) + kBoxLookAhead;
+    float toBox = -at.distance;
+    for (std::size_t i = at.index; i < path.lanes.size() && toBox <= reach; ++i) {
+        const Lane& lane = graph.lane(path.lanes[i]);
+        if (lane.junction >= 0) {
+            if (i == at.index) {
+                stoppingFor_ = kNoLane;
+                return;  // in the box already: through it
+            }
+            // A traffic car crossing the box has it: wait before the box, as the traffic does,
+            // unless it is too late to stop (the traffic cars then stand for this car).
+            const float stopAt = std::max(toBox - kBoxStopLineBack, 0.0f);
+            const bool canStop = stopAt >= v * v / (2.0f * kBoxHardBraking * braking);
+            // Once it has begun to stop for the box it goes on stopping (the autopilot's brakes
+            // come in late: past the point where a stop looks comfortable, it would go in).
+            const bool held = (canStop || stoppingFor_ == path.lanes[i]) && !traffic.boxOpenTo(path.lanes[i]);
+            stoppingFor_ = held ? path.lanes[i] : kNoLane;
+            if (held) limits.stopDistance = std::min(limits.stopDistance, stopAt);
+            // Waiting first in line, the traffic lets it have the box in its turn; once it has
+            // waited it keeps its turn until it is in the box (a moving player's car in a box
+            // keeps the traffic out).
+            const bool first = !limits.hasObstacle() || limits.obstacleDistance > toBox;
+            boxWait_ = first && (waited > 0.0f || (held && v < kBoxWaitingSpeed)) ? waited + dt : 0.0f;
+            if (boxWait_ > 0.0f) traffic.playerWaitsAt(path.lanes[i], boxWait_);
+            return;
+        }
+        toBox += lane.length();
+    }
+}
+
 void RouteDriver::onStep() {
     vehicle::VehicleController* controller = seat_.get();
     if (!controller) return;
@@ -118,7 +160,7 @@ void RouteDriver::onStep() {
                 traffic_ = engine().findComponent<TrafficSpawner>();
                 lookupIn_ = kLookupSeconds;
             }
-            if (const TrafficSpawner* spawner = traffic_.get()) {
+            if (TrafficSpawner* spawner = traffic_.get()) {
                 std::vector<Obstacle> cars;
                 for (engine::Entity* car : spawner->cars()) {
                     // A car standing for this one (met head on or across a box) would wait for
@@ -127,6 +169,7 @@ void RouteDriver::onStep() {
                     cars.push_back(Obstacle{car->transform().position(), car->transform().forward() * spawner->speedOf(*car), 1});
                 }
                 pilot_.findObstacle(*graph, state, cars, 0, limits);
+                holdAtBox(*graph, *spawner, state, limits);
             }
             controls = pilot_.drive(*graph, state, limits);
         }

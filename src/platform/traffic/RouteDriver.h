@@ -45,6 +45,9 @@ public:
 
 private:
     void plan(const LaneGraph& graph);
+    /// Stops the car before the next junction box on its route while a traffic car holds the box
+    /// for a way that crosses this car's.
+    void holdAtBox(const LaneGraph& graph, TrafficSpawner& traffic, const CarState& car, DriveLimits& limits);
 
     Autopilot pilot_;
     glm::vec3 destination_{0.0f};
@@ -57,6 +60,8 @@ private:
     float lookupIn_ = 0.0f;    ///< s until the traffic spawner is looked up again
     engine::Ref<TrafficSpawner> traffic_;
     std::string problem_;
+    float boxWait_ = 0.0f;     ///< s it has waited first in line before a junction box
+    LaneId stoppingFor_ = kNoLane;  ///< the way across a box it has begun to stop before
 };
 
 }  // namespace traffic

@@ -24,6 +24,7 @@ constexpr float kStopLineBack = 2.5f;        ///< m before a junction box the ca
 /// m of a junction's exit lane a slow car keeps the box closed on: room for a whole car behind
 /// it past the box, so that a car let in never stands in the box across the others' ways.
 constexpr float kExitRoom = 12.0f;
+constexpr float kAskMargin = 3.0f;           ///< m past its braking distance from a box a car asks for it
 constexpr float kExitSlow = 3.0f;            ///< m/s: slower, a car on the exit may stop before there is room
 constexpr float kCorridorMargin = 0.6f;      ///< m beyond half a lane width that still counts as on the lane
 constexpr float kReleaseAfter = 3.0f;        ///< m past the box (along the lane left by) a reservation ends
@@ -332,6 +333,34 @@ bool TrafficSpawner::boxOpenFor(const LaneGraph& graph, const std::string& node,
     return true;
 }
 
+bool TrafficSpawner::boxOpenTo(LaneId way) {
+    const LaneGraph* graph = LaneGraph::find(engine());
+    if (!graph || way < 0 || static_cast<std::size_t>(way) >= graph->lanes().size()) return true;
+    const int junction = graph->lane(way).junction;
+    if (junction < 0) return true;
+    const auto it = junctions_.find(graph->nodes()[static_cast<std::size_t>(junction)].id);
+    if (it == junctions_.end()) return true;
+    for (std::uint32_t id : it->second) {
+        // Looked up by id: the cars may have changed since the spawner's last step.
+        const auto holder = std::find_if(cars_.begin(), cars_.end(), [id](const Car& c) { return c.id == id && c.entity.get(); });
+        if (holder == cars_.end()) continue;
+        if (holder->holdsWay == kNoLane || waysCross(*graph, holder->holdsWay, way)) return false;
+    }
+    return true;
+}
+
+void TrafficSpawner::playerWaitsAt(LaneId way, float seconds) {
+    playerWaitWay_ = way;
+    playerWaitSeconds_ = seconds;
+}
+
+bool TrafficSpawner::playerGoesFirst(const LaneGraph& graph, LaneId way, float waited) {
+    const auto lanes = static_cast<LaneId>(graph.lanes().size());
+    if (playerWaitWay_ < 0 || playerWaitWay_ >= lanes || way < 0 || way >= lanes) return false;
+    return graph.lane(playerWaitWay_).junction == graph.lane(way).junction && playerWaitSeconds_ >= waited &&
+           waysCross(graph, playerWaitWay_, way);
+}
+
 void TrafficSpawner::despawnOne() {
     if (cars_.empty()) return;
     const TrafficSettings& s = activeSettings();
@@ -363,6 +392,7 @@ void TrafficSpawner::rememberKeys(Car& car, const LaneGraph& graph) {
 
 void TrafficSpawner::followGraphChange(const LaneGraph& graph) {
     graphVersion_ = graph.version();
+    playerWaitWay_ = kNoLane;  // a lane id of the graph before
     nearbyVersion_ = 0;
     for (Car& car : cars_) {
         const PathPosition at = car.pilot.position();
@@ -551,7 +581,9 @@ DriveLimits TrafficSpawner::limitsFor(Car& car, const LaneGraph& graph, const st
             exitClear = true;
         }
     }
-    const bool free = boxOpenFor(graph, junction, way, car.id);
+    // The player's car waiting for a way across this box that crosses this car's, for longer than
+    // this car has waited, goes first: first come, first served, the player's car included.
+    const bool free = !playerGoesFirst(graph, way, car.boxWait) && boxOpenFor(graph, junction, way, car.id);
     // The player's car crossing the box has the way.
     bool playerInBox = false;
     if (!movers.empty() && movers.front().id == 0 && playerStill_ < kParkedAfter) {
@@ -560,13 +592,16 @@ DriveLimits TrafficSpawner::limitsFor(Car& car, const LaneGraph& graph, const st
         const float radius = 0.5f * glm::length(flat(box.points.back() - box.points.front())) + 3.0f;
         playerInBox = glm::length(flat(movers.front().position - node)) < std::max(radius, 6.0f);
     }
-    if (free && (inside || (firstInQueue && exitClear && !playerInBox))) {
+    // A car asks for the box once it is within its braking distance of it (plus a little): a
+    // reservation taken further out keeps the crossing ways closed for the whole approach.
+    const bool asking = inside || toBox <= v * v / (2.0f * b) + kAskMargin;
+    if (asking && free && !playerInBox && (inside || (firstInQueue && exitClear))) {
         take(car, junction, way);
         return limits;
     }
     if (!inside) {
         limits.stopDistance = std::max(toBox - kStopLineBack, 0.0f);
-        if (firstInQueue) {
+        if (firstInQueue && asking) {
             car.wait = Wait::Box;
             car.waitingAt = junction;
             car.waitingWay = way;
@@ -674,6 +709,8 @@ void TrafficSpawner::timeOutHolders() {
                 next = &c;
             }
         }
+        // The player's car waiting longer for a way that crosses it has its turn.
+        if (next && graph && playerGoesFirst(*graph, next->waitingWay, next->boxWait)) next = nullptr;
         if (next) take(*next, node, next->waitingWay);
     }
 }
@@ -921,6 +958,8 @@ void TrafficSpawner::onStep() {
         account(car, movers, overturned, dt);
         controller->write(vehicle::Driver::Autopilot, controls);
     }
+    // The player's car says again in this step if it still waits at a box.
+    playerWaitWay_ = kNoLane;
     if (!initialized_) return;
     stepsSeconds_ += dt;
     if (stepsSeconds_ + 1e-6 >= 60.0 * static_cast<double>(minutes_.empty() ? 1 : minutes_.back().minute + 1)) {

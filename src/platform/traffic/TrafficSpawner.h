@@ -133,6 +133,13 @@ public:
     /// Whether a car stands waiting for the player's car (its nearest obstacle ahead): whoever
     /// drives the player's car must not wait for it in turn.
     bool waitsForPlayer(const engine::Entity& car) const;
+    /// Whether another car (the player's) may go into a junction box by `way`, a connector across
+    /// it: no traffic car holds the box for a way that comes near it. True for a road lane.
+    bool boxOpenTo(LaneId way);
+    /// The player's car waits before a junction box to go across it by `way` and has waited
+    /// `seconds`; said again every step it waits. Traffic cars that have waited less do not take
+    /// the box for a way that crosses it, so the box comes free for the player's car in turn.
+    void playerWaitsAt(LaneId way, float seconds);
     /// Cars running the far model now.
     std::size_t farCount() const;
     /// A car's speed along its way, m/s, whichever model moves it.
@@ -203,6 +210,9 @@ private:
     void take(Car& car, const std::string& node, LaneId way);
     /// Whether two connectors across one box come so close that two cars on them could meet.
     bool waysCross(const LaneGraph& graph, LaneId a, LaneId b);
+    /// Whether the player's car, waiting at a box for a way that crosses `way`, has waited at least
+    /// `waited` seconds and so goes before a traffic car on `way`.
+    bool playerGoesFirst(const LaneGraph& graph, LaneId way, float waited);
     /// Whether no holder of a box (other than `self`) is on a way that crosses `way`.
     bool boxOpenFor(const LaneGraph& graph, const std::string& node, LaneId way, std::uint32_t self);
     Car* carById(std::uint32_t id);
@@ -242,6 +252,8 @@ private:
     int lightsRefreshIn_ = 0;                                    ///< steps until the lights are looked up again
     std::unordered_map<std::uint32_t, std::size_t> byId_;        ///< car id → index in cars_, this step
     float playerStill_ = 0.0f;                                   ///< s the player's car has stood still
+    LaneId playerWaitWay_ = kNoLane;                             ///< the way across a box the player's car waited for in the last step
+    float playerWaitSeconds_ = 0.0f;                             ///< how long it had waited
     LaneId playerLane_ = kNoLane;                                ///< the road lane the parked player's car closes, if any
     std::size_t stuckRemoved_ = 0;
     float longestStop_ = 0.0f;

@@ -12,6 +12,7 @@
 #include "platform/engine/Camera.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/traffic/RouteDriver.h"
 #include "platform/traffic/TrafficLight.h"
 #include "platform/traffic/TrafficSpawner.h"
 #include "platform/vehicle/VehicleController.h"
@@ -314,3 +315,62 @@ TEST_F(RightOfWayTest, ACarWhoseWayOutIsFullTakesAnotherWay) {
     EXPECT_GT(std::fabs(p.z), 20.0f) << "still at the box, at " << p.x << " " << p.z;  // gone north or south
     EXPECT_LT(p.x, 5.0f);
 }
+
+// drive-to's driver, coming from the north to go straight on south, meets a traffic car that holds
+// the box, standing at its west edge. For a left turn, whose way crosses the driver's, the driver
+// waits before the box as long as the traffic car holds it (met in the box, each would stand for
+// the other), then goes on; for a straight way north, which keeps apart from its own, it goes
+// straight through beside it.
+struct BoxHolder {
+    const char* name;
+    const char* in;
+    const char* out;
+    bool crosses;
+};
+
+void PrintTo(const BoxHolder& holder, std::ostream* out) { *out << holder.name; }
+
+class RouteDriverAtABox : public RightOfWayTest, public ::testing::WithParamInterface<BoxHolder> {};
+
+TEST_P(RouteDriverAtABox, WaitsOnlyForAHolderWhoseWayCrossesItsOwn) {
+    const BoxHolder& holder = GetParam();
+    // The player's car, 35 m before the box on the southbound lane, with the spawner on it.
+    const LanePoint start = at("O-N<0", kBoxAt - 35.0f);
+    const float yaw = glm::degrees(std::atan2(start.direction.x, start.direction.z));
+    auto made = engine().instantiate({kTestCar}, start.position + glm::vec3(0.0f, 0.15f, 0.0f), engine::quatFromEuler({0.0f, yaw, 0.0f}));
+    ASSERT_TRUE(made) << made.error();
+    engine::Entity* me = *made;
+    ASSERT_TRUE(spawner_->entity().transform().setParent(&me->transform(), false));
+    ASSERT_EQ(&spawner_->playerCar(), me);
+    // The traffic car: into the box by its way, its path ending a metre into it, so it stands at
+    // the box's edge holding it (until it has stood for the holder time-out).
+    LanePath standing;
+    standing.lanes = {graph().findLane(holder.in), graph().findLane(std::string(holder.in) + "~" + holder.out)};
+    ASSERT_NE(standing.lanes[1], traffic::kNoLane);
+    standing.startDistance = kBoxAt - 12.0f;
+    standing.endDistance = 1.0f;
+    engine::Entity* car = spawner_->spawnCar(standing);
+    ASSERT_NE(car, nullptr);
+    for (int i = 0; i < 6 * 50 && spawner_->reservationOf(*car).empty(); ++i) engine().frame(0.02);
+    ASSERT_EQ(spawner_->reservationOf(*car), "O");
+
+    auto* route = me->addComponent<traffic::RouteDriver>();
+    route->setDestination({-1.75f, 0.0f, -120.0f});
+    bool enteredWhileHeld = false;
+    float nearest = 1e9f;
+    for (int i = 0; i < 40 * 50 && !route->hasArrived(); ++i) {
+        engine().frame(0.02);
+        const glm::vec3 p = me->transform().position();
+        const bool inBox = std::fabs(p.x) < 6.5f && std::fabs(p.z) < 6.5f;
+        enteredWhileHeld = enteredWhileHeld || (inBox && spawner_->reservationOf(*car) == "O");
+        nearest = std::min(nearest, glm::length(p - car->transform().position()));
+    }
+    EXPECT_TRUE(route->hasArrived()) << "stopped at " << me->transform().position().z;
+    EXPECT_EQ(enteredWhileHeld, !holder.crosses);
+    EXPECT_GT(nearest, 3.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, RouteDriverAtABox,
+                         ::testing::Values(BoxHolder{"LeftTurnFromTheWest", "W-O>0", "O-N>0", true},
+                                           BoxHolder{"StraightFromTheSouth", "S-O>0", "O-N>0", false}),
+                         [](const auto& param) { return std::string(param.param.name); });
