@@ -9,6 +9,7 @@
 #include "headless/CarReport.h"
 #include "headless/CheckpointReport.h"
 #include "headless/DriveTo.h"
+#include "headless/EngineReport.h"
 #include "headless/GameReport.h"
 #include "headless/HudCommands.h"
 #include "headless/MenuReport.h"
@@ -35,6 +36,7 @@ ScriptRun::ScriptRun(ScriptRunOptions options)
     registerPauseCommands(commands_);
     registerWorkshopCommands(commands_);
     registerPlaceCarCommand(commands_);
+    registerSampleCommand(commands_);
     // The window replaces it with the real one; without a window it can only be refused.
     commands_.add("screenshot", [](const ScriptLine&) -> engine::Result<std::unique_ptr<ScriptStep>> {
         return engine::makeError("screenshot needs the window: run the script without --headless");
@@ -83,6 +85,7 @@ void ScriptRun::attach(engine::Engine& engine) {
     addRemoteReport(*report_, engine);
     addPropsReport(*report_, engine);
     addPrivacyReport(*report_, engine);
+    addEngineReport(*report_, engine);
     context_ = std::make_unique<ScriptContext>(ScriptContext{engine, *report_, *capture_});
 }
 

@@ -1,0 +1,29 @@
+#pragma once
+// The engine's own counts in the headless report, and a sampler of them for long runs.
+//
+//   engine                 {"entities", "components", "bodies", "colliders", "pairs", "frameTasks",
+//                           "voices", "audioSources", "scenes", "rssKb"}: what a leak would make grow
+//   sample-every Ss FILE   from now on, each time the simulated time passes a multiple of S
+//                          seconds, append one JSON line to FILE: the time, the frame, the
+//                          `engine` counts and the log's counts so far (docs/soak.md)
+
+#include <cstdint>
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "headless/Report.h"
+#include "headless/Script.h"
+
+/// Resident memory of this process in KiB (VmRSS of /proc/self/status), or -1 where that cannot
+/// be read.
+std::int64_t residentKiB();
+
+/// The counts of the `engine` section.
+nlohmann::json engineCounts(const engine::Engine& engine);
+
+/// Adds the `engine` section.
+void addEngineReport(Report& report, engine::Engine& engine);
+
+/// Adds sample-every.
+void registerSampleCommand(ScriptCommands& commands);
