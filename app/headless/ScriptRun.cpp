@@ -17,6 +17,7 @@
 #include "headless/PauseCommands.h"
 #include "headless/PopupCommands.h"
 #include "headless/PlaceCar.h"
+#include "headless/RemoteFetch.h"
 #include "headless/RemoteReport.h"
 #include "headless/PropsReport.h"
 #include "headless/PrivacyReport.h"
@@ -37,6 +38,7 @@ ScriptRun::ScriptRun(ScriptRunOptions options)
     registerWorkshopCommands(commands_);
     registerPlaceCarCommand(commands_);
     registerSampleCommand(commands_);
+    registerRemoteFetchCommand(commands_);
     // The window replaces it with the real one; without a window it can only be refused.
     commands_.add("screenshot", [](const ScriptLine&) -> engine::Result<std::unique_ptr<ScriptStep>> {
         return engine::makeError("screenshot needs the window: run the script without --headless");
