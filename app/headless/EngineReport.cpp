@@ -66,6 +66,29 @@ void addEngineReport(Report& report, engine::Engine& engine) {
 
 namespace {
 
+/// One line of samples: the time, the frame, the loaded scenes, the counts and the log's counts.
+nlohmann::json sampleLine(engine::Engine& engine) {
+    nlohmann::json scenes = nlohmann::json::array();
+    for (const engine::SceneRecord* record : engine.scenes().allRecords()) {
+        if (!record->name().empty()) scenes.push_back(record->name());
+    }
+    const auto& log = engine::Log::get();
+    return {{"simulatedSeconds", engine.time().realTime},
+            {"frame", engine.frameCount()},
+            {"scenes", std::move(scenes)},
+            {"engine", engineCounts(engine)},
+            {"logCounts",
+             {{"info", log.count(engine::LogLevel::Info)},
+              {"warning", log.count(engine::LogLevel::Warning)},
+              {"error", log.count(engine::LogLevel::Error)}}}};
+}
+
+bool appendLine(const std::filesystem::path& file, const nlohmann::json& line) {
+    std::ofstream append(file, std::ios::binary | std::ios::app);
+    append << toJsonText(line) << '\n';
+    return static_cast<bool>(append);
+}
+
 /// The sampler lives in an end-of-frame hook of the engine, so it samples on time whatever the
 /// script is waiting for (a drive, a wait-until); the engine drops it when it shuts down.
 struct Sampler {
@@ -90,22 +113,30 @@ public:
             const double now = engine->time().realTime;
             if (now + 1e-9 < sampler->next) return;
             while (sampler->next <= now + 1e-9) sampler->next += sampler->every;
-            const auto& log = engine::Log::get();
-            nlohmann::json line = {{"simulatedSeconds", now},
-                                   {"frame", engine->frameCount()},
-                                   {"engine", engineCounts(*engine)},
-                                   {"logCounts",
-                                    {{"info", log.count(engine::LogLevel::Info)},
-                                     {"warning", log.count(engine::LogLevel::Warning)},
-                                     {"error", log.count(engine::LogLevel::Error)}}}};
-            std::ofstream append(sampler->file, std::ios::binary | std::ios::app);
-            append << toJsonText(line) << '\n';
+            nlohmann::json line = sampleLine(*engine);
+            line["kind"] = "every";
+            appendLine(sampler->file, line);
         });
         return {};
     }
 
 private:
     double every_;
+    std::filesystem::path file_;
+};
+
+class SampleNow final : public ScriptStep {
+public:
+    SampleNow(std::string tag, std::filesystem::path file) : tag_(std::move(tag)), file_(std::move(file)) {}
+    Outcome run(ScriptContext& ctx) override {
+        nlohmann::json line = sampleLine(ctx.engine);
+        line["kind"] = tag_;
+        if (!appendLine(file_, line)) return {Status::Failed, "sample: cannot write " + file_.string()};
+        return {};
+    }
+
+private:
+    std::string tag_;
     std::filesystem::path file_;
 };
 
@@ -120,5 +151,11 @@ void registerSampleCommand(ScriptCommands& commands) {
         const std::string file = unquoteScriptWord(line.words[2]);
         if (file.empty()) return makeError("sample-every: the file name is empty");
         return std::unique_ptr<ScriptStep>(new SampleEvery(seconds, file));
+    });
+    commands.add("sample", [](const ScriptLine& line) -> Result<std::unique_ptr<ScriptStep>> {
+        if (line.words.size() != 3) return makeError("expected sample TAG FILE");
+        const std::string file = unquoteScriptWord(line.words[2]);
+        if (file.empty()) return makeError("sample: the file name is empty");
+        return std::unique_ptr<ScriptStep>(new SampleNow(unquoteScriptWord(line.words[1]), file));
     });
 }

@@ -5,7 +5,9 @@
 //                           "voices", "audioSources", "scenes", "rssKb"}: what a leak would make grow
 //   sample-every Ss FILE   from now on, each time the simulated time passes a multiple of S
 //                          seconds, append one JSON line to FILE: the time, the frame, the
-//                          `engine` counts and the log's counts so far (docs/soak.md)
+//                          loaded scenes, the `engine` counts and the log's counts so far
+//                          (docs/soak.md); its lines have "kind": "every"
+//   sample TAG FILE        append one such line now, with "kind": TAG
 
 #include <cstdint>
 #include <filesystem>
@@ -25,5 +27,5 @@ nlohmann::json engineCounts(const engine::Engine& engine);
 /// Adds the `engine` section.
 void addEngineReport(Report& report, engine::Engine& engine);
 
-/// Adds sample-every.
+/// Adds sample-every and sample.
 void registerSampleCommand(ScriptCommands& commands);

@@ -12,6 +12,7 @@
 #include "headless/EngineReport.h"
 #include "headless/GameReport.h"
 #include "headless/HudCommands.h"
+#include "headless/FlowCommands.h"
 #include "headless/MenuReport.h"
 #include "headless/NotificationReport.h"
 #include "headless/PauseCommands.h"
@@ -39,6 +40,7 @@ ScriptRun::ScriptRun(ScriptRunOptions options)
     registerPlaceCarCommand(commands_);
     registerSampleCommand(commands_);
     registerRemoteFetchCommand(commands_);
+    registerFlowCommands(commands_);
     // The window replaces it with the real one; without a window it can only be refused.
     commands_.add("screenshot", [](const ScriptLine&) -> engine::Result<std::unique_ptr<ScriptStep>> {
         return engine::makeError("screenshot needs the window: run the script without --headless");

@@ -201,24 +201,36 @@ class Generator:
         if roll < 0.5:
             x, z = self.city_point(self.zone)
             self.note("drive", "drive within %s to (%g, %g)" % (self.zone, x, z))
-            self.emit("drive-to %g %g timeout 240s" % (x, z), seconds=20.0)
+            self.emit(self.drive_to + " %g %g timeout " + self.drive_timeout % (x, z), seconds=20.0)
         elif roll < 0.8 or self.zone != "City_A":
             other = "City_B" if self.zone == "City_A" else "City_A"
             hops = GAP_ROAD_NORTH if other == "City_B" else GAP_ROAD_SOUTH
             x, z = self.city_point(other)
             self.note("zone crossing", "drive from %s to %s (%g, %g) by the gap road" % (self.zone, other, x, z))
             for hx, hz in hops + [(x, z)]:
-                self.emit("drive-to %g %g timeout 240s" % (hx, hz), seconds=25.0)
+                self.emit(self.drive_to + " %g %g timeout " + self.drive_timeout % (hx, hz), seconds=25.0)
             self.zone = other
         else:
             self.note("zone crossing", "drive up the forest's west road and back")
-            self.emit("drive-to %g %g timeout 240s" % WEST_GATE_A,
-                      "wait-until game.lastZoneLoaded == Forest timeout 30s", seconds=20.0)
+            self.emit(self.drive_to + " %g %g timeout " + self.drive_timeout % WEST_GATE_A,
+                      ("try " if self.mode == "traffic" else "") + "wait-until game.lastZoneLoaded == Forest timeout 30s",
+                      seconds=20.0)
             for hx, hz in WEST_ROAD[: self.rng.randint(1, len(WEST_ROAD))]:
-                self.emit("drive-to %g %g timeout 240s" % (hx, hz), seconds=12.0)
+                self.emit(self.drive_to + " %g %g timeout " + self.drive_timeout % (hx, hz), seconds=12.0)
             x, z = self.city_point("City_A")
-            self.emit("drive-to %g %g timeout 240s" % WEST_GATE_A_OUT, "drive-to %g %g timeout 240s" % (x, z),
+            self.emit(self.drive_to + " %g %g timeout " + self.drive_timeout % WEST_GATE_A_OUT, self.drive_to + " %g %g timeout " + self.drive_timeout % (x, z),
                       seconds=40.0)
+
+    @property
+    def drive_to(self):
+        """A drive in traffic may be boxed in at a junction for longer than any time-out: there
+        it is tried (a failure is logged as a warning and the run goes on). Elsewhere a drive
+        that does not arrive fails the run."""
+        return "try drive-to" if self.mode == "traffic" else "drive-to"
+
+    @property
+    def drive_timeout(self):
+        return "120s" if self.mode == "traffic" else "240s"
 
     def reset_car(self):
         x, y, z, yaw = self.road_spot()
@@ -350,7 +362,7 @@ class Generator:
     def workshop_trip(self):
         self.note("workshop trip")
         self.reset_car()
-        self.emit("drive-to %g %g timeout 240s" % GARAGE_APPROACH, "place-car %g %g %g %g" % GARAGE_DOOR, "wait 0.5s",
+        self.emit(self.drive_to + " %g %g timeout " + self.drive_timeout % GARAGE_APPROACH, "place-car %g %g %g %g" % GARAGE_DOOR, "wait 0.5s",
                   "key down Up", "wait-until scenes.0.name == Workshop timeout 20s", "key up Up", "wait 1s",
                   "expect workshop.loaded == true", seconds=40.0)
         self.emit("pick-color %.2f %.2f %.2f" % (self.rng.random(), self.rng.random(), self.rng.random()), "wait 2")
@@ -397,7 +409,9 @@ class Generator:
             choices.append((self.crash_traffic, 3))
         if self.mode == "checkpoint" and self.circuit_ready:
             choices.append((self.checkpoint_laps, 6))
-        if self.zone == "City_A" and self.mode in ("free", "traffic"):
+        # The garage's door opens on a street the traffic drives: a traffic car may knock the
+        # car off its way in, so the workshop is visited in free games.
+        if self.zone == "City_A" and self.mode == "free":
             choices.append((self.workshop_trip, 1))
         total = sum(w for _, w in choices)
         roll = self.rng.uniform(0, total)
