@@ -88,6 +88,8 @@ class Generator:
         self.props = {zone: crashable_props(zone) for zone in CITIES}
         self.counts = {}
         self.circuit_ready = False
+        self.baseline = False  # the menu's counts to compare the end with are sampled
+        self.warmup = min(600.0, self.limit / 3.0)
 
     # ---------------------------------------------------------------- writing
 
@@ -201,24 +203,24 @@ class Generator:
         if roll < 0.5:
             x, z = self.city_point(self.zone)
             self.note("drive", "drive within %s to (%g, %g)" % (self.zone, x, z))
-            self.emit(self.drive_to + " %g %g timeout " + self.drive_timeout % (x, z), seconds=20.0)
+            self.emit(self.drive_line(x, z), seconds=20.0)
         elif roll < 0.8 or self.zone != "City_A":
             other = "City_B" if self.zone == "City_A" else "City_A"
             hops = GAP_ROAD_NORTH if other == "City_B" else GAP_ROAD_SOUTH
             x, z = self.city_point(other)
             self.note("zone crossing", "drive from %s to %s (%g, %g) by the gap road" % (self.zone, other, x, z))
             for hx, hz in hops + [(x, z)]:
-                self.emit(self.drive_to + " %g %g timeout " + self.drive_timeout % (hx, hz), seconds=25.0)
+                self.emit(self.drive_line(hx, hz), seconds=25.0)
             self.zone = other
         else:
             self.note("zone crossing", "drive up the forest's west road and back")
-            self.emit(self.drive_to + " %g %g timeout " + self.drive_timeout % WEST_GATE_A,
+            self.emit(self.drive_line(*WEST_GATE_A),
                       ("try " if self.mode == "traffic" else "") + "wait-until game.lastZoneLoaded == Forest timeout 30s",
                       seconds=20.0)
             for hx, hz in WEST_ROAD[: self.rng.randint(1, len(WEST_ROAD))]:
-                self.emit(self.drive_to + " %g %g timeout " + self.drive_timeout % (hx, hz), seconds=12.0)
+                self.emit(self.drive_line(hx, hz), seconds=12.0)
             x, z = self.city_point("City_A")
-            self.emit(self.drive_to + " %g %g timeout " + self.drive_timeout % WEST_GATE_A_OUT, self.drive_to + " %g %g timeout " + self.drive_timeout % (x, z),
+            self.emit(self.drive_line(*WEST_GATE_A_OUT), self.drive_line(x, z),
                       seconds=40.0)
 
     @property
@@ -228,9 +230,8 @@ class Generator:
         that does not arrive fails the run."""
         return "try drive-to" if self.mode == "traffic" else "drive-to"
 
-    @property
-    def drive_timeout(self):
-        return "120s" if self.mode == "traffic" else "240s"
+    def drive_line(self, x, z):
+        return "%s %g %g timeout %s" % (self.drive_to, x, z, "120s" if self.mode == "traffic" else "240s")
 
     def reset_car(self):
         x, y, z, yaw = self.road_spot()
@@ -318,6 +319,12 @@ class Generator:
         self.emit("tap Exit", "wait-until menu.panel == main timeout 20s", "wait 1s", seconds=2.0)
         self.menu_settle()
         self.emit("expect popup == null")
+        # The menu's counts to compare the end with: at the first arrival after the warm-up (the
+        # start-up's own tasks have ended, every kind of scene has been loaded once or so).
+        # A minute and more idle first: a fetch's retry waits 60 s, a pop-up's tween its moment.
+        if not self.baseline and self.t >= self.warmup:
+            self.emit("wait 65s", "sample menu-first %s" % self.samples, seconds=65.0)
+            self.baseline = True
         self.state, self.mode, self.zone = "menu", None, None
         self.circuit_ready = False
 
@@ -362,7 +369,7 @@ class Generator:
     def workshop_trip(self):
         self.note("workshop trip")
         self.reset_car()
-        self.emit(self.drive_to + " %g %g timeout " + self.drive_timeout % GARAGE_APPROACH, "place-car %g %g %g %g" % GARAGE_DOOR, "wait 0.5s",
+        self.emit(self.drive_line(*GARAGE_APPROACH), "place-car %g %g %g %g" % GARAGE_DOOR, "wait 0.5s",
                   "key down Up", "wait-until scenes.0.name == Workshop timeout 20s", "key up Up", "wait 1s",
                   "expect workshop.loaded == true", seconds=40.0)
         self.emit("pick-color %.2f %.2f %.2f" % (self.rng.random(), self.rng.random(), self.rng.random()), "wait 2")
@@ -429,7 +436,7 @@ class Generator:
         self.emit("sample-every %gs %s" % (self.every, self.samples))
         # A first start: the consent screen, then the main menu.
         self.emit("wait-until menu.panel == main timeout 10s", "if privacy.screenShown == true tap Agree", "wait 1s",
-                  "sample menu-first %s" % self.samples, seconds=1.2)
+                  seconds=1.2)
         while self.t < self.limit:
             if self.state == "menu":
                 self.menu_episode()
@@ -439,7 +446,10 @@ class Generator:
             self.exit_to_menu()
         self.emit("# Idle in the menu until the simulated clock reaches the length asked for.",
                   "wait-until simulatedSeconds >= %g timeout %gs" % (self.limit, max(self.limit, 60.0)),
-                  "wait 1s", "sample menu-last %s" % self.samples, "quit")
+                  "wait 1s")
+        if not self.baseline:
+            self.emit("wait 65s", "sample menu-first %s" % self.samples)
+        self.emit("wait 65s", "sample menu-last %s" % self.samples, "quit")
         return "\n".join(self.lines) + "\n"
 
 
