@@ -1,6 +1,7 @@
 #include "headless/RemoteFetch.h"
 
 #include "headless/Script.h"
+#include "platform/services/ObjectStorage.h"
 #include "remote/Manager_RemoteConfiguration.h"
 
 using engine::makeError;
@@ -12,10 +13,16 @@ namespace {
 
 class RemoteFetch final : public ScriptStep {
 public:
-    Outcome run(ScriptContext&) override {
+    Outcome run(ScriptContext& ctx) override {
         Manager_RemoteConfiguration* manager =
             Manager_RemoteConfiguration::applicationIsQuitting() ? nullptr : Manager_RemoteConfiguration::instance();
         if (!manager) return {Status::Failed, "remote-fetch: there is no remote-configuration manager"};
+        // Without a store the manager never asks (docs/remote.md); asked anyway it would only
+        // log its load errors.
+        const services::ObjectStorage* storage = ctx.engine.service<services::ObjectStorage>();
+        if (!storage || !storage->configured()) {
+            return {Status::Failed, "remote-fetch: no remote store is configured (--remote-endpoint, --identity-endpoint)"};
+        }
         manager->RequestConfigurationFile();
         return {};
     }
