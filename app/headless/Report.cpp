@@ -3,6 +3,7 @@
 #include "platform/ui/UiRegistry.h"
 #include "platform/ui/UiRoot.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/engine/Log.h"
@@ -11,8 +12,14 @@ std::string toJsonText(const nlohmann::json& value, int indent) {
     return value.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-Report::Report(engine::Engine& engine) : engine_(engine), started_(std::chrono::steady_clock::now()) {
+Report::Report(engine::Engine& engine, std::size_t sceneEventsKept)
+    : engine_(engine), sceneEventsKept_(std::max<std::size_t>(sceneEventsKept, 1)), started_(std::chrono::steady_clock::now()) {
     engine_.scenes().setEventListener([this](const engine::SceneEvent& e) {
+        if (sceneEvents_.size() >= 2 * sceneEventsKept_) {
+            auto& events = sceneEvents_.get_ref<nlohmann::json::array_t&>();
+            events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(sceneEventsKept_));
+            sceneEventsDropped_ += sceneEventsKept_;
+        }
         sceneEvents_.push_back({{"frame", e.frame},
                                 {"event", std::string(engine::toString(e.kind))},
                                 {"index", e.buildIndex},
@@ -65,6 +72,7 @@ nlohmann::json Report::buildCore() const {
     for (const engine::Scene& s : engine_.scenes().loadedScenes()) scenes.push_back({{"index", s.buildIndex()}, {"name", s.name()}});
     r["scenes"] = scenes;
     r["sceneEvents"] = sceneEvents_;
+    r["sceneEventsDropped"] = sceneEventsDropped_;
     const auto& log = engine::Log::get();
     r["logCounts"] = {{"info", log.count(engine::LogLevel::Info)},
                       {"warning", log.count(engine::LogLevel::Warning)},

@@ -19,8 +19,12 @@ class Report {
 public:
     using Section = std::function<nlohmann::json()>;
 
-    /// Starts recording the engine's scene events.
-    explicit Report(engine::Engine& engine);
+    /// The scene events kept: at least the last this many (at most twice as many), so that a
+    /// report that lives as long as a session (the window's, an hours-long run) stays bounded.
+    static constexpr std::size_t kSceneEventsKept = 5000;
+
+    /// Starts recording the engine's scene events (at least the last `sceneEventsKept`).
+    explicit Report(engine::Engine& engine, std::size_t sceneEventsKept = kSceneEventsKept);
     ~Report();
     Report(const Report&) = delete;
     Report& operator=(const Report&) = delete;
@@ -47,6 +51,8 @@ private:
 
     engine::Engine& engine_;
     nlohmann::json sceneEvents_ = nlohmann::json::array();
+    std::size_t sceneEventsKept_;
+    std::size_t sceneEventsDropped_ = 0;
     std::vector<std::pair<std::string, Section>> sections_;
     std::chrono::steady_clock::time_point started_;
 };

@@ -26,7 +26,9 @@
 #include "headless/WorkshopCommands.h"
 
 ScriptRun::ScriptRun(ScriptRunOptions options)
-    : options_(std::move(options)), capture_(std::make_shared<engine::CaptureSink>()), commands_(ScriptCommands::standard()) {
+    : options_(std::move(options)),
+      capture_(std::make_shared<engine::CaptureSink>(kLogEntriesKept)),
+      commands_(ScriptCommands::standard()) {
     engine::Log::get().addSink(capture_);
     registerHudCommands(commands_);
     registerPopupCommands(commands_);

@@ -124,18 +124,19 @@ class Generator:
         return self.rng.choice(city["xs"]), self.rng.choice(city["zs"])
 
     def road_spot(self):
-        """A place on a street of the car's city, with a heading along it."""
+        """A place in a lane of a street of the car's city, heading the lane's way (traffic keeps
+        right: facing +z, right is +x), between two junctions."""
         city = CITIES[self.zone]
         if self.rng.random() < 0.5:
-            x = self.rng.choice(city["xs"]) + self.rng.choice([-1.75, 1.75])
+            yaw = self.rng.choice([0, 180])
+            x = self.rng.choice(city["xs"]) + (1.75 if yaw == 0 else -1.75)
             zs = city["zs"]
             z = self.rng.uniform(zs[0] + 12, zs[-1] - 12)
-            yaw = self.rng.choice([0, 180])
         else:
-            z = self.rng.choice(city["zs"]) + self.rng.choice([-1.75, 1.75])
+            yaw = self.rng.choice([90, -90])
+            z = self.rng.choice(city["zs"]) + (-1.75 if yaw == 90 else 1.75)
             xs = city["xs"]
             x = self.rng.uniform(xs[0] + 12, xs[-1] - 12)
-            yaw = self.rng.choice([90, -90])
         return x, city["y"] + 0.3, z, yaw
 
     # ---------------------------------------------------------------- episodes in the menu
@@ -362,6 +363,8 @@ class Generator:
         self.note("checkpoint waypoints", "%d checkpoint waypoints" % n)
         for _ in range(n):
             self.emit("drive-to-checkpoint timeout 240s", seconds=8.0)
+        # The drive hands the car back at speed: brake, so it stays by the circuit meanwhile.
+        self.emit("key down Down", "wait 1.5s", "key up Down", seconds=1.5)
         # The circuit leaves the car where it pleases: back onto a street of City_B (the
         # circuit runs there) for the next episode.
         self.zone = "City_B"

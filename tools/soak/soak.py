@@ -9,8 +9,8 @@ runs the game headless on a fresh data directory, and then checks:
 
 - the run ended by the script's own `quit` with status 0 (no crash, no failed check);
 - no error was logged but those the game logs by design (EXPECTED_ERRORS);
-- resident memory grew by less than 5 % from the first sample (ten simulated minutes) to the
-  largest one after it;
+- resident memory grew by less than 5 % from the first sample at or after the warm-up (ten
+  simulated minutes; --warmup) to the largest one after it;
 - the engine's counts in the menu at the end are those in the menu at the start (entities,
   components, bodies, colliders, frame tasks, voices, audio sources), and no count sampled in a
   game grows from the first half of the run to the second beyond the spread of the first half.
@@ -64,7 +64,7 @@ def unexpected_errors(entries):
             if level == "error" and not any(re.search(p, text) for p in EXPECTED_ERRORS)]
 
 
-def judge(samples, status, ended_by, entries):
+def judge(samples, status, ended_by, entries, warmup=600.0):
     """The reasons the soak failed (empty: it passed) and the figures."""
     problems = []
     if status != 0:
@@ -78,9 +78,12 @@ def judge(samples, status, ended_by, entries):
     figures = {"samples": len(every), "errors": len(errors),
                "warnings": sum(1 for e in entries if e[1] == "warning"),
                "triesFailed": sum(1 for e in entries if e[1] == "warning" and e[2].startswith("Script: try:"))}
-    if every:
-        base = every[0]["engine"]["rssKb"]
-        later = [s["engine"]["rssKb"] for s in every[1:]]
+    settled = [s for s in every if s["simulatedSeconds"] + 1e-6 >= warmup]
+    if len(settled) < 2:
+        problems.append("fewer than two samples after the warm-up of %g s: nothing to compare" % warmup)
+    if settled:
+        base = settled[0]["engine"]["rssKb"]
+        later = [s["engine"]["rssKb"] for s in settled[1:]]
         peak = max(later) if later else base
         figures["rssFirstKb"] = base
         figures["rssPeakAfterKb"] = peak
@@ -170,7 +173,7 @@ def run(args):
         with open(samples_path) as f:
             samples = [json.loads(line) for line in f if line.strip()]
     entries = log_entries(os.path.join(work, "log.txt"))
-    problems, figures = judge(samples, status, ended_by, entries)
+    problems, figures = judge(samples, status, ended_by, entries, args.warmup)
     figures.update({"seed": args.seed, "minutes": args.minutes, "wallSeconds": round(wall, 1),
                     "episodes": dict(sorted(g.counts.items()))})
     if store:
@@ -188,7 +191,7 @@ def run(args):
     print("soak: seed %d, %g simulated minutes, %.1f s of wall time" % (args.seed, args.minutes, wall))
     print("  %-8s %-9s %-7s %-9s %-6s %-9s %-10s %-6s %s" % ("minute", "rss kB", "growth", "entities", "bodies",
                                                               "colliders", "frameTasks", "voices", "scenes"))
-    base = next((s["engine"]["rssKb"] for s in samples if s.get("kind") == "every"), None)
+    base = figures.get("rssFirstKb")
     for s in samples:
         e = s["engine"]
         label = "%.0f" % (s["simulatedSeconds"] / 60.0) if s.get("kind") == "every" else s.get("kind")
@@ -222,6 +225,8 @@ def main():
     parser.add_argument("--minutes", type=float, default=120.0)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--every", type=float, default=600.0, help="simulated seconds between samples")
+    parser.add_argument("--warmup", type=float, default=600.0,
+                        help="simulated seconds before the sample memory growth is measured from")
     parser.add_argument("--work", default=os.path.join(ROOT, "build", "soak"))
     parser.add_argument("--s3rver", help="the s3rver binary: fetch the remote configuration from a local store")
     parser.add_argument("--timeout", type=float, default=3600.0, help="wall seconds before the run is stopped")
