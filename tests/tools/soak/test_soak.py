@@ -133,8 +133,9 @@ class Generator(unittest.TestCase):
         self.assertLess(len(text.encode()), 1 << 20)  # the game's limit for a script file
         self.assertNotIn("remote-fetch", generate.Generator(1, 30, "s.jsonl", 600, False).generate())
 
-    @unittest.skipUnless(GAME, "the game's parser: pass the drivesim binary")
     def test_generated_scripts_parse_with_the_games_commands(self):
+        if not GAME:
+            self.skipTest("the game's parser: pass the drivesim binary")
         work = tempfile.mkdtemp(prefix="drivesim-soak-parse-")
         try:
             for seed in range(1, 9):
