@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <fstream>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <memory>
 #include <string>
 
@@ -28,6 +31,15 @@ std::int64_t residentKiB() {
         }
     }
     return -1;
+}
+
+std::int64_t heapInUseKiB() {
+#if defined(__GLIBC__)
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<std::int64_t>((info.uordblks + info.hblkhd) / 1024);
+#else
+    return -1;
+#endif
 }
 
 nlohmann::json engineCounts(const engine::Engine& engine) {
@@ -57,6 +69,7 @@ nlohmann::json engineCounts(const engine::Engine& engine) {
     out["frameTasks"] = mutableEngine.tasks().runningCount();
     out["voices"] = mutableEngine.audio().mixer().voiceCount();
     out["rssKb"] = residentKiB();
+    out["heapKb"] = heapInUseKiB();
     return out;
 }
 

@@ -322,10 +322,14 @@ class Generator:
         self.emit("expect popup == null")
         # The menu's counts to compare the end with: at the first arrival after the warm-up (the
         # start-up's own tasks have ended, every kind of scene has been loaded once or so).
-        # A minute and more idle first: a fetch's retry waits 60 s, a pop-up's tween its moment.
+        # Every arrival is sampled: the menu is the one state the run comes back to, so its counts
+        # and heap form a curve of their own. A minute and more idle first for the baseline: a
+        # fetch's retry waits 60 s, a pop-up's tween its moment.
         if not self.baseline and self.t >= self.warmup:
             self.emit("wait 65s", "sample menu-first %s" % self.samples, seconds=65.0)
             self.baseline = True
+        else:
+            self.emit("sample menu %s" % self.samples)
         self.state, self.mode, self.zone = "menu", None, None
         self.circuit_ready = False
 
