@@ -89,7 +89,7 @@ class Generator:
         self.counts = {}
         self.circuit_ready = False
         self.baseline = False  # the menu's counts to compare the end with are sampled
-        self.warmup = min(600.0, self.limit / 3.0)
+        self.warmup = min(600.0, self.limit / 2.0)
 
     # ---------------------------------------------------------------- writing
 
@@ -400,6 +400,22 @@ class Generator:
 
     # ---------------------------------------------------------------- the whole
 
+    def tour(self):
+        """Once at the start, what the game loads a first time and then keeps (each mode's scenes,
+        the other languages' tables, the privacy documents), so that the baseline the end is
+        compared with comes after it even in a short run."""
+        self.note("tour")
+        for mode in ("CHECKPOINT_MODE", "TRAFFIC_MODE"):
+            self.emit("tap DRIVE", "wait 1s", "if nativeAd.shown == true tap NativeAdCanvas/NativeAd/AdCloseIcon", "wait 2",
+                      "tap " + mode, "wait-until game.gameSceneLoadedFrame != null timeout 30s", "wait 1s", seconds=3.0)
+            self.settle()
+            self.pause(True)
+            self.emit("tap LanguageSelector", "wait 1", "tap LanguageSelector", "wait 1", "tap LanguageSelector", "wait 1",
+                      "expect pause.language == English", "tap PrivacyDocuments", "wait 1", "back", "wait 1")
+            self.state, self.mode = "game", "tour"
+            self.exit_to_menu(paused=True)
+            self.menu_settle()
+
     def menu_episode(self):
         self.menu_settle()
         r = self.rng.random()
@@ -444,6 +460,7 @@ class Generator:
         # A first start: the consent screen, then the main menu.
         self.emit("wait-until menu.panel == main timeout 10s", "if privacy.screenShown == true tap Agree", "wait 1s",
                   seconds=1.2)
+        self.tour()
         while self.t < self.limit:
             if self.state == "menu":
                 self.menu_episode()

@@ -11,6 +11,8 @@ runs the game headless on a fresh data directory, and then checks:
 - no error was logged but those the game logs by design (EXPECTED_ERRORS);
 - resident memory grew by less than 5 % from the first sample at or after the warm-up (ten
   simulated minutes; --warmup) to the largest one after it;
+- the allocator's bytes in use (heapKb) in the menu, sampled at every arrival there, grew by
+  less than 5 % from the baseline (the first arrival after the warm-up) to the largest one;
 - the engine's counts in the menu at the end are those in the menu at the start (entities,
   components, bodies, colliders, frame tasks, voices, audio sources), and no count sampled in a
   game grows from the first half of the run to the second beyond the spread of the first half.
@@ -40,8 +42,12 @@ EXPECTED_ERRORS = [
     # None so far: a run against the local store with a complete remote file logs no error, and
     # neither does any screen of the play.
 ]
-RSS_GROWTH_LIMIT = 0.05
 COUNTS = ["entities", "components", "bodies", "colliders", "frameTasks", "voices", "audioSources"]
+
+
+def median(values):
+    v = sorted(values)
+    return v[len(v) // 2] if len(v) % 2 else (v[len(v) // 2 - 1] + v[len(v) // 2]) / 2.0
 
 
 def log_entries(path):
@@ -64,7 +70,7 @@ def unexpected_errors(entries):
             if level == "error" and not any(re.search(p, text) for p in EXPECTED_ERRORS)]
 
 
-def judge(samples, status, ended_by, entries, warmup=600.0):
+def judge(samples, status, ended_by, entries, warmup=600.0, rss_limit=0.05, heap_limit=0.05):
     """The reasons the soak failed (empty: it passed) and the figures."""
     problems = []
     if status != 0:
@@ -91,9 +97,22 @@ def judge(samples, status, ended_by, entries, warmup=600.0):
         figures["rssGrowth"] = (peak - base) / base if base > 0 else None
         if base <= 0:
             problems.append("resident memory could not be read")
-        elif later and (peak - base) / base >= RSS_GROWTH_LIMIT:
+        elif later and (peak - base) / base >= rss_limit:
             problems.append("resident memory grew %.1f %% after the first sample (%d kB to %d kB)"
                             % (100.0 * (peak - base) / base, base, peak))
+    # The allocator's bytes in use, in the one state the run keeps coming back to: the menu. It
+    # keeps no high-water mark, so it grows only with what is kept.
+    menus = [s for s in samples if s.get("kind", "").startswith("menu")]
+    start = next((i for i, s in enumerate(menus) if s["kind"] == "menu-first"), None)
+    if start is not None and menus[start]["engine"].get("heapKb", -1) > 0:
+        base = menus[start]["engine"]["heapKb"]
+        peak = max(s["engine"]["heapKb"] for s in menus[start:])
+        figures["menuHeapFirstKb"] = base
+        figures["menuHeapPeakKb"] = peak
+        figures["menuHeapLastKb"] = menus[-1]["engine"]["heapKb"]
+        figures["menuHeapGrowth"] = (peak - base) / base
+        if (peak - base) / base >= heap_limit:
+            problems.append("the heap in the menu grew %.1f %% (%d kB to %d kB)" % (100.0 * (peak - base) / base, base, peak))
     first = next((s for s in samples if s.get("kind") == "menu-first"), None)
     last = next((s for s in samples if s.get("kind") == "menu-last"), None)
     if first is None or last is None:
@@ -104,19 +123,20 @@ def judge(samples, status, ended_by, entries, warmup=600.0):
         for k in COUNTS:
             if last["engine"][k] != first["engine"][k]:
                 problems.append("%s in the menu: %s at the start, %s at the end" % (k, first["engine"][k], last["engine"][k]))
-    # In a game the counts follow what is loaded and driving; a leak shows as a second half
-    # whose smallest value is above the first half's largest, for samples of the same scenes.
+    # In a game the counts follow what is loaded and driven (crashed props are bodies until the
+    # queue lets them rest); a leak shows, over samples of the same scenes from several games, as
+    # a second half wholly above the first and well above it in the middle.
     by_scenes = {}
     for s in every:
         by_scenes.setdefault(tuple(s["scenes"]), []).append(s)
     for scenes, group in by_scenes.items():
-        if len(group) < 4:
+        if len(group) < 6:
             continue
         half = len(group) // 2
         for k in COUNTS:
             a = [s["engine"][k] for s in group[:half]]
             b = [s["engine"][k] for s in group[half:]]
-            if min(b) > max(a) and min(b) > 1.1 * max(a) + 2:
+            if min(b) > max(a) and median(b) > median(a) + max(10, 0.2 * median(a)):
                 problems.append("%s grows with %s loaded: %s, then %s" % (k, "+".join(scenes), a, b))
     return problems, figures
 
@@ -173,7 +193,7 @@ def run(args):
         with open(samples_path) as f:
             samples = [json.loads(line) for line in f if line.strip()]
     entries = log_entries(os.path.join(work, "log.txt"))
-    problems, figures = judge(samples, status, ended_by, entries, args.warmup)
+    problems, figures = judge(samples, status, ended_by, entries, args.warmup, args.rss_limit, args.heap_limit)
     figures.update({"seed": args.seed, "minutes": args.minutes, "wallSeconds": round(wall, 1),
                     "episodes": dict(sorted(g.counts.items()))})
     if store:
@@ -189,17 +209,24 @@ def run(args):
     if report.get("remote"):
         figures["remoteRequests"] = report["remote"].get("requests")
     print("soak: seed %d, %g simulated minutes, %.1f s of wall time" % (args.seed, args.minutes, wall))
-    print("  %-8s %-9s %-7s %-9s %-6s %-9s %-10s %-6s %s" % ("minute", "rss kB", "growth", "entities", "bodies",
-                                                              "colliders", "frameTasks", "voices", "scenes"))
+    print("  %-10s %-8s %-7s %-8s %-8s %-6s %-9s %-10s %-6s %s" % ("minute", "rss kB", "growth", "heap kB", "entities",
+                                                                  "bodies", "colliders", "frameTasks", "voices", "scenes"))
     base = figures.get("rssFirstKb")
     for s in samples:
+        if s.get("kind") == "menu":
+            continue  # in the JSON (--json), not in the table
         e = s["engine"]
         label = "%.0f" % (s["simulatedSeconds"] / 60.0) if s.get("kind") == "every" else s.get("kind")
         growth = "%+.1f%%" % (100.0 * (e["rssKb"] - base) / base) if base else "-"
-        print("  %-8s %-9d %-7s %-9d %-6d %-9d %-10d %-6d %s" % (label, e["rssKb"], growth, e["entities"], e["bodies"],
-                                                                 e["colliders"], e["frameTasks"], e["voices"],
-                                                                 ",".join(s["scenes"])))
+        print("  %-10s %-8d %-7s %-8d %-8d %-6d %-9d %-10d %-6d %s" % (label, e["rssKb"], growth, e.get("heapKb", -1),
+                                                                       e["entities"], e["bodies"], e["colliders"],
+                                                                       e["frameTasks"], e["voices"],
+                                                                       ",".join(s["scenes"][1:])))
     print("  episodes: " + ", ".join("%s %d" % kv for kv in figures["episodes"].items()))
+    if "menuHeapFirstKb" in figures:
+        print("  heap in the menu: %d kB at the baseline, %d kB at most after it (%+.1f %%), %d kB at the end" % (
+            figures["menuHeapFirstKb"], figures["menuHeapPeakKb"], 100.0 * figures["menuHeapGrowth"],
+            figures["menuHeapLastKb"]))
     print("  warnings %d (drives that did not arrive: %d), errors %d%s" % (
         figures["warnings"], figures["triesFailed"], figures["errors"],
         ", remote files served %s of %s requests" % (fetched, figures.get("remoteRequests")) if store else ""))
@@ -227,6 +254,8 @@ def main():
     parser.add_argument("--every", type=float, default=600.0, help="simulated seconds between samples")
     parser.add_argument("--warmup", type=float, default=600.0,
                         help="simulated seconds before the sample memory growth is measured from")
+    parser.add_argument("--rss-limit", type=float, default=0.05, help="the largest resident-memory growth allowed")
+    parser.add_argument("--heap-limit", type=float, default=0.05, help="the largest growth of the heap in the menu")
     parser.add_argument("--work", default=os.path.join(ROOT, "build", "soak"))
     parser.add_argument("--s3rver", help="the s3rver binary: fetch the remote configuration from a local store")
     parser.add_argument("--timeout", type=float, default=3600.0, help="wall seconds before the run is stopped")

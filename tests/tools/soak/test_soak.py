@@ -25,7 +25,7 @@ GAME_SCENES = ["KeptAcrossLoads", "Game", "World", "City_A"]
 
 def counts(**over):
     c = {"entities": 184, "components": 547, "bodies": 0, "colliders": 0, "frameTasks": 0, "voices": 1,
-         "audioSources": 1, "pairs": 0, "scenes": 2, "rssKb": 70000}
+         "audioSources": 1, "pairs": 0, "scenes": 2, "rssKb": 70000, "heapKb": 35000}
     c.update(over)
     return c
 
@@ -65,12 +65,16 @@ class Judge(unittest.TestCase):
         def leaked_task(s):
             if s["kind"] == "menu-last":
                 s["engine"]["frameTasks"] = 1
+        def heap_kept(s):
+            if s["kind"] == "menu-last":
+                s["engine"]["heapKb"] = 36800  # +5.1 %: kept by something, whatever resident memory says
         def growing_bodies(s):
             if s["kind"] == "every":
                 s["engine"]["bodies"] = 3 + 10 * int(s["simulatedSeconds"] // 600)
         cases = [
             ("memory grows 5 % and more", grown, {}, "resident memory grew"),
             ("an entity outlives its game", leaked_menu, {}, "entities in the menu"),
+            ("the heap in the menu grows", heap_kept, {}, "heap in the menu grew"),
             ("a frame task outlives its game", leaked_task, {}, "frameTasks in the menu"),
             ("bodies pile up in one world", growing_bodies, {}, "bodies grows with"),
             ("a crash", None, {"status": 3, "ended_by": "the end of the run"}, "status 3"),
