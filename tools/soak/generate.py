@@ -170,6 +170,8 @@ class Generator:
         # The circuit's gates count a car that comes from the waypoint before: waypoints are
         # driven only while nothing else has moved the car since the game started.
         self.circuit_ready = mode == "checkpoint"
+        if self.circuit_ready and self.rng.random() < 0.6:
+            self.checkpoint_laps()
 
     def menu_back_key(self):
         # The back key on the main panel asks before quitting; the button reading "No" (the
@@ -363,7 +365,8 @@ class Generator:
         self.wait(2.0, 10.0)
 
     def checkpoint_laps(self):
-        n = self.rng.randint(1, 6)
+        # Now and then round the whole circuit of twelve gates and on (a lap, and its wrap to the first).
+        n = self.rng.randint(12, 14) if self.rng.random() < 0.35 else self.rng.randint(1, 6)
         self.note("checkpoint waypoints", "%d checkpoint waypoints" % n)
         for _ in range(n):
             self.emit("drive-to-checkpoint timeout 240s", seconds=8.0)

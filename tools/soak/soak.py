@@ -39,9 +39,13 @@ import generate  # noqa: E402
 
 # Errors the game logs by design in this play, each with why. Every other error fails the soak.
 EXPECTED_ERRORS = [
-    # None so far: a run against the local store with a complete remote file logs no error, and
-    # neither does any screen of the play.
+    # The checkpoint circuit, at every lap: passing the last gate asks for the gate after it, which
+    # does not exist, and the circuit logs that before it starts again from the first
+    # (src/modes/Checkpoints.cpp; e2e.world.checkpoint_lap expects it once a lap).
+    r"^Se ha intentado activar el checkpoint con indice \d+ pero no existe$",
 ]
+# Nothing else: a run against the local store with a complete remote file logs no error, and
+# neither does any screen of the play.
 COUNTS = ["entities", "components", "bodies", "colliders", "frameTasks", "voices", "audioSources"]
 
 
@@ -178,7 +182,8 @@ def run(args):
         done = subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                               errors="replace", timeout=args.timeout)
         output, status = done.stdout, done.returncode
-        fetched = s3.answered(rp.OBJECT, 200) if store else None
+        # The GETs that brought the whole file (the PUT that stored it answers with no body).
+        fetched = s3.answered(rp.OBJECT, 200, len(rp.GOOD_FILE)) if store else None
     except subprocess.TimeoutExpired as e:
         output, status = (e.stdout or "") if isinstance(e.stdout, str) else "", -1
         fetched = None
@@ -208,6 +213,8 @@ def run(args):
     figures["frames"] = report.get("frames")
     if report.get("remote"):
         figures["remoteRequests"] = report["remote"].get("requests")
+        if store and fetched is not None and fetched < (figures["remoteRequests"] or 0):
+            problems.append("the local store served the remote file %d times for %d requests" % (fetched, figures["remoteRequests"]))
     print("soak: seed %d, %g simulated minutes, %.1f s of wall time" % (args.seed, args.minutes, wall))
     print("  %-10s %-8s %-7s %-8s %-8s %-6s %-9s %-10s %-6s %s" % ("minute", "rss kB", "growth", "heap kB", "entities",
                                                                   "bodies", "colliders", "frameTasks", "voices", "scenes"))
