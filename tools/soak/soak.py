@@ -42,7 +42,8 @@ EXPECTED_ERRORS = [
     # The checkpoint circuit, at every lap: passing the last gate asks for the gate after it, which
     # does not exist, and the circuit logs that before it starts again from the first
     # (src/modes/Checkpoints.cpp; e2e.world.checkpoint_lap expects it once a lap).
-    r"^Se ha intentado activar el checkpoint con indice \d+ pero no existe$",
+    # The log file names the object after the text: " (Checkpoints)".
+    r"^Se ha intentado activar el checkpoint con indice \d+ pero no existe( \(Checkpoints\))?$",
 ]
 # Nothing else: a run against the local store with a complete remote file logs no error, and
 # neither does any screen of the play.

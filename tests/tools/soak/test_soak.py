@@ -49,11 +49,13 @@ class Judge(unittest.TestCase):
         return soak.judge(samples, status, ended_by, list(entries))[0]
 
     def test_a_clean_run_passes_with_its_figures(self):
-        problems, figures = soak.judge(clean_run(), 0, "quit", [(5, "warning", "ClientIdeMessage[7] Awake")])
+        lap = "Se ha intentado activar el checkpoint con indice 12 pero no existe (Checkpoints)"
+        problems, figures = soak.judge(clean_run(), 0, "quit", [(5, "warning", "ClientIdeMessage[7] Awake"), (9, "error", lap)])
         self.assertEqual(problems, [])
         self.assertEqual(figures["rssFirstKb"], 72100)
         self.assertEqual(figures["samples"], 12)
         self.assertEqual(figures["warnings"], 1)
+        self.assertEqual(figures["errors"], 0)  # the circuit's lap error is one the game logs by design
 
     def test_each_fault_fails_the_run(self):
         def grown(s):
