@@ -42,11 +42,11 @@ std::int64_t heapInUseKiB() {
 #endif
 }
 
-nlohmann::json engineCounts(const engine::Engine& engine) {
+nlohmann::json engineCounts(engine::Engine& engine) {
     std::size_t entities = 0;
     std::size_t components = 0;
     std::size_t audioSources = 0;
-    const std::vector<engine::SceneRecord*> records = const_cast<engine::Engine&>(engine).scenes().allRecords();
+    const std::vector<engine::SceneRecord*> records = engine.scenes().allRecords();
     for (const engine::SceneRecord* record : records) {
         for (const auto& entity : record->entities()) {
             if (!entity->isAlive()) continue;
@@ -65,9 +65,8 @@ nlohmann::json engineCounts(const engine::Engine& engine) {
     out["bodies"] = stats.bodies;
     out["colliders"] = stats.colliders;
     out["pairs"] = stats.pairs;
-    auto& mutableEngine = const_cast<engine::Engine&>(engine);
-    out["frameTasks"] = mutableEngine.tasks().runningCount();
-    out["voices"] = mutableEngine.audio().mixer().voiceCount();
+    out["frameTasks"] = engine.tasks().runningCount();
+    out["voices"] = engine.audio().mixer().voiceCount();
     out["rssKb"] = residentKiB();
     out["heapKb"] = heapInUseKiB();
     return out;

@@ -28,7 +28,7 @@ std::int64_t residentKiB();
 std::int64_t heapInUseKiB();
 
 /// The counts of the `engine` section.
-nlohmann::json engineCounts(const engine::Engine& engine);
+nlohmann::json engineCounts(engine::Engine& engine);
 
 /// Adds the `engine` section.
 void addEngineReport(Report& report, engine::Engine& engine);
