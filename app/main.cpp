@@ -14,6 +14,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "Allocator.h"
 #include "CliChecks.h"
 #include "DepotCommand.h"
 #include "GameShell.h"
@@ -234,6 +235,7 @@ int guardedRun(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    limitAllocatorArenas();
     const int status = guardedRun(argc, argv);
 #ifdef __EMSCRIPTEN__
     // The page learns how a run that returned ended (the headless game, a bad option); a run in

@@ -3,6 +3,7 @@
 #include "platform/ui/UiRegistry.h"
 #include "platform/ui/UiRoot.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/engine/Log.h"
@@ -11,14 +12,14 @@ std::string toJsonText(const nlohmann::json& value, int indent) {
     return value.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-Report::Report(engine::Engine& engine) : engine_(engine), started_(std::chrono::steady_clock::now()) {
+Report::Report(engine::Engine& engine, std::size_t sceneEventsKept)
+    : engine_(engine), sceneEventsKept_(std::max<std::size_t>(sceneEventsKept, 1)), started_(std::chrono::steady_clock::now()) {
     engine_.scenes().setEventListener([this](const engine::SceneEvent& e) {
-        sceneEvents_.push_back({{"frame", e.frame},
-                                {"event", std::string(engine::toString(e.kind))},
-                                {"index", e.buildIndex},
-                                {"name", e.name},
-                                {"mode", e.mode == engine::LoadMode::Single ? "single" : "additive"},
-                                {"async", e.async}});
+        if (sceneEvents_.size() >= 2 * sceneEventsKept_) {
+            sceneEvents_.erase(sceneEvents_.begin(), sceneEvents_.begin() + static_cast<std::ptrdiff_t>(sceneEventsKept_));
+            sceneEventsDropped_ += sceneEventsKept_;
+        }
+        sceneEvents_.push_back({e.frame, e.kind, e.buildIndex, e.name, e.mode == engine::LoadMode::Single, e.async});
     });
 }
 
@@ -57,10 +58,23 @@ nlohmann::json Report::buildFor(const std::string& path) const {
         layOutUndrawnUi();
         return {{key, section()}};
     }
-    return buildCore();
+    return buildCore(first.rfind("sceneEvents", 0) == 0);
 }
 
-nlohmann::json Report::buildCore() const {
+nlohmann::json Report::sceneEvents() const {
+    nlohmann::json out = nlohmann::json::array();
+    for (const SceneEventRecord& e : sceneEvents_) {
+        out.push_back({{"frame", e.frame},
+                       {"event", std::string(engine::toString(e.kind))},
+                       {"index", e.buildIndex},
+                       {"name", e.name},
+                       {"mode", e.single ? "single" : "additive"},
+                       {"async", e.async}});
+    }
+    return out;
+}
+
+nlohmann::json Report::buildCore(bool withSceneEvents) const {
     nlohmann::json r;
     const engine::Time& t = engine_.time();
     r["frames"] = t.frameCount;
@@ -71,7 +85,10 @@ nlohmann::json Report::buildCore() const {
     nlohmann::json scenes = nlohmann::json::array();
     for (const engine::Scene& s : engine_.scenes().loadedScenes()) scenes.push_back({{"index", s.buildIndex()}, {"name", s.name()}});
     r["scenes"] = scenes;
-    r["sceneEvents"] = sceneEvents_;
+    if (withSceneEvents) {
+        r["sceneEvents"] = sceneEvents();
+        r["sceneEventsDropped"] = sceneEventsDropped_;
+    }
     const auto& log = engine::Log::get();
     r["logCounts"] = {{"info", log.count(engine::LogLevel::Info)},
                       {"warning", log.count(engine::LogLevel::Warning)},

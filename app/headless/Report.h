@@ -19,8 +19,12 @@ class Report {
 public:
     using Section = std::function<nlohmann::json()>;
 
-    /// Starts recording the engine's scene events.
-    explicit Report(engine::Engine& engine);
+    /// The scene events kept: at least the last this many (at most twice as many), so that a
+    /// report that lives as long as a session (the window's, an hours-long run) stays bounded.
+    static constexpr std::size_t kSceneEventsKept = 1000;
+
+    /// Starts recording the engine's scene events (at least the last `sceneEventsKept`).
+    explicit Report(engine::Engine& engine, std::size_t sceneEventsKept = kSceneEventsKept);
     ~Report();
     Report(const Report&) = delete;
     Report& operator=(const Report&) = delete;
@@ -43,14 +47,27 @@ public:
     static const nlohmann::json* lookup(const nlohmann::json& report, const std::string& path);
 
     /// Scene traffic so far, as in the report's `sceneEvents`.
-    const nlohmann::json& sceneEvents() const { return sceneEvents_; }
+    nlohmann::json sceneEvents() const;
 
 private:
-    nlohmann::json buildCore() const;
+    /// A scene event as recorded: a few words, made into JSON only when the report is read.
+    struct SceneEventRecord {
+        std::int64_t frame;
+        engine::SceneEvent::Kind kind;
+        int buildIndex;
+        std::string name;
+        bool single;
+        bool async;
+    };
+    /// The engine's keys; the scene events only when asked for (a check on `frames` each frame
+    /// need not copy an hour's worth of them).
+    nlohmann::json buildCore(bool withSceneEvents = true) const;
     void layOutUndrawnUi() const;
 
     engine::Engine& engine_;
-    nlohmann::json sceneEvents_ = nlohmann::json::array();
+    std::vector<SceneEventRecord> sceneEvents_;
+    std::size_t sceneEventsKept_;
+    std::size_t sceneEventsDropped_ = 0;
     std::vector<std::pair<std::string, Section>> sections_;
     std::chrono::steady_clock::time_point started_;
 };

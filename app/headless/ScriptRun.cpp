@@ -9,13 +9,16 @@
 #include "headless/CarReport.h"
 #include "headless/CheckpointReport.h"
 #include "headless/DriveTo.h"
+#include "headless/EngineReport.h"
 #include "headless/GameReport.h"
 #include "headless/HudCommands.h"
+#include "headless/FlowCommands.h"
 #include "headless/MenuReport.h"
 #include "headless/NotificationReport.h"
 #include "headless/PauseCommands.h"
 #include "headless/PopupCommands.h"
 #include "headless/PlaceCar.h"
+#include "headless/RemoteFetch.h"
 #include "headless/RemoteReport.h"
 #include "headless/PropsReport.h"
 #include "headless/PrivacyReport.h"
@@ -24,7 +27,9 @@
 #include "headless/WorkshopCommands.h"
 
 ScriptRun::ScriptRun(ScriptRunOptions options)
-    : options_(std::move(options)), capture_(std::make_shared<engine::CaptureSink>()), commands_(ScriptCommands::standard()) {
+    : options_(std::move(options)),
+      capture_(std::make_shared<engine::CaptureSink>(kLogEntriesKept)),
+      commands_(ScriptCommands::standard()) {
     engine::Log::get().addSink(capture_);
     registerHudCommands(commands_);
     registerPopupCommands(commands_);
@@ -37,6 +42,9 @@ ScriptRun::ScriptRun(ScriptRunOptions options)
     registerWorkshopCommands(commands_);
     registerPlaceCarCommand(commands_);
     registerStoreCommands(commands_);
+    registerSampleCommand(commands_);
+    registerRemoteFetchCommand(commands_);
+    registerFlowCommands(commands_);
     // The window replaces it with the real one; without a window it can only be refused.
     commands_.add("screenshot", [](const ScriptLine&) -> engine::Result<std::unique_ptr<ScriptStep>> {
         return engine::makeError("screenshot needs the window: run the script without --headless");
@@ -120,6 +128,7 @@ void ScriptRun::attach(engine::Engine& engine) {
         }
         return out;
     });
+    addEngineReport(*report_, engine);
     context_ = std::make_unique<ScriptContext>(ScriptContext{engine, *report_, *capture_});
     if (recorder_) recorder_->attach(engine);
     if (player_) player_->attach(engine, commands_);

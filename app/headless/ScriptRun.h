@@ -49,6 +49,10 @@ struct ScriptRunOptions {
 
 class ScriptRun {
 public:
+    /// The log entries `expect-log` reads: at least the last this many (the window keeps its run,
+    /// and so its capture, for the whole session).
+    static constexpr std::size_t kLogEntriesKept = 5000;
+
     /// Starts capturing the log and makes the commands of every script: the standard ones, the
     /// HUD's and drive-to (and `screenshot`, refused until the window provides it).
     explicit ScriptRun(ScriptRunOptions options);

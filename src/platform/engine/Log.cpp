@@ -184,6 +184,14 @@ void FileSink::write(const LogEntry& entry) {
     out_.flush();
 }
 
+void CaptureSink::write(const LogEntry& entry) {
+    if (limit_ > 0 && entries_.size() >= 2 * limit_) {
+        entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(limit_));
+        dropped_ += limit_;
+    }
+    entries_.push_back(entry);
+}
+
 std::size_t CaptureSink::count(std::string_view needle) const {
     return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [&](const LogEntry& e) {
         return e.text.find(needle) != std::string::npos;

@@ -76,18 +76,26 @@ private:
     std::ofstream out_;
 };
 
-/// Keeps every entry in memory; tests read it.
+/// Keeps entries in memory; tests and scripts read them. Unlimited by default; with a limit it
+/// keeps at least the last `limit` entries and at most twice that (the oldest `limit` go in one
+/// step once there are twice as many), so a capture that lives as long as a session — the
+/// window's, an hours-long headless run — stays bounded.
 class CaptureSink final : public LogSink {
 public:
-    void write(const LogEntry& entry) override { entries_.push_back(entry); }
+    explicit CaptureSink(std::size_t limit = 0) : limit_(limit) {}
+    void write(const LogEntry& entry) override;
     const std::vector<LogEntry>& entries() const { return entries_; }
     void clear() { entries_.clear(); }
+    /// Entries let go of because of the limit.
+    std::size_t dropped() const { return dropped_; }
     /// Number of entries whose text contains `needle` (all levels, or one level).
     std::size_t count(std::string_view needle) const;
     std::size_t count(std::string_view needle, LogLevel level) const;
     bool contains(std::string_view needle) const { return count(needle) > 0; }
 
 private:
+    std::size_t limit_;
+    std::size_t dropped_ = 0;
     std::vector<LogEntry> entries_;
 };
 

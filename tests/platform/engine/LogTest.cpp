@@ -155,3 +155,20 @@ TEST(ConsoleSink, NamesTheContextAfterTheText) {
 }
 
 }  // namespace
+
+TEST(LogSinks, ALimitedCaptureKeepsAtLeastTheLastEntries) {
+    engine::CaptureSink capture(3);
+    for (int i = 1; i <= 10; ++i) capture.write({engine::LogLevel::Info, "entry " + std::to_string(i), "", i});
+    const auto& kept = capture.entries();
+    ASSERT_GE(kept.size(), 3u);
+    ASSERT_LT(kept.size(), 6u);
+    EXPECT_EQ(capture.dropped() + kept.size(), 10u);
+    EXPECT_EQ(kept.back().text, "entry 10");
+    EXPECT_EQ(kept[kept.size() - 3].text, "entry 8");
+    EXPECT_EQ(capture.count("entry 1"), 1u);  // "entry 10": the first entry has gone
+    // Unlimited by default: tests read every entry.
+    engine::CaptureSink all;
+    for (int i = 0; i < 1000; ++i) all.write({engine::LogLevel::Info, "x", "", i});
+    EXPECT_EQ(all.entries().size(), 1000u);
+    EXPECT_EQ(all.dropped(), 0u);
+}
