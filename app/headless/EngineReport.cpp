@@ -125,9 +125,9 @@ public:
             const double now = engine->time().realTime;
             if (now + 1e-9 < sampler->next) return;
             while (sampler->next <= now + 1e-9) sampler->next += sampler->every;
-            nlohmann::json line = sampleLine(*engine);
-            line["kind"] = "every";
-            appendLine(sampler->file, line);
+            nlohmann::json sample = sampleLine(*engine);
+            sample["kind"] = "every";
+            appendLine(sampler->file, sample);
         });
         return {};
     }
@@ -141,9 +141,9 @@ class SampleNow final : public ScriptStep {
 public:
     SampleNow(std::string tag, std::filesystem::path file) : tag_(std::move(tag)), file_(std::move(file)) {}
     Outcome run(ScriptContext& ctx) override {
-        nlohmann::json line = sampleLine(ctx.engine);
-        line["kind"] = tag_;
-        if (!appendLine(file_, line)) return {Status::Failed, "sample: cannot write " + file_.string()};
+        nlohmann::json sample = sampleLine(ctx.engine);
+        sample["kind"] = tag_;
+        if (!appendLine(file_, sample)) return {Status::Failed, "sample: cannot write " + file_.string()};
         return {};
     }
 
