@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <new>
 
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
@@ -175,6 +176,7 @@ PhysicsWorld::Stats World::stats() const {
     s.colliders = static_cast<int>(colliders_.size());
     s.pairs = static_cast<int>(pairs_.size());
     s.steps = step_;
+    s.lastStepSeconds = lastStepSeconds_;
     return s;
 }
 
@@ -610,6 +612,7 @@ void World::testTriggerOverlaps(ObjectRecord& record, btCollisionObject& object)
 // ----- stepping -----
 
 void World::step() {
+    const auto started = std::chrono::steady_clock::now();
     ++step_;
     const auto dt = static_cast<float>(engine_.time().fixedDelta);
     sync(true);
@@ -618,6 +621,7 @@ void World::step() {
     pullBodies();
     collectContacts();
     deliver();
+    lastStepSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
 void World::applyPendingForces(btRigidBody& rb, RigidBody::PendingForces& pending, float dt) {

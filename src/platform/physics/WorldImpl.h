@@ -250,6 +250,7 @@ private:
     std::vector<Notice> notices_;
     bool delivering_ = false;
     std::int64_t step_ = 0;
+    double lastStepSeconds_ = 0.0;
 };
 
 /// The world of a component's engine, attached on first use.
