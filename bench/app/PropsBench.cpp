@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <benchmark/benchmark.h>
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
@@ -70,7 +72,8 @@ LoadedWorld loadWorld(bool withProps, int zone = 0) {
     LoadedWorld w;
     GameOptions options;
     options.contentRoot = DRIVESIM_CONTENT_DIR;
-    options.dataDir = std::filesystem::temp_directory_path() / "drivesim-bench-props";
+    // A directory of its own per process, so that runs side by side (under callgrind) do not meet.
+    options.dataDir = std::filesystem::temp_directory_path() / ("drivesim-bench-props-" + std::to_string(::getpid()));
     options.deterministicLoads = true;
     auto game = Game::create(options);
     if (!game) return w;
