@@ -2,8 +2,11 @@
 // against the same zone with the props taken out, and the steps after 30 of them crash at once.
 // The world is the generated one in a free game of the real game.
 //
-//   BM_ZoneStep/zone:Z/props:P   World and zone Z (1 City_A, 2 City_B, 3 Forest) loaded, the car
-//                                standing at the zone's spawn point; P 0: the props taken out
+//   BM_ZoneStep/zone:Z/props:P/awake:A
+//                                World and zone Z (1 City_A, 2 City_B, 3 Forest) loaded, the car
+//                                standing at the zone's spawn point; P 0: the props taken out;
+//                                A 0: the car asleep, as it falls after 2 s at rest; A 1: the car
+//                                woken before every frame, so that the step looks at it
 //   BM_WorldFrame/props:P        World and all three zones, the car at the default start
 //   BM_ThirtyPropsCrash          30 props crash at once in that world
 //
@@ -128,11 +131,14 @@ void stepCounters(benchmark::State& state, std::vector<double>& steps) {
     state.counters["step_mean_us"] = std::accumulate(steps.begin(), steps.end(), 0.0) / static_cast<double>(steps.size());
 }
 
-void runFrames(benchmark::State& state, LoadedWorld& w, const std::string& name) {
+void runFrames(benchmark::State& state, LoadedWorld& w, const std::string& name, bool carAwake = false) {
     std::vector<double> steps;
     steps.reserve(1 << 16);
+    engine::Entity* car = Manager_CarLoader::instance() ? Manager_CarLoader::instance()->playerCar() : nullptr;
+    physics::RigidBody* carBody = car ? car->getComponent<physics::RigidBody>() : nullptr;
     CALLGRIND_ZERO_STATS;
     for (auto _ : state) {
+        if (carAwake && carBody) carBody->wakeUp();
         w.engine->frame(kStep);
         if (steps.size() < (1u << 20)) steps.push_back(lastStepMicros(*w.engine));
     }
@@ -142,6 +148,7 @@ void runFrames(benchmark::State& state, LoadedWorld& w, const std::string& name)
     state.counters["props"] = static_cast<double>(w.props.size());
     state.counters["colliders"] = stats.colliders;
     state.counters["bodies"] = stats.bodies;
+    state.counters["awake"] = stats.awakeBodies;
 }
 
 void BM_ZoneStep(benchmark::State& state) {
@@ -155,9 +162,15 @@ void BM_ZoneStep(benchmark::State& state) {
         if (w.engine->scenes().sceneByName(name).isLoaded()) scenes += std::string(scenes.empty() ? "" : "+") + name;
     }
     state.SetLabel(scenes);
-    runFrames(state, w, "zone" + std::to_string(state.range(0)) + "-props" + std::to_string(state.range(1)));
+    runFrames(state, w,
+              "zone" + std::to_string(state.range(0)) + "-props" + std::to_string(state.range(1)) + "-awake" +
+                  std::to_string(state.range(2)),
+              state.range(2) != 0);
 }
-BENCHMARK(BM_ZoneStep)->ArgNames({"zone", "props"})->ArgsProduct({{1, 2, 3}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ZoneStep)
+    ->ArgNames({"zone", "props", "awake"})
+    ->ArgsProduct({{1, 2, 3}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_WorldFrame(benchmark::State& state) {
     LoadedWorld w = loadWorld(state.range(0) != 0);
