@@ -677,15 +677,48 @@ struct TriggerProbe final : btCollisionWorld::ContactResultCallback {
 
 /// The static triggers whose bounds come within touching distance of an object's: the narrow
 /// test of each one the probe accepts.
+/// Hands the contact points of one narrow test to a probe, each with the colliders (compound
+/// child indices) it joins; where the points lie does not matter to a trigger.
+struct ProbeResult final : btManifoldResult {
+    TriggerProbe* probe = nullptr;
+    ProbeResult(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, TriggerProbe& p)
+        : btManifoldResult(a, b), probe(&p) {
+        m_closestPointDistanceThreshold = kTouchDistance;  // a compound's children within it are tested too
+    }
+    void addContactPoint(const btVector3& normalOnBInWorld, const btVector3& pointInWorld, btScalar depth) override {
+        btManifoldPoint point(btVector3(0, 0, 0), btVector3(0, 0, 0), normalOnBInWorld, depth);
+        point.m_positionWorldOnB = pointInWorld;
+        point.m_positionWorldOnA = pointInWorld + normalOnBInWorld * depth;
+        probe->addSingleResult(point, m_body0Wrap, m_partId0, m_index0, m_body1Wrap, m_partId1, m_index1);
+    }
+};
+
 struct StaticTriggerQuery final : btBroadphaseAabbCallback {
     btCollisionWorld* triggers = nullptr;
     btCollisionObject* object = nullptr;
     TriggerProbe* probe = nullptr;
+    bool awake = false;  ///< `object` is awake: the narrow phase's own algorithms serve
 
     bool process(const btBroadphaseProxy* proxy) override {
         auto* other = static_cast<btCollisionObject*>(proxy->m_clientObject);
         if (other == object || !probe->needsCollision(const_cast<btBroadphaseProxy*>(proxy))) return true;
-        triggers->contactPairTest(object, other, *probe);
+        if (!awake) {
+            // Two objects at rest: only the closest-point algorithms look at them.
+            triggers->contactPairTest(object, other, *probe);
+            return true;
+        }
+        // The contact algorithms the dynamics world's narrow phase would use (a box against a
+        // box has its own, where the closest-point ones run GJK and EPA for a car deep inside a
+        // zone volume), made for this test and dropped after it.
+        btCollisionObjectWrapper a(nullptr, object->getCollisionShape(), object, object->getWorldTransform(), -1, -1);
+        btCollisionObjectWrapper b(nullptr, other->getCollisionShape(), other, other->getWorldTransform(), -1, -1);
+        btDispatcher& dispatcher = *triggers->getDispatcher();
+        btCollisionAlgorithm* algorithm = dispatcher.findAlgorithm(&a, &b, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+        if (!algorithm) return true;
+        ProbeResult result(&a, &b, *probe);
+        algorithm->processCollision(&a, &b, triggers->getDispatchInfo(), &result);
+        algorithm->~btCollisionAlgorithm();
+        dispatcher.freeCollisionAlgorithm(algorithm);
         return true;
     }
 };
@@ -707,6 +740,7 @@ void World::testStaticTriggers(ObjectRecord& record, btCollisionObject& object) 
     query.triggers = &triggers_;
     query.object = &object;
     query.probe = &probe;
+    query.awake = object.isActive();
     btVector3 lo, hi;
     object.getCollisionShape()->getAabb(object.getWorldTransform(), lo, hi);
     const btVector3 reach(kTouchDistance, kTouchDistance, kTouchDistance);
