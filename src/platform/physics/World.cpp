@@ -682,9 +682,7 @@ struct TriggerProbe final : btCollisionWorld::ContactResultCallback {
 struct ProbeResult final : btManifoldResult {
     TriggerProbe* probe = nullptr;
     ProbeResult(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, TriggerProbe& p)
-        : btManifoldResult(a, b), probe(&p) {
-        m_closestPointDistanceThreshold = kTouchDistance;  // a compound's children within it are tested too
-    }
+        : btManifoldResult(a, b), probe(&p) {}
     void addContactPoint(const btVector3& normalOnBInWorld, const btVector3& pointInWorld, btScalar depth) override {
         btManifoldPoint point(btVector3(0, 0, 0), btVector3(0, 0, 0), normalOnBInWorld, depth);
         point.m_positionWorldOnB = pointInWorld;

@@ -228,12 +228,13 @@ TEST_F(TriggerTest, StaticCollidersAtRestLongSinceStillFollowEveryChange) {
     }
 }
 
-TEST_F(TriggerTest, StaticTriggerCountsABodyWithinTouchingDistanceOfItsFace) {
-    // The zone's face is at x = 2; the ball (0.5 m) stands still beside it.
+TEST_F(TriggerTest, StaticTriggerCountsATriggerOnABodyWithinTouchingDistanceOfItsFace) {
+    // The zone's face is at x = 2; the ball (a 0.5 m trigger on a body) stands still beside it.
     for (const auto& [gap, touches] : {std::pair{0.005f, true}, std::pair{0.03f, false}}) {
         SCOPED_TRACE(gap);
         engine::Entity* z = zone();
         RigidBody* ball = glider("Ball", {2.5f + gap, 0, 0}, 0.0f);
+        ball->getComponent<physics::SphereCollider>()->isTrigger = true;
         steps(2);
         EXPECT_EQ(countOf(journal_, "Zone: enter Ball"), touches ? 1u : 0u);
         engine().destroy(z);
