@@ -28,6 +28,7 @@
 #include <memory>
 #include <numeric>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <unistd.h>
@@ -61,6 +62,17 @@ struct LoadedWorld {
     std::unique_ptr<Game> game;
     engine::Engine* engine = nullptr;
     std::vector<Crashable*> props;
+    std::filesystem::path dataDir;
+
+    LoadedWorld() = default;
+    LoadedWorld(LoadedWorld&&) = default;
+    LoadedWorld& operator=(LoadedWorld&&) = delete;
+    ~LoadedWorld() {
+        if (!game) return;  // moved from
+        game.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(dataDir, ignored);
+    }
 };
 
 void takePropsOut(engine::Engine& e) {
@@ -77,6 +89,7 @@ LoadedWorld loadWorld(bool withProps, int zone = 0) {
     options.contentRoot = DRIVESIM_CONTENT_DIR;
     // A directory of its own per process, so that runs side by side (under callgrind) do not meet.
     options.dataDir = std::filesystem::temp_directory_path() / ("drivesim-bench-props-" + std::to_string(::getpid()));
+    w.dataDir = *options.dataDir;
     options.deterministicLoads = true;
     auto game = Game::create(options);
     if (!game) return w;
