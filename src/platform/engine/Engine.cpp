@@ -329,7 +329,10 @@ void Engine::destroyEntityTree(Entity& root) {
         e->activeInHierarchy_ = false;
     }
     Transform& t = root.transform();
-    if (t.parent_) std::erase(t.parent_->children_, &t);
+    if (t.parent_) {
+        std::erase(t.parent_->children_, &t);
+        if (t.watchedBelow_ > 0) t.parent_->addWatchedBelow(-static_cast<std::int64_t>(t.watchedBelow_));
+    }
     t.parent_ = nullptr;
     for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
         if (auto owned = (*it)->scene().release(**it)) deadEntities_.push_back(std::move(owned));
@@ -363,6 +366,19 @@ namespace {
 constexpr CallbackId kStepHookTag = 1, kEndHookTag = 2, kPauseHookTag = 3;
 CallbackId tagged(CallbackId id, CallbackId tag) { return id == 0 ? 0 : (id << 2) | tag; }
 }  // namespace
+
+std::vector<Transform*> Engine::takeWatchedChanges() {
+    std::vector<Transform*> changed;
+    changed.reserve(watchedChanges_.size());
+    for (const Ref<Transform>& ref : watchedChanges_) {
+        if (Transform* t = ref.get()) {
+            t->changeListed_ = false;
+            changed.push_back(t);
+        }
+    }
+    watchedChanges_.clear();
+    return changed;
+}
 
 CallbackId Engine::addStepHook(std::function<void()> hook) { return tagged(stepHooks_.add(std::move(hook)), kStepHookTag); }
 

@@ -152,6 +152,10 @@ public:
     /// Removes a hook of any of the three lists; unknown ids are ignored.
     void removeHook(CallbackId id);
 
+    /// The watched transforms (Transform::watch) that changed since the last call, each once;
+    /// the ones destroyed since are left out.
+    std::vector<Transform*> takeWatchedChanges();
+
     /// Application pause (the app goes to the background) and focus notices.
     void setApplicationPaused(bool paused);
     void setApplicationFocused(bool focused);
@@ -249,6 +253,7 @@ private:
     std::vector<Ref<Component>> startQueue_;
     std::vector<Ref<Object>> destroyQueue_;
     std::vector<std::unique_ptr<Entity>> deadEntities_;
+    std::vector<Ref<Transform>> watchedChanges_;
     std::vector<std::unique_ptr<Component>> deadComponents_;
     CallbackList<> stepHooks_, endHooks_;
     CallbackList<bool> pauseHooks_;

@@ -26,7 +26,13 @@ bool Entity::setTag(std::string_view tag) {
 }
 
 void Entity::setLayer(int layer) {
-    if (layer >= 0 && layer < ProjectSettings::kLayerCount) layer_ = layer;
+    if (layer < 0 || layer >= ProjectSettings::kLayerCount || layer == layer_) return;
+    layer_ = layer;
+    // Watchers of a transform hear of its entity's layer too (the physics world refilters).
+    if (transform_->watchers_ > 0 && !transform_->changeListed_) {
+        transform_->changeListed_ = true;
+        engine_->watchedChanges_.emplace_back(transform_);
+    }
 }
 
 bool Entity::isKeptAcrossLoads() const { return scene_ == &engine_->scenes().keptScene(); }

@@ -124,9 +124,15 @@ bool Transform::setParent(Transform* parent, bool keepWorldPlacement) {
     const glm::quat worldRotation = rotation();
     const glm::vec3 worldScale = lossyScale();
 
-    if (parent_) std::erase(parent_->children_, this);
+    if (parent_) {
+        std::erase(parent_->children_, this);
+        if (watchedBelow_ > 0) parent_->addWatchedBelow(-static_cast<std::int64_t>(watchedBelow_));
+    }
     parent_ = parent;
-    if (parent_) parent_->children_.push_back(this);
+    if (parent_) {
+        parent_->children_.push_back(this);
+        if (watchedBelow_ > 0) parent_->addWatchedBelow(static_cast<std::int64_t>(watchedBelow_));
+    }
 
     if (keepWorldPlacement) {
         localPosition_ = parent_ ? glm::vec3(parent_->worldToLocal() * glm::vec4(worldPosition, 1.0f)) : worldPosition;
@@ -142,6 +148,34 @@ bool Transform::setParent(Transform* parent, bool keepWorldPlacement) {
     if (parent_ && &parent_->entity().scene() != &self.scene()) self.engine().moveToScene(self, parent_->entity().scene());
     self.refreshActiveInHierarchy();
     return true;
+}
+
+void Transform::watch() {
+    ++watchers_;
+    addWatchedBelow(1);
+}
+
+void Transform::unwatch() {
+    if (watchers_ == 0) return;
+    --watchers_;
+    addWatchedBelow(-1);
+}
+
+void Transform::addWatchedBelow(std::int64_t delta) {
+    for (Transform* t = this; t; t = t->parent_) {
+        const std::int64_t count = static_cast<std::int64_t>(t->watchedBelow_) + delta;
+        t->watchedBelow_ = count > 0 ? static_cast<std::uint64_t>(count) : 0;
+    }
+}
+
+void Transform::noteWatchedChange() {
+    if (watchers_ > 0 && !changeListed_) {
+        changeListed_ = true;
+        entity().engine().watchedChanges_.emplace_back(this);
+    }
+    for (Transform* child : children_) {
+        if (child->watchedBelow_ > 0) child->noteWatchedChange();
+    }
 }
 
 }  // namespace engine

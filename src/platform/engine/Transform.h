@@ -5,6 +5,7 @@
 // applied z first, then x, then y (roll, pitch, yaw), so `setEulerAngles({0, 90, 0})` turns the
 // forward axis onto +x.
 
+#include <cstdint>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -72,10 +73,26 @@ public:
     /// Counts changes to this transform or an ancestor; lets caches tell when to refresh.
     std::uint64_t version() const { return version_ + (parent_ ? parent_->version() : 0); }
 
+    /// Watching, for caches over many transforms that seldom change (the physics world's static
+    /// colliders), which would otherwise compare every version each step. While a transform is
+    /// watched (the calls are counted), a change to it or to an ancestor (placement, scale,
+    /// parent) or to its entity's layer puts it once on its engine's list of changed watched
+    /// transforms (Engine::takeWatchedChanges).
+    void watch();
+    void unwatch();
+    bool watched() const { return watchers_ > 0; }
+
 private:
     friend class Entity;
     friend class Engine;
-    void touch() { ++version_; }
+    void touch() {
+        ++version_;
+        if (watchedBelow_ > 0) noteWatchedChange();
+    }
+    /// Lists this transform and every watched one below it as changed.
+    void noteWatchedChange();
+    /// Adds `delta` to the count of watched transforms at and below this one and its ancestors.
+    void addWatchedBelow(std::int64_t delta);
 
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
@@ -83,6 +100,9 @@ private:
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     std::uint64_t version_ = 0;
+    std::uint32_t watchers_ = 0;      ///< watch() calls not yet undone
+    std::uint64_t watchedBelow_ = 0;  ///< watchers_ of this transform and its descendants
+    bool changeListed_ = false;       ///< on the engine's list of changed watched transforms
 };
 
 }  // namespace engine

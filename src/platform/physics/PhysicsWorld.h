@@ -92,6 +92,7 @@ public:
         int colliders = 0;    ///< registered colliders
         int pairs = 0;        ///< touching pairs being tracked (trigger and collision)
         std::int64_t steps = 0;
+        double lastStepSeconds = 0.0;  ///< wall-clock time the last step took (sync to delivery)
     };
     Stats stats() const;
 

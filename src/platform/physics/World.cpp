@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <new>
 
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
@@ -125,6 +126,7 @@ World::World(engine::Engine& engine) : engine_(engine) {
     // Static and sleeping objects keep their bounds until something moves them.
     world_.setForceUpdateAllAabbs(false);
     world_.getPairCache()->setOverlapFilterCallback(&filter_);
+    triggers_.getPairCache()->setOverlapFilterCallback(&noPairs_);
     gContactAddedCallback = onContactAdded;
 }
 
@@ -134,7 +136,7 @@ World::~World() {
         if (b->inWorld) world_.removeRigidBody(b->rb);
     }
     for (auto& c : colliders_) {
-        if (c->inWorld) world_.removeCollisionObject(c->object.get());
+        if (c->inWorld) ownWorld(*c).removeCollisionObject(c->object.get());
     }
 }
 
@@ -175,6 +177,7 @@ PhysicsWorld::Stats World::stats() const {
     s.colliders = static_cast<int>(colliders_.size());
     s.pairs = static_cast<int>(pairs_.size());
     s.steps = step_;
+    s.lastStepSeconds = lastStepSeconds_;
     return s;
 }
 
@@ -191,6 +194,7 @@ void World::addCollider(Collider& collider) {
     e->bounciness = collider.bounciness;
     e->slot = colliders_.size();
     collider.entry_ = e.get();
+    markPending(*e);
     colliders_.push_back(std::move(e));
 }
 
@@ -201,6 +205,8 @@ void World::removeCollider(Collider& collider) {
     removeOwnObject(*e);
     detachFromBody(*e);
     std::erase(dirty_, static_cast<ObjectRecord*>(e));
+    if (e->pending) std::erase(pending_, e);
+    if (e->watching) e->transform->unwatch();
     collider.entry_ = nullptr;
     const std::size_t slot = e->slot;
     if (slot + 1 != colliders_.size()) {
@@ -221,6 +227,7 @@ void World::colliderShapeChanged(Collider& collider) {
         return;
     }
     e->shapeDirty = true;
+    markPending(*e);
     colliderMaterialChanged(collider);
 }
 
@@ -245,7 +252,10 @@ void World::addBody(RigidBody& component) {
     bodies_.push_back(std::move(b));
     // Colliders at and below the entity may belong to this body now.
     for (Collider* c : component.entity().getComponentsInChildren<Collider>()) {
-        if (c->entry_) c->entry_->needsPlacement = true;
+        if (c->entry_) {
+            c->entry_->needsPlacement = true;
+            markPending(*c->entry_);
+        }
     }
 }
 
@@ -259,6 +269,7 @@ void World::removeBody(RigidBody& component) {
         m->body = nullptr;
         m->childIndex = -1;
         m->needsPlacement = true;
+        markPending(*m);
     }
     b->members.clear();
     tag(*b->rb, nullptr);
@@ -279,7 +290,22 @@ void World::bodyNeedsRebuild(RigidBody& component) {
 // ----- sync -----
 
 void World::sync(bool testTriggers) {
-    for (std::size_t i = 0; i < colliders_.size(); ++i) syncCollider(*colliders_[i]);
+    takeChanges();
+    std::vector<ColliderEntry*> pending = std::move(pending_);
+    pending_.clear();
+    for (ColliderEntry* e : pending) e->pending = false;
+    for (ColliderEntry* e : pending) {
+        syncCollider(*e);
+        updateWatch(*e);
+    }
+    // Bodies move the colliders on them: those are looked at every step (a snapshot, as a
+    // collider may leave its body here).
+    riders_.clear();
+    for (const auto& b : bodies_) riders_.insert(riders_.end(), b->members.begin(), b->members.end());
+    for (ColliderEntry* e : riders_) {
+        syncCollider(*e);
+        updateWatch(*e);
+    }
     for (std::size_t i = 0; i < bodies_.size(); ++i) syncBody(*bodies_[i]);
     if (!testTriggers) return;
     // Objects that are new, rebuilt, refiltered or moved while static or asleep: the narrow
@@ -289,6 +315,46 @@ void World::sync(bool testTriggers) {
     for (ObjectRecord* r : dirty) {
         r->dirty = false;
         if (btCollisionObject* object = objectOf(*r)) testTriggerOverlaps(*r, *object);
+    }
+}
+
+void World::takeChanges() {
+    for (engine::Transform* t : engine_.takeWatchedChanges()) {
+        for (const auto& component : t->entity().components()) {
+            auto* collider = dynamic_cast<Collider*>(component.get());
+            if (!collider || !collider->entry_) continue;
+            collider->entry_->needsPlacement = true;  // a new parent may mean a body
+            markPending(*collider->entry_);
+        }
+    }
+    bool matrixChanged = false;
+    for (int layer = 0; layer < engine::ProjectSettings::kLayerCount; ++layer) {
+        const std::uint32_t mask = engine_.project().collisionMask(layer);
+        auto& known = matrix_[static_cast<std::size_t>(layer)];
+        if (mask != known) {
+            known = mask;
+            matrixChanged = true;
+        }
+    }
+    if (matrixChanged) {
+        for (auto& e : colliders_) markPending(*e);
+    }
+}
+
+void World::markPending(ColliderEntry& e) {
+    if (e.pending) return;
+    e.pending = true;
+    pending_.push_back(&e);
+}
+
+void World::updateWatch(ColliderEntry& e) {
+    const bool isStatic = e.body == nullptr;
+    if (isStatic == e.watching) return;
+    e.watching = isStatic;
+    if (isStatic) {
+        e.transform->watch();
+    } else {
+        e.transform->unwatch();
     }
 }
 
@@ -354,7 +420,7 @@ void World::syncCollider(ColliderEntry& e) {
     }
     if (moved) {
         e.object->setWorldTransform(colliderFrame(e));
-        world_.updateSingleAabb(e.object.get());
+        ownWorld(e).updateSingleAabb(e.object.get());
         markDirty(e);
     }
     refilter(e, *e.object, false);
@@ -428,15 +494,17 @@ void World::addOwnObject(ColliderEntry& e, bool follower) {
     e.owner = follower ? e.body->id : entity.instanceId();
     e.layer = entity.layer();
     e.mask = engine_.project().collisionMask(e.layer);
-    world_.addCollisionObject(&o, groupOf(e.layer), maskOf(e.mask));
+    e.inTriggerWorld = e.trigger && !follower;
+    ownWorld(e).addCollisionObject(&o, groupOf(e.layer), maskOf(e.mask));
     o.forceActivationState(ISLAND_SLEEPING);
     e.inWorld = true;
     markDirty(e);
 }
 
 void World::removeOwnObject(ColliderEntry& e) {
-    if (e.inWorld) world_.removeCollisionObject(e.object.get());
+    if (e.inWorld) ownWorld(e).removeCollisionObject(e.object.get());
     e.inWorld = false;
+    e.inTriggerWorld = false;
     e.object.reset();
 }
 
@@ -454,8 +522,9 @@ void World::refilter(ObjectRecord& record, btCollisionObject& object, bool isBod
         world_.addRigidBody(&rb, groupOf(layer), maskOf(mask));
     } else {
         const int state = object.getActivationState();
-        world_.removeCollisionObject(&object);
-        world_.addCollisionObject(&object, groupOf(layer), maskOf(mask));
+        btCollisionWorld& own = ownWorld(static_cast<ColliderEntry&>(record));
+        own.removeCollisionObject(&object);
+        own.addCollisionObject(&object, groupOf(layer), maskOf(mask));
         object.forceActivationState(state);
     }
     markDirty(record);
@@ -572,52 +641,140 @@ void World::rebuildBody(BodyEntry& b) {
 
 // ----- trigger overlap tests -----
 
-void World::testTriggerOverlaps(ObjectRecord& record, btCollisionObject& object) {
-    struct Probe final : btCollisionWorld::ContactResultCallback {
-        const ObjectRecord* self = nullptr;
-        bool selfIsTrigger = false;
-        std::vector<std::pair<ColliderEntry*, ColliderEntry*>> found;
+namespace {
 
-        bool needsCollision(btBroadphaseProxy* proxy) const override {
-            if ((proxy->m_collisionFilterGroup & m_collisionFilterMask) == 0) return false;
-            if ((m_collisionFilterGroup & proxy->m_collisionFilterMask) == 0) return false;
-            const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            const ObjectRecord* r = recordOf(other);
-            if (!r || r->owner == self->owner) return false;
-            // A solid object only looks for triggers; a trigger looks for everything.
-            return selfIsTrigger || (other->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+/// Finds the triggers an object touches (or, for a trigger, everything it touches) that the
+/// collision matrix lets it pair with.
+struct TriggerProbe final : btCollisionWorld::ContactResultCallback {
+    const ObjectRecord* self = nullptr;
+    bool selfIsTrigger = false;
+    std::vector<std::pair<ColliderEntry*, ColliderEntry*>> found;
+
+    TriggerProbe(const ObjectRecord& record, const btCollisionObject& object) : self(&record) {
+        selfIsTrigger = (object.getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+        m_collisionFilterGroup = groupOf(record.layer);
+        m_collisionFilterMask = maskOf(record.mask);
+        m_closestDistanceThreshold = kTouchDistance;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if ((proxy->m_collisionFilterGroup & m_collisionFilterMask) == 0) return false;
+        if ((m_collisionFilterGroup & proxy->m_collisionFilterMask) == 0) return false;
+        const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const ObjectRecord* r = World::recordOf(other);
+        if (!r || r->owner == self->owner) return false;
+        // A solid object only looks for triggers; a trigger looks for everything.
+        return selfIsTrigger || (other->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                             const btCollisionObjectWrapper* w1, int, int index1) override {
+        if (cp.getDistance() > kTouchDistance) return 0;
+        ColliderEntry* c0 = World::colliderOf(w0->getCollisionObject(), index0);
+        ColliderEntry* c1 = World::colliderOf(w1->getCollisionObject(), index1);
+        if (c0 && c1 && c0 != c1 && (c0->trigger || c1->trigger)) found.emplace_back(c0, c1);
+        return 0;
+    }
+};
+
+/// The static triggers whose bounds come within touching distance of an object's: the narrow
+/// test of each one the probe accepts.
+/// Hands the contact points of one narrow test to a probe, each with the colliders (compound
+/// child indices) it joins; where the points lie does not matter to a trigger.
+struct ProbeResult final : btManifoldResult {
+    TriggerProbe* probe = nullptr;
+    ProbeResult(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, TriggerProbe& p)
+        : btManifoldResult(a, b), probe(&p) {}
+    void addContactPoint(const btVector3& normalOnBInWorld, const btVector3& pointInWorld, btScalar depth) override {
+        btManifoldPoint point(btVector3(0, 0, 0), btVector3(0, 0, 0), normalOnBInWorld, depth);
+        point.m_positionWorldOnB = pointInWorld;
+        point.m_positionWorldOnA = pointInWorld + normalOnBInWorld * depth;
+        probe->addSingleResult(point, m_body0Wrap, m_partId0, m_index0, m_body1Wrap, m_partId1, m_index1);
+    }
+};
+
+struct StaticTriggerQuery final : btBroadphaseAabbCallback {
+    btCollisionWorld* triggers = nullptr;
+    btCollisionObject* object = nullptr;
+    TriggerProbe* probe = nullptr;
+    bool awake = false;  ///< `object` is awake: the narrow phase's own algorithms serve
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* other = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (other == object || !probe->needsCollision(const_cast<btBroadphaseProxy*>(proxy))) return true;
+        if (!awake) {
+            // Two objects at rest: only the closest-point algorithms look at them.
+            triggers->contactPairTest(object, other, *probe);
+            return true;
         }
-        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
-                                 const btCollisionObjectWrapper* w1, int, int index1) override {
-            if (cp.getDistance() > kTouchDistance) return 0;
-            ColliderEntry* c0 = colliderOf(w0->getCollisionObject(), index0);
-            ColliderEntry* c1 = colliderOf(w1->getCollisionObject(), index1);
-            if (c0 && c1 && c0 != c1 && (c0->trigger || c1->trigger)) found.emplace_back(c0, c1);
-            return 0;
-        }
-    };
-    Probe probe;
-    probe.self = &record;
-    probe.selfIsTrigger = (object.getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
-    probe.m_collisionFilterGroup = groupOf(record.layer);
-    probe.m_collisionFilterMask = maskOf(record.mask);
-    probe.m_closestDistanceThreshold = kTouchDistance;
+        // The contact algorithms the dynamics world's narrow phase would use (a box against a
+        // box has its own, where the closest-point ones run GJK and EPA for a car deep inside a
+        // zone volume), made for this test and dropped after it.
+        btCollisionObjectWrapper a(nullptr, object->getCollisionShape(), object, object->getWorldTransform(), -1, -1);
+        btCollisionObjectWrapper b(nullptr, other->getCollisionShape(), other, other->getWorldTransform(), -1, -1);
+        btDispatcher& dispatcher = *triggers->getDispatcher();
+        btCollisionAlgorithm* algorithm = dispatcher.findAlgorithm(&a, &b, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+        if (!algorithm) return true;
+        ProbeResult result(&a, &b, *probe);
+        algorithm->processCollision(&a, &b, triggers->getDispatchInfo(), &result);
+        algorithm->~btCollisionAlgorithm();
+        dispatcher.freeCollisionAlgorithm(algorithm);
+        return true;
+    }
+};
+
+}  // namespace
+
+void World::testTriggerOverlaps(ObjectRecord& record, btCollisionObject& object) {
+    TriggerProbe probe(record, object);
     world_.contactTest(&object, probe);
     record.testedStep = step_;
     for (auto [x, y] : probe.found) confirm(*x, *y, Pair::Kind::Trigger, nullptr);
+    testStaticTriggers(record, object);
+}
+
+void World::testStaticTriggers(ObjectRecord& record, btCollisionObject& object) {
+    if (triggers_.getNumCollisionObjects() == 0) return;
+    TriggerProbe probe(record, object);
+    StaticTriggerQuery query;
+    query.triggers = &triggers_;
+    query.object = &object;
+    query.probe = &probe;
+    query.awake = object.isActive();
+    btVector3 lo, hi;
+    object.getCollisionShape()->getAabb(object.getWorldTransform(), lo, hi);
+    const btVector3 reach(kTouchDistance, kTouchDistance, kTouchDistance);
+    triggerBroadphase_.aabbTest(lo - reach, hi + reach, query);
+    for (auto [x, y] : probe.found) confirm(*x, *y, Pair::Kind::Trigger, nullptr);
+}
+
+void World::testAwakeObjects() {
+    if (triggers_.getNumCollisionObjects() == 0) return;
+    // What the narrow phase does for the dynamics world's objects, at the same positions (the
+    // step's start): only objects awake in this step are looked at, so a pair of a sleeping body
+    // and a static trigger keeps its state.
+    for (auto& up : bodies_) {
+        BodyEntry& b = *up;
+        if (!b.inWorld || b.activeStep != step_) continue;
+        if (!b.children.empty()) testStaticTriggers(b, *b.rb);
+        for (ColliderEntry* m : b.members) {
+            if (m->inWorld && m->object && m->activeStep == step_) testStaticTriggers(*m, *m->object);
+        }
+    }
 }
 
 // ----- stepping -----
 
 void World::step() {
+    const auto started = std::chrono::steady_clock::now();
     ++step_;
     const auto dt = static_cast<float>(engine_.time().fixedDelta);
     sync(true);
     prepareBodies(dt);
+    testAwakeObjects();
     world_.stepSimulation(dt, 0, dt);
     pullBodies();
     collectContacts();
     deliver();
+    lastStepSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
 void World::applyPendingForces(btRigidBody& rb, RigidBody::PendingForces& pending, float dt) {

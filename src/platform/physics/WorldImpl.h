@@ -7,6 +7,7 @@
 // lists: an entry exists exactly from the component's onEnable to its onDisable, which the engine
 // always runs before a component or its entity is destroyed.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/ProjectSettings.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
@@ -89,12 +91,15 @@ struct ColliderEntry : ObjectRecord {
     BodyEntry* body = nullptr;                       ///< the body it moves with, or null when static
     int childIndex = -1;                             ///< index in the body's compound, or -1
     std::unique_ptr<btCollisionObject> object;       ///< own object: static collider or trigger
-    bool inWorld = false;                            ///< `object` is in the Bullet world
+    bool inWorld = false;                            ///< `object` is in the Bullet world (one of the two)
+    bool inTriggerWorld = false;                     ///< ... in the static triggers' world, not the dynamics world
     btTransform local = btTransform::getIdentity();  ///< shape frame in the body's entity frame
     std::uint64_t syncedVersion = ~0ull;             ///< transform version last pushed or pulled
     bool needsPlacement = true;                      ///< find the body it belongs to
     bool shapeDirty = true;                          ///< rebuild the shape
     bool refusedLogged = false;                      ///< the body's refusal was logged
+    bool watching = false;  ///< static: its transform is watched, and it is synced only when told of a change
+    bool pending = false;   ///< on the list of colliders to sync at the next step
     int pairCount = 0;
     std::size_t slot = 0;
 };
@@ -195,6 +200,12 @@ public:
 
 private:
     // sync
+    /// The colliders that the engine says have changed (their transform, an ancestor's, their
+    /// layer) and, after a change to the collision matrix, all of them, become pending.
+    void takeChanges();
+    void markPending(ColliderEntry& e);
+    /// A static collider is watched; one on a body is not (it is synced with its body).
+    void updateWatch(ColliderEntry& e);
     void syncCollider(ColliderEntry& e);
     void syncBody(BodyEntry& b);
     BodyEntry* findOwner(const Collider& collider) const;
@@ -209,6 +220,11 @@ private:
     void refilter(ObjectRecord& record, btCollisionObject& object, bool isBody);
     void markDirty(ObjectRecord& record);
     void testTriggerOverlaps(ObjectRecord& record, btCollisionObject& object);
+    /// Confirms the pairs of `object` with the static triggers it touches.
+    void testStaticTriggers(ObjectRecord& record, btCollisionObject& object);
+    /// The awake objects of this step against the static triggers.
+    void testAwakeObjects();
+    btCollisionWorld& ownWorld(const ColliderEntry& e) { return e.inTriggerWorld ? triggers_ : world_; }
 
     // step
     void prepareBodies(float dt);
@@ -240,16 +256,36 @@ private:
     btDbvtBroadphase broadphase_;
     btSequentialImpulseConstraintSolver solver_;
     DynamicsWorld world_{&dispatcher_, &broadphase_, &solver_, &config_};
+    // Static triggers (a trigger collider on no body) live in a collision world of their own,
+    // which is never stepped: Bullet's step walks every object of the dynamics world each time
+    // (bounds, islands, activation), and a zone holds hundreds of triggers that never move (the
+    // resting props' among them). Before each step the objects that are awake are tested against
+    // them instead (testAwakeObjects), and objects that are new or moved as before. The world
+    // keeps no pairs of its own: its broad phase only answers box queries.
+    struct NoPairs : btOverlapFilterCallback {
+        bool needBroadphaseCollision(btBroadphaseProxy*, btBroadphaseProxy*) const override { return false; }
+    };
+    NoPairs noPairs_;
+    btCollisionDispatcher triggerDispatcher_{&config_};
+    btDbvtBroadphase triggerBroadphase_;
+    btCollisionWorld triggers_{&triggerDispatcher_, &triggerBroadphase_, &config_};
     btVector3 gravity_{0, PhysicsWorld::kDefaultGravity, 0};
 
     std::vector<std::unique_ptr<ColliderEntry>> colliders_;
     std::vector<std::unique_ptr<BodyEntry>> bodies_;
     std::vector<ObjectRecord*> dirty_;
+    // The per-step sync looks at the pending colliders and the ones riding on bodies only: a
+    // static collider (the ground, a building, a resting prop's trigger) costs the step nothing
+    // until the engine reports a change to it.
+    std::vector<ColliderEntry*> pending_;
+    std::vector<ColliderEntry*> riders_;  ///< scratch: the colliders on bodies, for one sync
+    std::array<std::uint32_t, engine::ProjectSettings::kLayerCount> matrix_{};  ///< as last synced
     std::unordered_map<std::uint64_t, Pair> pairs_;
     std::uint64_t nextSerial_ = 1;
     std::vector<Notice> notices_;
     bool delivering_ = false;
     std::int64_t step_ = 0;
+    double lastStepSeconds_ = 0.0;
 };
 
 /// The world of a component's engine, attached on first use.

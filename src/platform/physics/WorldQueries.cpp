@@ -80,6 +80,7 @@ std::optional<RaycastHit> World::raycast(const glm::vec3& origin, const glm::vec
     Closest callback(ray->from, ray->to);
     callback.filter = {layerMask, triggers == QueryTriggers::Collide};
     world_.rayTest(ray->from, ray->to, callback);
+    if (callback.filter.hitTriggers) triggers_.rayTest(ray->from, ray->to, callback);  // only nearer hits count
     if (!callback.hasHit()) return std::nullopt;
     return makeHit(callback.m_collisionObject, callback.part, callback.m_hitPointWorld, callback.m_hitNormalWorld,
                    callback.m_closestHitFraction * ray->length);
@@ -112,6 +113,7 @@ std::vector<RaycastHit> World::raycastAll(const glm::vec3& origin, const glm::ve
     Every callback;
     callback.filter = {layerMask, triggers == QueryTriggers::Collide};
     world_.rayTest(ray->from, ray->to, callback);
+    if (callback.filter.hitTriggers) triggers_.rayTest(ray->from, ray->to, callback);
     std::sort(callback.found.begin(), callback.found.end(),
               [](const auto& x, const auto& y) { return x.fraction < y.fraction; });
     for (const auto& f : callback.found) {
@@ -150,6 +152,7 @@ std::vector<Collider*> World::overlap(btCollisionShape& shape, const btTransform
     callback.filter = {layerMask, triggers == QueryTriggers::Collide};
     callback.probe = &probe;
     world_.contactTest(&probe, callback);
+    if (callback.filter.hitTriggers) triggers_.contactTest(&probe, callback);
     return callback.found;
 }
 

@@ -1,4 +1,9 @@
-// Placement: Euler conventions, world and local placement, parenting.
+// Placement: Euler conventions, world and local placement, parenting, watching for changes.
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -73,4 +78,55 @@ TEST_F(EngineFixture, ChildrenFollowTheirParentIntoItsScene) {
     auto& loose = engine().createEntity("Loose")->transform();
     loose.setParent(&kept);
     EXPECT_TRUE(loose.entity().isKeptAcrossLoads());
+}
+
+namespace {
+std::vector<std::string> namesOf(const std::vector<engine::Transform*>& changed) {
+    std::vector<std::string> names;
+    for (const engine::Transform* t : changed) names.push_back(t->entity().name());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+}  // namespace
+
+TEST_F(EngineFixture, WatchedTransformsAreListedOnceForEveryKindOfChange) {
+    // Block ─┬─ Sign (watched) ── Plate (watched)
+    //        └─ Bench
+    // Other    (another root)
+    engine::Engine& e = engine();
+    auto& block = e.createEntity("Block")->transform();
+    auto& sign = e.createEntity("Sign", &block)->transform();
+    auto& plate = e.createEntity("Plate", &sign)->transform();
+    auto& bench = e.createEntity("Bench", &block)->transform();
+    auto& other = e.createEntity("Other")->transform();
+    sign.watch();
+    plate.watch();
+    (void)e.takeWatchedChanges();
+
+    using Names = std::vector<std::string>;
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        Names listed;
+    } cases[] = {
+        {"its own move", [&] { plate.setLocalPosition({1, 0, 0}); }, Names{"Plate"}},
+        {"an ancestor's turn", [&] { block.setLocalEulerAngles({0, 30, 0}); }, Names{"Plate", "Sign"}},
+        {"a parent's scale", [&] { sign.setLocalScale({2, 2, 2}); }, Names{"Plate", "Sign"}},
+        {"its entity's layer", [&] { plate.entity().setLayer(9); }, Names{"Plate"}},
+        {"the same layer again", [&] { plate.entity().setLayer(9); }, Names{}},
+        {"a sibling's move", [&] { bench.setLocalPosition({0, 0, 3}); }, Names{}},
+        {"two changes", [&] { sign.setLocalPosition({1, 0, 0}); sign.setLocalPosition({2, 0, 0}); }, Names{"Plate", "Sign"}},
+        {"a move to another parent", [&] { sign.setParent(&other); }, Names{"Plate", "Sign"}},
+        {"the old parent's move", [&] { block.setLocalPosition({0, 5, 0}); }, Names{}},
+        {"the new parent's move", [&] { other.setLocalPosition({0, 5, 0}); }, Names{"Plate", "Sign"}},
+        {"a move after unwatching", [&] { sign.unwatch(); other.setLocalPosition({0, 6, 0}); }, Names{"Plate"}},
+        {"a move of a destroyed one", [&] { plate.setLocalPosition({3, 0, 0}); e.destroyNow(&plate.entity()); }, Names{}},
+    };
+    for (const auto& c : cases) {
+        c.change();
+        EXPECT_EQ(namesOf(e.takeWatchedChanges()), c.listed) << c.what;
+    }
+    // Counts are kept: the entity left holds no watch, so its old tree hears nothing more.
+    other.setLocalPosition({0, 7, 0});
+    EXPECT_TRUE(e.takeWatchedChanges().empty());
 }

@@ -65,6 +65,14 @@ TEST_F(QueryTest, LayerMaskAndTriggersSelectWhatRaysSee) {
         "Zone");
     EXPECT_EQ(mustHit(world().raycast(o, x, physics::kInfinity, 1u << kProps)).entity->name(), "Prop");
     EXPECT_FALSE(world().raycast(o, x, physics::kInfinity, 0));
+    // With triggers asked for, a nearer solid still comes first, and the list holds all three.
+    EXPECT_EQ(mustHit(world().raycast(o, x, physics::kInfinity, physics::kAllLayers, QueryTriggers::Collide)).entity->name(),
+              "Prop");
+    std::vector<std::string> all;
+    for (const auto& hit : world().raycastAll(o, x, physics::kInfinity, physics::kAllLayers, QueryTriggers::Collide)) {
+        all.push_back(hit.entity->name());
+    }
+    EXPECT_EQ(all, (std::vector<std::string>{"Prop", "Zone", "Wall"}));
 }
 
 TEST_F(QueryTest, RayThatHitsABodyNamesTheChildColliderItHit) {

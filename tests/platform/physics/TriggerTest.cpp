@@ -184,6 +184,66 @@ TEST_F(TriggerTest, StaticAndKinematicCollidersMovedByCodeAreReported) {
     EXPECT_EQ(countOf(journal_, "Zone: leave Lift"), 1u);
 }
 
+TEST_F(TriggerTest, StaticCollidersAtRestLongSinceStillFollowEveryChange) {
+    // A static collider that nothing has changed for a while is no longer looked at each step;
+    // each kind of change must still reach the world at the next step.
+    constexpr int kCrates = 8, kZones = 9;
+    engine::ProjectSettings& project = engine().project();
+    const struct {
+        const char* what;
+        glm::vec3 zoneAt;  // the crate stands at the origin
+        bool zonesSeeCrates;
+        std::function<void(engine::Entity& zone, engine::Entity& crate, engine::Entity& block)> change;
+    } cases[] = {
+        {"the zone moved", {20, 0, 0}, true, [](auto& zone, auto&, auto&) { zone.transform().setPosition({1, 0, 0}); }},
+        {"the crate moved", {20, 0, 0}, true, [](auto&, auto& crate, auto&) { crate.transform().setPosition({19, 0, 0}); }},
+        {"the zone's parent moved", {20, 0, 0}, true, [](auto&, auto&, auto& block) { block.transform().setPosition({-19, 0, 0}); }},
+        {"the zone put under another parent", {20, 0, 0}, true,
+         [this](auto& zone, auto&, auto& block) {
+             zone.transform().setParent(&entity("Lift", {-19, 0, 0}, &block.transform())->transform(), false);
+         }},
+        {"the zone's layer", {1, 0, 0}, false, [](auto& zone, auto&, auto&) { zone.setLayer(0); }},
+        {"the matrix", {1, 0, 0}, false, [&project](auto&, auto&, auto&) { project.setLayersCollide(kCrates, kZones, true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        project.setLayersCollide(kCrates, kZones, c.zonesSeeCrates);
+        engine::Entity* block = entity("Block");
+        engine::Entity* z = staticBox("Zone", c.zoneAt, {4, 4, 4});
+        z->getComponent<BoxCollider>()->isTrigger = true;
+        z->transform().setParent(&block->transform());
+        z->setLayer(kZones);
+        probe(*z);
+        engine::Entity* crate = staticBox("Crate", {0, 0, 0}, {1, 1, 1});
+        crate->setLayer(kCrates);
+        steps(60);
+        journal_.clear();
+        c.change(*z, *crate, *block);
+        steps(1);
+        EXPECT_EQ(journal_, std::vector<std::string>{"Zone: enter Crate"});
+        engine().destroy(block);
+        engine().destroy(crate);
+        steps(1);
+        journal_.clear();
+    }
+}
+
+TEST_F(TriggerTest, StaticTriggerCountsATriggerOnABodyWithinTouchingDistanceOfItsFace) {
+    // The zone's face is at x = 2; the ball (a 0.5 m trigger on a body) stands still beside it.
+    for (const auto& [gap, touches] : {std::pair{0.005f, true}, std::pair{0.03f, false}}) {
+        SCOPED_TRACE(gap);
+        engine::Entity* z = zone();
+        RigidBody* ball = glider("Ball", {2.5f + gap, 0, 0}, 0.0f);
+        ball->getComponent<physics::SphereCollider>()->isTrigger = true;
+        steps(2);
+        EXPECT_EQ(countOf(journal_, "Zone: enter Ball"), touches ? 1u : 0u);
+        engine().destroy(z);
+        engine().destroy(&ball->entity());
+        steps(1);
+        journal_.clear();
+    }
+}
+
 TEST_F(TriggerTest, MovingFromOneTriggerIntoAnotherLeavesFirst) {
     zone("West", {-5, 0, 0});
     zone("East", {5, 0, 0});
