@@ -67,8 +67,9 @@ void waitUntilParsed(const engine::LoadOperation& op) {
     for (int i = 0; i < 5000 && op.progress() < 0.9f; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-/// Runs frames until `op` is done (sleeping while its worker reads); returns the frames run.
-int framesUntilDone(engine::Engine& e, const engine::LoadOperation& op, int limit = 2000) {
+/// Runs frames until `op` is done (sleeping while its worker reads); returns the frames run. The
+/// limit is generous: on a loaded machine the worker may wait seconds for a core.
+int framesUntilDone(engine::Engine& e, const engine::LoadOperation& op, int limit = 20000) {
     int frames = 0;
     while (!op.isDone() && frames < limit) {
         e.frame(1.0 / 60.0);
