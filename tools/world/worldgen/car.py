@@ -88,16 +88,87 @@ def _newell(corners):
     return m.normalize(tuple(n)) if m.length(tuple(n)) > 1e-12 else (0.0, 1.0, 0.0)
 
 
+# A quad whose corners leave its mean plane by more than this share of its size is drawn as two
+# flat triangles: shaded with one normal, its two real halves would face up to 30 degrees away
+# from the normal the lighting (and the shadow lookup's slope bias) assumes, which speckles
+# the paint with shadow acne; and the damage code, which gives a dented face the normal of its
+# real shape, would light it differently from its undented neighbours.
+PLANAR_TOLERANCE = 0.01
+
+
+def _planar(corners, n):
+    centre = tuple(sum(c[k] for c in corners) / len(corners) for k in range(3))
+    size = max(m.length(m.sub(c, centre)) for c in corners)
+    return all(abs(m.dot(m.sub(c, centre), n)) <= PLANAR_TOLERANCE * size for c in corners)
+
+
 def _quad(mesh, sub, corners, outward_from):
-    """A flat face whose front looks away from `outward_from` (a point inside the solid)."""
+    """A flat face whose front looks away from `outward_from` (a point inside the solid); a
+    quad that is not flat becomes two flat triangles."""
     corners = [c for i, c in enumerate(corners) if m.length(m.sub(c, corners[i - 1])) > 1e-6]
     if len(corners) < 3:
         return
     n = _newell(corners)
+    if len(corners) == 4 and not _planar(corners, n):
+        _quad(mesh, sub, corners[:3], outward_from)
+        _quad(mesh, sub, [corners[0], corners[2], corners[3]], outward_from)
+        return
     centre = tuple(sum(c[k] for c in corners) / len(corners) for k in range(3))
     if m.dot(n, m.sub(centre, outward_from)) < 0:
         n = m.mul(n, -1)
     mesh.face(sub, corners, n)
+
+
+# The dents of a crash move vertices: the skin is cut finer than its shape needs, so that a knock
+# on a bumper, a door or the boot bends a patch of it rather than a whole panel's corner.
+DENT_CELL = 0.25
+
+
+def _split_strip(a, b, c, d):
+    """The quad a-b-c-d cut along its a-b and d-c edges into pieces at most DENT_CELL wide."""
+    pieces = max(1, math.ceil(max(m.length(m.sub(b, a)), m.length(m.sub(c, d))) / DENT_CELL - 1e-9))
+    out = []
+    for k in range(pieces):
+        t0, t1 = k / pieces, (k + 1) / pieces
+        out.append([m.lerp3(a, b, t0), m.lerp3(a, b, t1), m.lerp3(d, c, t1), m.lerp3(d, c, t0)])
+    return out
+
+
+def _clip(poly, axis, value, keep_below):
+    """Sutherland-Hodgman: the part of a convex polygon (2-D points) on one side of a line."""
+    out = []
+    n = len(poly)
+    for i in range(n):
+        p, q = poly[i], poly[(i + 1) % n]
+        p_in = (p[axis] <= value) if keep_below else (p[axis] >= value)
+        q_in = (q[axis] <= value) if keep_below else (q[axis] >= value)
+        if p_in:
+            out.append(p)
+        if p_in != q_in:
+            t = (value - p[axis]) / (q[axis] - p[axis])
+            out.append(tuple(p[k] + (q[k] - p[k]) * t for k in range(2)))
+    return out
+
+
+def _grid_face(mesh, sub, poly, z, normal):
+    """A convex polygon (x, y) in the plane at z, cut into cells of about DENT_CELL."""
+    xs = [p[0] for p in poly]
+    ys = [p[1] for p in poly]
+    nx = max(1, math.ceil((max(xs) - min(xs)) / DENT_CELL - 1e-9))
+    ny = max(1, math.ceil((max(ys) - min(ys)) / DENT_CELL - 1e-9))
+    for i in range(nx):
+        x0 = min(xs) + (max(xs) - min(xs)) * i / nx
+        x1 = min(xs) + (max(xs) - min(xs)) * (i + 1) / nx
+        column = _clip(_clip(poly, 0, x0, False), 0, x1, True)
+        for j in range(ny):
+            if len(column) < 3:
+                break
+            y0 = min(ys) + (max(ys) - min(ys)) * j / ny
+            y1 = min(ys) + (max(ys) - min(ys)) * (j + 1) / ny
+            cell = _clip(_clip(column, 1, y0, False), 1, y1, True)
+            cell = [p for k, p in enumerate(cell) if m.length(m.sub(p + (0,), cell[k - 1] + (0,))) > 1e-4]
+            if len(cell) >= 3:
+                _facing(mesh, sub, [(x, y, z) for x, y in cell], normal)
 
 
 def _facing(mesh, sub, corners, normal):
@@ -192,8 +263,9 @@ def _near_arch(z):
     return any(abs(z - cz) <= ARCH_RADIUS + 0.05 for cz in (WHEEL_Z, -WHEEL_Z))
 
 
-def skin(shape, paint, trim):
-    """The lower body into `paint` (its skin) and `trim` (bumpers and arch cladding)."""
+def skin(shape, paint, trim, dentable=False):
+    """The lower body into `paint` (its skin) and `trim` (bumpers and arch cladding); a
+    `dentable` skin is cut into cells of about DENT_CELL."""
     zs = _stations(shape)
     sections = [_section(shape, z) for z in zs]
     for i in range(len(zs) - 1):
@@ -210,7 +282,8 @@ def skin(shape, paint, trim):
                 target = trim  # the underside, the bumpers and the arches' black cladding
             else:
                 target = paint
-            _quad(target, target.submesh_names[0], [a, b, c, d], inside)
+            for piece in (_split_strip(a, b, c, d) if dentable and e != 7 else [[a, b, c, d]]):
+                _quad(target, target.submesh_names[0], piece, inside)
     # End caps: the nose and the tail, bumper band below, paint above.
     for z, sec, sign in ((zs[0], sections[0], 1), (zs[-1], sections[-1], -1)):
         normal = (0.0, 0.0, float(sign))
@@ -218,10 +291,11 @@ def skin(shape, paint, trim):
         low = [p for p in sec]
         # Split the cap at the bumper line: below in trim, above in paint.
         below, above = _split_polygon([(p[0], p[1]) for p in low], bumper_top)
-        if below:
-            _facing(trim, "Trim", [(x, y, z) for x, y in below], normal)
-        if above:
-            _facing(paint, "Paint", [(x, y, z) for x, y in above], normal)
+        for part, mesh, sub in ((below, trim, "Trim"), (above, paint, "Paint")):
+            if part and dentable:
+                _grid_face(mesh, sub, part, z, normal)
+            elif part:
+                _facing(mesh, sub, [(x, y, z) for x, y in part], normal)
 
 
 def _split_polygon(poly, y_cut):
@@ -357,12 +431,13 @@ def _rect_z(x, y, z, w, h):
     return [(x - w / 2, y - h / 2, z), (x + w / 2, y - h / 2, z), (x + w / 2, y + h / 2, z), (x - w / 2, y + h / 2, z)]
 
 
-def body_meshes(shape, name):
-    """(paint, trim, interior, tail lamp centres) of a body shape."""
+def body_meshes(shape, name, dentable=False):
+    """(paint, trim, interior, tail lamp centres) of a body shape; a `dentable` body (the player
+    car's) has its skin cut into cells for the dents of a crash."""
     paint = Mesh(f"{name}Body", PAINT_SUBMESHES, precision=3)
     trim = Mesh(f"{name}Trim", TRIM_SUBMESHES, precision=3)
     interior = Mesh(f"{name}Interior", INTERIOR_SUBMESHES, precision=3)
-    skin(shape, paint, trim)
+    skin(shape, paint, trim, dentable)
     glasshouse(shape, paint, trim, interior)
     tails = lamps(shape, trim)
     return paint, trim, interior, tails
