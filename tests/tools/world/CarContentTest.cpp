@@ -375,6 +375,39 @@ TEST_F(CarTest, EachCameraPositionIsInsideOrOutsideTheBodyAsItsViewNeeds) {
 }
 
 // ----- damage -----
+// The nose and the tail are closed from the sill to the shoulder: a gap in an end cap shows the
+// car's dark inside where the tail panel and its lamps should be.
+TEST_F(CarTest, TheEndsOfEveryBodyAreClosedFromTheSillToTheShoulder) {
+    engine::Entity* player = make(kPlayerCar, {0, 0, 0});
+    ASSERT_NE(player, nullptr);
+    std::vector<engine::Entity*> cars{player};
+    for (float x : {20.0f, 40.0f, 60.0f, 80.0f, 100.0f, 120.0f}) cars.push_back(make(kTrafficCar, {x, 0, 0}));
+    frames(1);
+    std::set<const engine::Mesh*> shapes;
+    for (engine::Entity* car : cars) {
+        ASSERT_NE(car, nullptr);
+        const auto body = bodyTriangles(*car);
+        auto* renderer = car->transform().find("Body")->entity().getComponent<engine::MeshRenderer>();
+        if (!shapes.insert(renderer->drawnMesh().get()).second) continue;  // a shape already looked at
+        SCOPED_TRACE(renderer->drawnMesh()->name);
+        const engine::Bounds box = renderer->drawnMesh()->bounds();
+        for (float sign : {1.0f, -1.0f}) {
+            for (float x : {-0.5f, -0.25f, 0.0f, 0.25f, 0.5f}) {
+                // The nose's top edge is 0.74 m up, the tail's 0.95 m (their shoulders 5 cm lower).
+                for (float y : {0.35f, 0.5f, 0.65f, 0.75f, 0.85f}) {
+                    if (sign > 0 && y > 0.68f) continue;
+                    const glm::vec3 from{x, y, sign * 4.0f};
+                    const auto d = nearestHit(body, from, {0, 0, -sign});
+                    ASSERT_TRUE(d.has_value()) << "nothing at x " << x << ", y " << y << (sign > 0 ? " in front" : " behind");
+                    const float end = sign > 0 ? box.max().z : -box.min().z;
+                    EXPECT_LT(*d, 4.0f - end + 0.05f) << "a hole at x " << x << ", y " << y << (sign > 0 ? " in the nose" : " in the tail");
+                }
+            }
+        }
+    }
+    EXPECT_GE(shapes.size(), 2u);
+}
+
 
 TEST_F(CarTest, AHitDentsTheBodyWhereItLandsAndTheRepairTakesTheDentOut) {
     loadCity();
@@ -459,6 +492,9 @@ TEST_F(CarTest, ADentIsShapedLitAndScuffedWhereItLandsAndTheRepairRestoresTheMes
 
         damage->addWorldImpact(car->transform().transformPoint(c.point), car->transform().rotation() * c.impulse);
         frames(2);
+        // A vertex is out of the dent's reach when no triangle it belongs to has a corner within
+        // the dent radius: it keeps its place, its normal and its colour.
+        const float reach = damage->model().settings().dentRadius;
         float nearMoved = 0.0f, farMoved = 0.0f, nearest = 1e9f;
         float darkest = 1.0f;
         std::size_t turned = 0, farTurned = 0, farScuffed = 0;
@@ -466,6 +502,13 @@ TEST_F(CarTest, ADentIsShapedLitAndScuffedWhereItLandsAndTheRepairRestoresTheMes
             const DrawnShape now = drawnShape(*car, *renderers[k]);
             ASSERT_EQ(now.positions.size(), before[k].positions.size());
             ASSERT_EQ(now.colors.size(), now.positions.size()) << "a dented mesh has a colour per vertex";
+            const auto& indices = renderers[k]->drawnMesh()->indices();
+            std::vector<bool> inReach(now.positions.size(), false);
+            for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+                bool touched = false;
+                for (std::size_t v = 0; v < 3; ++v) touched = touched || glm::distance(before[k].positions[indices[t + v]], c.point) < reach;
+                for (std::size_t v = 0; v < 3 && touched; ++v) inReach[indices[t + v]] = true;
+            }
             for (std::size_t i = 0; i < now.positions.size(); ++i) {
                 const float distance = glm::distance(before[k].positions[i], c.point);
                 const float moved = glm::distance(before[k].positions[i], now.positions[i]);
@@ -478,11 +521,9 @@ TEST_F(CarTest, ADentIsShapedLitAndScuffedWhereItLandsAndTheRepairRestoresTheMes
                     nearMoved = std::max(nearMoved, moved);
                     darkest = std::min(darkest, brightness(now.colors[i]));
                     if (normalTurned) ++turned;
-                } else if (distance > 1.5f) {
+                } else if (!inReach[i]) {
                     farMoved = std::max(farMoved, moved);
-                    // (The underside, faces looking down and into the wheel arches, is one strip
-                    // across the car: a dent at one sill bends it.)
-                    if (normalTurned && before[k].normals[i].y > -0.2f) ++farTurned;
+                    if (normalTurned) ++farTurned;
                     if (scuffed) ++farScuffed;
                 }
             }

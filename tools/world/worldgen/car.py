@@ -119,14 +119,30 @@ def _quad(mesh, sub, corners, outward_from):
     mesh.face(sub, corners, n)
 
 
-# The dents of a crash move vertices: the skin is cut finer than its shape needs, so that a knock
-# on a bumper, a door or the boot bends a patch of it rather than a whole panel's corner.
+# The dents of a crash move vertices: a dentable skin is cut finer than its shape needs, so that a
+# knock on a bumper, a door or the boot bends a patch of it rather than a whole panel's corner.
+# Every cut runs through from one end of the car to the other (each edge of the cross-section is
+# cut into the same number of pieces at every station) and the end caps are cut to meet it, so
+# no vertex lies on another face's edge: such a T-junction shows as a row of bright or dark
+# pixels where the rasteriser leaves a crack.
 DENT_CELL = 0.25
+CAP_RINGS = 3
 
 
-def _split_strip(a, b, c, d):
-    """The quad a-b-c-d cut along its a-b and d-c edges into pieces at most DENT_CELL wide."""
-    pieces = max(1, math.ceil(max(m.length(m.sub(b, a)), m.length(m.sub(c, d))) / DENT_CELL - 1e-9))
+def _edge_pieces(sections, dentable):
+    """How many pieces each of the eight cross-section edges is cut into (the underside, never
+    seen, stays whole)."""
+    if not dentable:
+        return [1] * 8
+    out = []
+    for e in range(8):
+        longest = max(m.length(m.sub(sec[(e + 1) % 8], sec[e])) for sec in sections)
+        out.append(1 if e == 7 else max(1, math.ceil(longest / DENT_CELL - 1e-9)))
+    return out
+
+
+def _split_strip(a, b, c, d, pieces):
+    """The quad a-b-c-d cut along its a-b and d-c edges into `pieces`."""
     out = []
     for k in range(pieces):
         t0, t1 = k / pieces, (k + 1) / pieces
@@ -134,41 +150,54 @@ def _split_strip(a, b, c, d):
     return out
 
 
-def _clip(poly, axis, value, keep_below):
-    """Sutherland-Hodgman: the part of a convex polygon (2-D points) on one side of a line."""
+def _cap_outline(section, pieces):
+    """The cross-section's outline (x, y) with the loft's cuts on its edges."""
+    out = []
+    for e in range(8):
+        p, q = section[e], section[(e + 1) % 8]
+        for k in range(pieces[e]):
+            t = k / pieces[e]
+            out.append((p[0] + (q[0] - p[0]) * t, p[1] + (q[1] - p[1]) * t))
+    return out
+
+
+def _cut_edges(poly, y_cut):
+    """The polygon with its edge along y = y_cut (the bumper line, which both parts of a cap
+    share) cut into pieces of at most DENT_CELL, the same way for both parts."""
     out = []
     n = len(poly)
     for i in range(n):
         p, q = poly[i], poly[(i + 1) % n]
-        p_in = (p[axis] <= value) if keep_below else (p[axis] >= value)
-        q_in = (q[axis] <= value) if keep_below else (q[axis] >= value)
-        if p_in:
-            out.append(p)
-        if p_in != q_in:
-            t = (value - p[axis]) / (q[axis] - p[axis])
-            out.append(tuple(p[k] + (q[k] - p[k]) * t for k in range(2)))
+        out.append(p)
+        if p[1] == y_cut and q[1] == y_cut:
+            lo, hi = sorted((p[0], q[0]))
+            k = max(1, math.ceil((hi - lo) / DENT_CELL - 1e-9))
+            xs = [lo + (hi - lo) * j / k for j in range(1, k)]
+            out += [(x, y_cut) for x in (xs if p[0] < q[0] else reversed(xs))]
     return out
 
 
-def _grid_face(mesh, sub, poly, z, normal):
-    """A convex polygon (x, y) in the plane at z, cut into cells of about DENT_CELL."""
-    xs = [p[0] for p in poly]
-    ys = [p[1] for p in poly]
-    nx = max(1, math.ceil((max(xs) - min(xs)) / DENT_CELL - 1e-9))
-    ny = max(1, math.ceil((max(ys) - min(ys)) / DENT_CELL - 1e-9))
-    for i in range(nx):
-        x0 = min(xs) + (max(xs) - min(xs)) * i / nx
-        x1 = min(xs) + (max(xs) - min(xs)) * (i + 1) / nx
-        column = _clip(_clip(poly, 0, x0, False), 0, x1, True)
-        for j in range(ny):
-            if len(column) < 3:
-                break
-            y0 = min(ys) + (max(ys) - min(ys)) * j / ny
-            y1 = min(ys) + (max(ys) - min(ys)) * (j + 1) / ny
-            cell = _clip(_clip(column, 1, y0, False), 1, y1, True)
-            cell = [p for k, p in enumerate(cell) if m.length(m.sub(p + (0,), cell[k - 1] + (0,))) > 1e-4]
-            if len(cell) >= 3:
-                _facing(mesh, sub, [(x, y, z) for x, y in cell], normal)
+def _ring_face(mesh, sub, poly, z, normal, rings):
+    """A convex polygon (x, y) in the plane at z, as `rings` bands of quads shrinking to its
+    centre: vertices inside it for the dents, and its outline exactly as given."""
+    if rings <= 1:
+        _facing(mesh, sub, [(x, y, z) for x, y in poly], normal)
+        return
+    cx = sum(p[0] for p in poly) / len(poly)
+    cy = sum(p[1] for p in poly) / len(poly)
+
+    def ring(k):
+        s = 1.0 - k / rings
+        return [(cx + (x - cx) * s, cy + (y - cy) * s, z) for x, y in poly]
+
+    for k in range(rings - 1):
+        outer, inner = ring(k), ring(k + 1)
+        for i in range(len(poly)):
+            j = (i + 1) % len(poly)
+            _facing(mesh, sub, [outer[i], outer[j], inner[j], inner[i]], normal)
+    inner = ring(rings - 1)
+    for i in range(len(poly)):
+        _facing(mesh, sub, [inner[i], inner[(i + 1) % len(poly)], (cx, cy, z)], normal)
 
 
 def _facing(mesh, sub, corners, normal):
@@ -268,6 +297,7 @@ def skin(shape, paint, trim, dentable=False):
     `dentable` skin is cut into cells of about DENT_CELL."""
     zs = _stations(shape)
     sections = [_section(shape, z) for z in zs]
+    pieces = _edge_pieces(sections, dentable)
     for i in range(len(zs) - 1):
         s0, s1 = sections[i], sections[i + 1]
         zc = (zs[i] + zs[i + 1]) / 2
@@ -282,29 +312,32 @@ def skin(shape, paint, trim, dentable=False):
                 target = trim  # the underside, the bumpers and the arches' black cladding
             else:
                 target = paint
-            for piece in (_split_strip(a, b, c, d) if dentable and e != 7 else [[a, b, c, d]]):
+            for piece in _split_strip(a, b, c, d, pieces[e]):
                 _quad(target, target.submesh_names[0], piece, inside)
     # End caps: the nose and the tail, bumper band below, paint above.
     for z, sec, sign in ((zs[0], sections[0], 1), (zs[-1], sections[-1], -1)):
         normal = (0.0, 0.0, float(sign))
         bumper_top = 0.6
-        low = [p for p in sec]
         # Split the cap at the bumper line: below in trim, above in paint.
-        below, above = _split_polygon([(p[0], p[1]) for p in low], bumper_top)
+        below, above = _split_polygon(_cap_outline(sec, pieces), bumper_top)
         for part, mesh, sub in ((below, trim, "Trim"), (above, paint, "Paint")):
             if part and dentable:
-                _grid_face(mesh, sub, part, z, normal)
+                _ring_face(mesh, sub, _cut_edges(part, bumper_top), z, normal, CAP_RINGS)
             elif part:
                 _facing(mesh, sub, [(x, y, z) for x, y in part], normal)
 
 
 def _split_polygon(poly, y_cut):
-    """Splits a convex polygon (x, y) at y = y_cut: (part below, part above)."""
+    """Splits a convex polygon (x, y) at y = y_cut: (part below, part above). A corner on the
+    line belongs to both parts."""
     below, above = [], []
     n = len(poly)
     for i in range(n):
         p, q = poly[i], poly[(i + 1) % n]
-        (below if p[1] <= y_cut else above).append(p)
+        if p[1] <= y_cut:
+            below.append(p)
+        if p[1] >= y_cut:
+            above.append(p)
         if (p[1] - y_cut) * (q[1] - y_cut) < 0:
             t = (y_cut - p[1]) / (q[1] - p[1])
             x = (p[0] + (q[0] - p[0]) * t, y_cut)
@@ -481,9 +514,13 @@ def interior(shape, mesh):
         _box(mesh, "Seat", (x, 1.2, -0.88), (0.28, 0.16, 0.1), pitch=-12.0)
     _box(mesh, "Seat", (0.0, 0.44, -1.3), (1.4, 0.14, 0.45))
     _box(mesh, "Seat", (0.0, 0.76, -1.58), (1.4, 0.56, 0.12), pitch=-10.0)
-    # The parcel shelf over the boot.
-    _facing(mesh, "Interior", [(-hw_in, 1.0, -1.66), (hw_in, 1.0, -1.66), (hw_in, 1.0, -1.86), (-hw_in, 1.0, -1.86)],
-            (0, 1, 0))
+    # The parcel shelf over the boot, under the rear window's base: higher or wider, its corners
+    # would stand through the body's rounded rear shoulders (specks of grey on the boot).
+    d = shape.glass[3]
+    shelf_y = d[1] - 0.09
+    shelf_x = hw_in - 0.04
+    _facing(mesh, "Interior", [(-shelf_x, shelf_y, -1.66), (shelf_x, shelf_y, -1.66), (shelf_x, shelf_y, d[0]),
+                               (-shelf_x, shelf_y, d[0])], (0, 1, 0))
 
 
 def _disc(mesh, sub, centre, radius, normal, sides=12):
