@@ -47,9 +47,9 @@ public:
     /// The largest distance (m) any drawn vertex now stands from its rest place.
     float deepestDent() const;
     /// Dents this deep (m) or deeper scuff the paint fully; shallower ones in proportion.
-    static constexpr float kScuffDepth = 0.06f;
+    static constexpr float kScuffDepth = 0.04f;
     /// What a fully scuffed vertex's colour is multiplied by: scraped, darkened paint.
-    static constexpr engine::Color kScuffed{0.38f, 0.36f, 0.35f, 1.0f};
+    static constexpr engine::Color kScuffed{0.3f, 0.29f, 0.28f, 1.0f};
 
     void onStart() override;
     void onStep() override;

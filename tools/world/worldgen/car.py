@@ -102,16 +102,28 @@ def _planar(corners, n):
     return all(abs(m.dot(m.sub(c, centre), n)) <= PLANAR_TOLERANCE * size for c in corners)
 
 
-def _quad(mesh, sub, corners, outward_from):
+def _quad(mesh, sub, corners, outward_from, fold_from=None):
     """A flat face whose front looks away from `outward_from` (a point inside the solid); a
-    quad that is not flat becomes two flat triangles."""
+    quad that is not flat becomes two flat triangles, folded to a ridge seen from outside the
+    solid around `fold_from` (by default `outward_from`; a lining passes the skin's inside point
+    so that it folds as the skin it lines)."""
     corners = [c for i, c in enumerate(corners) if m.length(m.sub(c, corners[i - 1])) > 1e-6]
     if len(corners) < 3:
         return
     n = _newell(corners)
     if len(corners) == 4 and not _planar(corners, n):
-        _quad(mesh, sub, corners[:3], outward_from)
-        _quad(mesh, sub, [corners[0], corners[2], corners[3]], outward_from)
+        # Folded along the diagonal that stands further out, so that the two halves make a ridge
+        # of the solid's outside: the other fold sinks a valley into it, through which the
+        # faces behind show.
+        a, b, c, d = corners
+        inside = fold_from if fold_from is not None else outward_from
+        centre = tuple(sum(p[k] for p in corners) / 4 for k in range(3))
+        n_out = n if m.dot(n, m.sub(centre, inside)) >= 0 else m.mul(n, -1)
+        out_ac = m.dot(m.sub(m.lerp3(a, c, 0.5), inside), n_out)
+        out_bd = m.dot(m.sub(m.lerp3(b, d, 0.5), inside), n_out)
+        halves = [[a, b, c], [a, c, d]] if out_ac >= out_bd else [[a, b, d], [b, c, d]]
+        for half in halves:
+            _quad(mesh, sub, half, outward_from, fold_from)
         return
     centre = tuple(sum(c[k] for c in corners) / len(corners) for k in range(3))
     if m.dot(n, m.sub(centre, outward_from)) < 0:
@@ -395,11 +407,11 @@ def glasshouse(shape, paint, trim, interior):
                     _quad(trim, "Glass", quad, inside)
                 else:
                     _quad(paint, "Paint", quad, inside)
-                    _quad(interior, "Interior", _inset(quad, inside, 0.015), _away(quad, inside))
+                    _quad(interior, "Interior", _inset(quad, inside, 0.015), _away(quad, inside), inside)
         else:
             quad = [tl0, tr0, tr1, tl1]
             _quad(paint, "Paint", quad, inside)
-            _quad(interior, "Interior", _inset(quad, inside, 0.015), _away(quad, inside))
+            _quad(interior, "Interior", _inset(quad, inside, 0.015), _away(quad, inside), inside)
         # The sides: window glass, or a pillar.
         b_pillar = i == 2
         c_pillar = last and not shape.c_pillar_glass
@@ -407,7 +419,7 @@ def glasshouse(shape, paint, trim, interior):
             quad = [(sx * b0, y0, z0), (sx * r0, t0, z0), (sx * r1, t1, z1), (sx * b1, y1, z1)]
             if b_pillar or c_pillar:
                 _quad(paint, "Paint", quad, inside)
-                _quad(interior, "Interior", _inset(quad, inside, 0.015), _away(quad, inside))
+                _quad(interior, "Interior", _inset(quad, inside, 0.015), _away(quad, inside), inside)
             else:
                 _quad(trim, "Glass", quad, inside)
     # Mirrors at the foot of the A-pillars: a housing on a short arm from the door, its glass
