@@ -29,6 +29,9 @@ void VehicleDamageComponent::takeRestShape() {
         Deformed d;
         d.renderer = renderer;
         d.rest = renderer->sharedMesh()->positions();
+        d.restNormals = renderer->sharedMesh()->normals();
+        d.restColors = renderer->sharedMesh()->colors();
+        if (d.restNormals.size() != d.rest.size()) d.restNormals = engine::computeNormals(d.rest, renderer->sharedMesh()->indices());
         d.first = rest.size();
         d.toMesh = glm::inverse(glm::mat3(meshToCar));
         for (const glm::vec3& p : d.rest) rest.push_back(glm::vec3(meshToCar * glm::vec4(p, 1.0f)));
@@ -55,12 +58,57 @@ void VehicleDamageComponent::showDents() {
     for (Deformed& d : deformed_) {
         engine::MeshRenderer* renderer = d.renderer.get();
         if (!renderer || d.first + d.rest.size() > offsets.size()) continue;
+        const std::size_t n = d.rest.size();
+        bool dented = false;
+        for (std::size_t i = 0; i < n && !dented; ++i) dented = offsets[d.first + i] != glm::vec3(0.0f);
+        if (!dented && !renderer->hasOwnMesh()) continue;  // never dented: nothing to copy or undo
         const engine::MeshPtr& mesh = renderer->mesh();  // the renderer's own copy, made once
-        if (!mesh || mesh->vertexCount() != d.rest.size()) continue;
-        std::vector<glm::vec3> positions(d.rest.size());
-        for (std::size_t i = 0; i < d.rest.size(); ++i) positions[i] = d.rest[i] + d.toMesh * offsets[d.first + i];
+        if (!mesh || mesh->vertexCount() != n) continue;
+        if (!dented) {
+            // Repaired: the mesh as it came, not a recomputation of it.
+            mesh->setPositions(d.rest);
+            mesh->setNormals(d.restNormals);
+            mesh->setColors(d.restColors);
+            continue;
+        }
+        std::vector<glm::vec3> positions(n);
+        std::vector<bool> moved(n, false);
+        for (std::size_t i = 0; i < n; ++i) {
+            const glm::vec3& offset = offsets[d.first + i];
+            moved[i] = offset != glm::vec3(0.0f);
+            positions[i] = moved[i] ? d.rest[i] + d.toMesh * offset : d.rest[i];
+        }
+        // New normals only for the corners of triangles a dent moved: recomputing the rest would
+        // replace the authored normals of faces nobody touched.
+        const auto& indices = mesh->indices();
+        std::vector<glm::vec3> sums(n, glm::vec3(0.0f));
+        std::vector<bool> reshaped(n, false);
+        for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+            const std::uint32_t a = indices[t], b = indices[t + 1], c = indices[t + 2];
+            if (a >= n || b >= n || c >= n || !(moved[a] || moved[b] || moved[c])) continue;
+            const glm::vec3 face = glm::cross(positions[b] - positions[a], positions[c] - positions[a]);
+            for (std::uint32_t v : {a, b, c}) {
+                sums[v] += face;
+                reshaped[v] = true;
+            }
+        }
+        std::vector<glm::vec3> normals = d.restNormals;
+        for (std::size_t i = 0; i < n; ++i) {
+            const float length = glm::length(sums[i]);
+            if (reshaped[i] && length > 1e-12f) normals[i] = sums[i] / length;
+        }
+        std::vector<engine::Color> colors = d.restColors.size() == n ? d.restColors : std::vector<engine::Color>(n, engine::Color::white());
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!moved[i]) continue;
+            const float scuff = std::min(glm::length(offsets[d.first + i]) / kScuffDepth, 1.0f);
+            engine::Color& c = colors[i];
+            c.r *= 1.0f + (kScuffed.r - 1.0f) * scuff;
+            c.g *= 1.0f + (kScuffed.g - 1.0f) * scuff;
+            c.b *= 1.0f + (kScuffed.b - 1.0f) * scuff;
+        }
         mesh->setPositions(std::move(positions));
-        mesh->recalculateNormals();
+        mesh->setNormals(std::move(normals));
+        mesh->setColors(std::move(colors));
     }
 }
 

@@ -4,8 +4,12 @@
 // The dents are drawn on the renderers in `deformedRenderers` (the body and its trim): when the
 // component starts it takes their meshes' vertices, in the car's frame, as the damage model's
 // rest vertices, and whenever the dents change it moves each renderer's own copy of its mesh by
-// them (and recomputes its normals, so that a dent catches the light). A repair takes the
-// meshes back to their rest shape over the repair time.
+// them. The faces a dent moved get normals of their new shape, so that the dent catches the
+// light; every other vertex keeps its authored normal. Dented vertices are scuffed: a vertex
+// colour darkens the paint (and the lamps' glass) with the depth of the dent, so a knock reads
+// from any camera even where the low-poly body barely bends. A repair takes the meshes back to
+// their rest shape over the repair time and, once no dent is left, gives them back their own
+// positions, normals and colours bit for bit.
 
 #include <cstddef>
 #include <memory>
@@ -13,6 +17,7 @@
 
 #include <glm/mat3x3.hpp>
 
+#include "platform/engine/Color.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/FieldCodec.h"
 #include "platform/vehicle/model/VehicleDamage.h"
@@ -41,6 +46,10 @@ public:
     void addWorldImpact(const glm::vec3& point, const glm::vec3& impulse);
     /// The largest distance (m) any drawn vertex now stands from its rest place.
     float deepestDent() const;
+    /// Dents this deep (m) or deeper scuff the paint fully; shallower ones in proportion.
+    static constexpr float kScuffDepth = 0.04f;
+    /// What a fully scuffed vertex's colour is multiplied by: scraped, darkened paint.
+    static constexpr engine::Color kScuffed{0.3f, 0.29f, 0.28f, 1.0f};
 
     void onStart() override;
     void onStep() override;
@@ -50,6 +59,8 @@ private:
     struct Deformed {
         engine::Ref<engine::MeshRenderer> renderer;
         std::vector<glm::vec3> rest;  ///< the shared mesh's positions, mesh space
+        std::vector<glm::vec3> restNormals;
+        std::vector<engine::Color> restColors;  ///< empty when the mesh has none
         std::size_t first = 0;        ///< index of its first vertex among the model's rest vertices
         glm::mat3 toMesh{1.0f};       ///< car-frame offsets into mesh space
     };

@@ -375,6 +375,39 @@ TEST_F(CarTest, EachCameraPositionIsInsideOrOutsideTheBodyAsItsViewNeeds) {
 }
 
 // ----- damage -----
+// The nose and the tail are closed from the sill to the shoulder: a gap in an end cap shows the
+// car's dark inside where the tail panel and its lamps should be.
+TEST_F(CarTest, TheEndsOfEveryBodyAreClosedFromTheSillToTheShoulder) {
+    engine::Entity* player = make(kPlayerCar, {0, 0, 0});
+    ASSERT_NE(player, nullptr);
+    std::vector<engine::Entity*> cars{player};
+    for (float x : {20.0f, 40.0f, 60.0f, 80.0f, 100.0f, 120.0f}) cars.push_back(make(kTrafficCar, {x, 0, 0}));
+    frames(1);
+    std::set<const engine::Mesh*> shapes;
+    for (engine::Entity* car : cars) {
+        ASSERT_NE(car, nullptr);
+        const auto body = bodyTriangles(*car);
+        auto* renderer = car->transform().find("Body")->entity().getComponent<engine::MeshRenderer>();
+        if (!shapes.insert(renderer->drawnMesh().get()).second) continue;  // a shape already looked at
+        SCOPED_TRACE(renderer->drawnMesh()->name);
+        const engine::Bounds box = renderer->drawnMesh()->bounds();
+        for (float sign : {1.0f, -1.0f}) {
+            for (float x : {-0.5f, -0.25f, 0.0f, 0.25f, 0.5f}) {
+                // The nose's top edge is 0.74 m up, the tail's 0.95 m (their shoulders 5 cm lower).
+                for (float y : {0.35f, 0.5f, 0.65f, 0.75f, 0.85f}) {
+                    if (sign > 0 && y > 0.68f) continue;
+                    const glm::vec3 from{x, y, sign * 4.0f};
+                    const auto d = nearestHit(body, from, {0, 0, -sign});
+                    ASSERT_TRUE(d.has_value()) << "nothing at x " << x << ", y " << y << (sign > 0 ? " in front" : " behind");
+                    const float end = sign > 0 ? box.max().z : -box.min().z;
+                    EXPECT_LT(*d, 4.0f - end + 0.05f) << "a hole at x " << x << ", y " << y << (sign > 0 ? " in the nose" : " in the tail");
+                }
+            }
+        }
+    }
+    EXPECT_GE(shapes.size(), 2u);
+}
+
 
 TEST_F(CarTest, AHitDentsTheBodyWhereItLandsAndTheRepairTakesTheDentOut) {
     loadCity();
@@ -411,6 +444,133 @@ TEST_F(CarTest, AHitDentsTheBodyWhereItLandsAndTheRepairTakesTheDentOut) {
     frames(60);
     EXPECT_EQ(damage->damage(), 0.0f);
     EXPECT_LT(damage->deepestDent(), 1e-5f);
+}
+
+// What a renderer draws, in the car's frame, to compare before, during and after a crash.
+struct DrawnShape {
+    std::vector<glm::vec3> positions;  // car frame
+    std::vector<glm::vec3> normals;    // mesh space, as drawn
+    std::vector<engine::Color> colors;
+};
+
+DrawnShape drawnShape(engine::Entity& car, const engine::MeshRenderer& renderer) {
+    const engine::Mesh& mesh = *renderer.drawnMesh();
+    const glm::mat4 toCar = car.transform().worldToLocal() * renderer.transform().localToWorld();
+    DrawnShape out{{}, mesh.normals(), mesh.colors()};
+    for (const glm::vec3& p : mesh.positions()) out.positions.push_back(glm::vec3(toCar * glm::vec4(p, 1.0f)));
+    return out;
+}
+
+float brightness(const engine::Color& c) { return (c.r + c.g + c.b) / 3.0f; }
+
+TEST_F(CarTest, ADentIsShapedLitAndScuffedWhereItLandsAndTheRepairRestoresTheMeshesBitForBit) {
+    struct Case {
+        const char* where;
+        glm::vec3 point;    // car frame: on the skin
+        glm::vec3 impulse;  // car frame: the push the body received
+    };
+    // Backing into a wall (the middle of the tail, where the old body had no vertex at all), a
+    // side hit on the driver's door and a knock on the front right corner.
+    const Case cases[] = {
+        {"tail", {0.0f, 0.8f, -2.0f}, {0.0f, 0.0f, 14000.0f}},
+        {"door", {-0.86f, 0.75f, 0.0f}, {12000.0f, 0.0f, 0.0f}},
+        {"corner", {0.8f, 0.6f, 1.9f}, {-6000.0f, 0.0f, -18000.0f}},
+    };
+    loadCity();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        engine::Entity* car = make(kPlayerCar);
+        ASSERT_NE(car, nullptr);
+        frames(30);
+        auto* damage = car->getComponent<vehicle::VehicleDamageComponent>();
+        ASSERT_NE(damage, nullptr);
+        std::vector<const engine::MeshRenderer*> renderers;
+        for (const auto& ref : damage->deformedRenderers) renderers.push_back(ref.get());
+        ASSERT_EQ(renderers.size(), 2u) << "the body and its trim show the dents";
+        std::vector<DrawnShape> before;
+        for (const auto* r : renderers) before.push_back(drawnShape(*car, *r));
+
+        damage->addWorldImpact(car->transform().transformPoint(c.point), car->transform().rotation() * c.impulse);
+        frames(2);
+        // A vertex is out of the dent's reach when no triangle it belongs to has a corner within
+        // the dent radius: it keeps its place, its normal and its colour.
+        const float reach = damage->model().settings().dentRadius;
+        float nearMoved = 0.0f, farMoved = 0.0f, nearest = 1e9f;
+        float darkest = 1.0f;
+        std::size_t turned = 0, farTurned = 0, farScuffed = 0;
+        for (std::size_t k = 0; k < renderers.size(); ++k) {
+            const DrawnShape now = drawnShape(*car, *renderers[k]);
+            ASSERT_EQ(now.positions.size(), before[k].positions.size());
+            ASSERT_EQ(now.colors.size(), now.positions.size()) << "a dented mesh has a colour per vertex";
+            const auto& indices = renderers[k]->drawnMesh()->indices();
+            std::vector<bool> inReach(now.positions.size(), false);
+            for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+                bool touched = false;
+                for (std::size_t v = 0; v < 3; ++v) touched = touched || glm::distance(before[k].positions[indices[t + v]], c.point) < reach;
+                for (std::size_t v = 0; v < 3 && touched; ++v) inReach[indices[t + v]] = true;
+            }
+            for (std::size_t i = 0; i < now.positions.size(); ++i) {
+                const float distance = glm::distance(before[k].positions[i], c.point);
+                const float moved = glm::distance(before[k].positions[i], now.positions[i]);
+                const bool normalTurned = glm::dot(now.normals[i], before[k].normals[i]) < 0.999f;
+                const glm::vec3 restColour = before[k].colors.empty() ? glm::vec3(1.0f)
+                                                                      : glm::vec3(before[k].colors[i].r, before[k].colors[i].g, before[k].colors[i].b);
+                const bool scuffed = brightness(now.colors[i]) < (restColour.r + restColour.g + restColour.b) / 3.0f - 1e-6f;
+                nearest = std::min(nearest, distance);
+                if (distance < 0.25f) {
+                    nearMoved = std::max(nearMoved, moved);
+                    darkest = std::min(darkest, brightness(now.colors[i]));
+                    if (normalTurned) ++turned;
+                } else if (!inReach[i]) {
+                    farMoved = std::max(farMoved, moved);
+                    if (normalTurned) ++farTurned;
+                    if (scuffed) ++farScuffed;
+                }
+            }
+        }
+        EXPECT_LT(nearest, 0.2f) << "the skin has vertices near every place a crash can land";
+        EXPECT_GT(nearMoved, 0.08f) << "pushed in where it landed";
+        EXPECT_GT(turned, 0u) << "the dented faces catch the light differently";
+        EXPECT_LT(darkest, 0.6f) << "the paint is scuffed where it landed";
+        EXPECT_LT(farMoved, 1e-4f);  // rounding of the car's frame only
+        EXPECT_EQ(farTurned, 0u) << "faces away from the dent keep their authored normals";
+        EXPECT_EQ(farScuffed, 0u);
+
+        damage->repair = true;
+        frames(60);
+        EXPECT_EQ(damage->damage(), 0.0f);
+        for (std::size_t k = 0; k < renderers.size(); ++k) {
+            const engine::Mesh& drawn = *renderers[k]->drawnMesh();
+            const engine::Mesh& shared = *renderers[k]->sharedMesh();
+            EXPECT_EQ(drawn.positions(), shared.positions()) << "positions, renderer " << k;
+            EXPECT_EQ(drawn.normals(), shared.normals()) << "normals, renderer " << k;
+            EXPECT_EQ(drawn.colors(), shared.colors()) << "colours, renderer " << k;
+        }
+        engine().destroy(car);
+        frames(1);
+    }
+}
+
+// The authored normals are the faces' own: a face shaded with a normal its triangles do not have
+// gets the wrong slope bias in the shadow lookup (speckles of shadow acne in the sun), and a
+// dented face, whose normals are made from its shape, would be lit unlike the same face undented.
+TEST_F(CarTest, EveryCarMeshIsMadeOfFlatFacesWhoseNormalsAreTheirOwn) {
+    for (const char* name : {"CompactCarBody", "CompactCarTrim", "CompactCarInterior", "TrafficCompactBody", "TrafficCompactTrim",
+                             "TrafficSedanBody", "TrafficSedanTrim", "TrafficVanBody", "TrafficVanTrim"}) {
+        SCOPED_TRACE(name);
+        auto loaded = engine::loadMeshFile(std::filesystem::path(DRIVESIM_WORLD_CONTENT_DIR) / "meshes" / (std::string(name) + ".mesh.json"));
+        ASSERT_TRUE(loaded) << loaded.error();
+        const engine::Mesh& mesh = **loaded;
+        const auto made = engine::computeNormals(mesh.positions(), mesh.indices());
+        ASSERT_EQ(made.size(), mesh.normals().size());
+        std::size_t off = 0;
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            if (glm::dot(made[i], mesh.normals()[i]) < std::cos(glm::radians(6.0f))) ++off;
+        }
+        // A few degrees come from faces flat to within the generator's tolerance and from the
+        // rounding of the file; a face twisted out of its plane was 20 to 45 degrees off.
+        EXPECT_EQ(off, 0u) << "vertices whose normal is more than 6 degrees off their faces'";
+    }
 }
 
 TEST_F(CarTest, DrivingIntoAWallAtSpeedSoundsShakesAndDentsAndTheRepairButtonUndoesIt) {

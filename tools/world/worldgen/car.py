@@ -88,16 +88,128 @@ def _newell(corners):
     return m.normalize(tuple(n)) if m.length(tuple(n)) > 1e-12 else (0.0, 1.0, 0.0)
 
 
-def _quad(mesh, sub, corners, outward_from):
-    """A flat face whose front looks away from `outward_from` (a point inside the solid)."""
+# A quad whose corners leave its mean plane by more than this share of its size is drawn as two
+# flat triangles: shaded with one normal, its two real halves would face up to 30 degrees away
+# from the normal the lighting (and the shadow lookup's slope bias) assumes, which speckles
+# the paint with shadow acne; and the damage code, which gives a dented face the normal of its
+# real shape, would light it differently from its undented neighbours.
+PLANAR_TOLERANCE = 0.01
+
+
+def _planar(corners, n):
+    centre = tuple(sum(c[k] for c in corners) / len(corners) for k in range(3))
+    size = max(m.length(m.sub(c, centre)) for c in corners)
+    return all(abs(m.dot(m.sub(c, centre), n)) <= PLANAR_TOLERANCE * size for c in corners)
+
+
+def _quad(mesh, sub, corners, outward_from, fold_from=None):
+    """A flat face whose front looks away from `outward_from` (a point inside the solid); a
+    quad that is not flat becomes two flat triangles, folded to a ridge seen from outside the
+    solid around `fold_from` (by default `outward_from`; a lining passes the skin's inside point
+    so that it folds as the skin it lines)."""
     corners = [c for i, c in enumerate(corners) if m.length(m.sub(c, corners[i - 1])) > 1e-6]
     if len(corners) < 3:
         return
     n = _newell(corners)
+    if len(corners) == 4 and not _planar(corners, n):
+        # Folded along the diagonal that stands further out, so that the two halves make a ridge
+        # of the solid's outside: the other fold sinks a valley into it, through which the
+        # faces behind show.
+        a, b, c, d = corners
+        inside = fold_from if fold_from is not None else outward_from
+        centre = tuple(sum(p[k] for p in corners) / 4 for k in range(3))
+        n_out = n if m.dot(n, m.sub(centre, inside)) >= 0 else m.mul(n, -1)
+        out_ac = m.dot(m.sub(m.lerp3(a, c, 0.5), inside), n_out)
+        out_bd = m.dot(m.sub(m.lerp3(b, d, 0.5), inside), n_out)
+        halves = [[a, b, c], [a, c, d]] if out_ac >= out_bd else [[a, b, d], [b, c, d]]
+        for half in halves:
+            _quad(mesh, sub, half, outward_from, fold_from)
+        return
     centre = tuple(sum(c[k] for c in corners) / len(corners) for k in range(3))
     if m.dot(n, m.sub(centre, outward_from)) < 0:
         n = m.mul(n, -1)
     mesh.face(sub, corners, n)
+
+
+# The dents of a crash move vertices: a dentable skin is cut finer than its shape needs, so that a
+# knock on a bumper, a door or the boot bends a patch of it rather than a whole panel's corner.
+# Every cut runs through from one end of the car to the other (each edge of the cross-section is
+# cut into the same number of pieces at every station) and the end caps are cut to meet it, so
+# no vertex lies on another face's edge: such a T-junction shows as a row of bright or dark
+# pixels where the rasteriser leaves a crack.
+DENT_CELL = 0.25
+CAP_RINGS = 3
+
+
+def _edge_pieces(sections, dentable):
+    """How many pieces each of the eight cross-section edges is cut into (the underside, never
+    seen, stays whole)."""
+    if not dentable:
+        return [1] * 8
+    out = []
+    for e in range(8):
+        longest = max(m.length(m.sub(sec[(e + 1) % 8], sec[e])) for sec in sections)
+        out.append(1 if e == 7 else max(1, math.ceil(longest / DENT_CELL - 1e-9)))
+    return out
+
+
+def _split_strip(a, b, c, d, pieces):
+    """The quad a-b-c-d cut along its a-b and d-c edges into `pieces`."""
+    out = []
+    for k in range(pieces):
+        t0, t1 = k / pieces, (k + 1) / pieces
+        out.append([m.lerp3(a, b, t0), m.lerp3(a, b, t1), m.lerp3(d, c, t1), m.lerp3(d, c, t0)])
+    return out
+
+
+def _cap_outline(section, pieces):
+    """The cross-section's outline (x, y) with the loft's cuts on its edges."""
+    out = []
+    for e in range(8):
+        p, q = section[e], section[(e + 1) % 8]
+        for k in range(pieces[e]):
+            t = k / pieces[e]
+            out.append((p[0] + (q[0] - p[0]) * t, p[1] + (q[1] - p[1]) * t))
+    return out
+
+
+def _cut_edges(poly, y_cut):
+    """The polygon with its edge along y = y_cut (the bumper line, which both parts of a cap
+    share) cut into pieces of at most DENT_CELL, the same way for both parts."""
+    out = []
+    n = len(poly)
+    for i in range(n):
+        p, q = poly[i], poly[(i + 1) % n]
+        out.append(p)
+        if p[1] == y_cut and q[1] == y_cut:
+            lo, hi = sorted((p[0], q[0]))
+            k = max(1, math.ceil((hi - lo) / DENT_CELL - 1e-9))
+            xs = [lo + (hi - lo) * j / k for j in range(1, k)]
+            out += [(x, y_cut) for x in (xs if p[0] < q[0] else reversed(xs))]
+    return out
+
+
+def _ring_face(mesh, sub, poly, z, normal, rings):
+    """A convex polygon (x, y) in the plane at z, as `rings` bands of quads shrinking to its
+    centre: vertices inside it for the dents, and its outline exactly as given."""
+    if rings <= 1:
+        _facing(mesh, sub, [(x, y, z) for x, y in poly], normal)
+        return
+    cx = sum(p[0] for p in poly) / len(poly)
+    cy = sum(p[1] for p in poly) / len(poly)
+
+    def ring(k):
+        s = 1.0 - k / rings
+        return [(cx + (x - cx) * s, cy + (y - cy) * s, z) for x, y in poly]
+
+    for k in range(rings - 1):
+        outer, inner = ring(k), ring(k + 1)
+        for i in range(len(poly)):
+            j = (i + 1) % len(poly)
+            _facing(mesh, sub, [outer[i], outer[j], inner[j], inner[i]], normal)
+    inner = ring(rings - 1)
+    for i in range(len(poly)):
+        _facing(mesh, sub, [inner[i], inner[(i + 1) % len(poly)], (cx, cy, z)], normal)
 
 
 def _facing(mesh, sub, corners, normal):
@@ -192,10 +304,12 @@ def _near_arch(z):
     return any(abs(z - cz) <= ARCH_RADIUS + 0.05 for cz in (WHEEL_Z, -WHEEL_Z))
 
 
-def skin(shape, paint, trim):
-    """The lower body into `paint` (its skin) and `trim` (bumpers and arch cladding)."""
+def skin(shape, paint, trim, dentable=False):
+    """The lower body into `paint` (its skin) and `trim` (bumpers and arch cladding); a
+    `dentable` skin is cut into cells of about DENT_CELL."""
     zs = _stations(shape)
     sections = [_section(shape, z) for z in zs]
+    pieces = _edge_pieces(sections, dentable)
     for i in range(len(zs) - 1):
         s0, s1 = sections[i], sections[i + 1]
         zc = (zs[i] + zs[i + 1]) / 2
@@ -210,27 +324,32 @@ def skin(shape, paint, trim):
                 target = trim  # the underside, the bumpers and the arches' black cladding
             else:
                 target = paint
-            _quad(target, target.submesh_names[0], [a, b, c, d], inside)
+            for piece in _split_strip(a, b, c, d, pieces[e]):
+                _quad(target, target.submesh_names[0], piece, inside)
     # End caps: the nose and the tail, bumper band below, paint above.
     for z, sec, sign in ((zs[0], sections[0], 1), (zs[-1], sections[-1], -1)):
         normal = (0.0, 0.0, float(sign))
         bumper_top = 0.6
-        low = [p for p in sec]
         # Split the cap at the bumper line: below in trim, above in paint.
-        below, above = _split_polygon([(p[0], p[1]) for p in low], bumper_top)
-        if below:
-            _facing(trim, "Trim", [(x, y, z) for x, y in below], normal)
-        if above:
-            _facing(paint, "Paint", [(x, y, z) for x, y in above], normal)
+        below, above = _split_polygon(_cap_outline(sec, pieces), bumper_top)
+        for part, mesh, sub in ((below, trim, "Trim"), (above, paint, "Paint")):
+            if part and dentable:
+                _ring_face(mesh, sub, _cut_edges(part, bumper_top), z, normal, CAP_RINGS)
+            elif part:
+                _facing(mesh, sub, [(x, y, z) for x, y in part], normal)
 
 
 def _split_polygon(poly, y_cut):
-    """Splits a convex polygon (x, y) at y = y_cut: (part below, part above)."""
+    """Splits a convex polygon (x, y) at y = y_cut: (part below, part above). A corner on the
+    line belongs to both parts."""
     below, above = [], []
     n = len(poly)
     for i in range(n):
         p, q = poly[i], poly[(i + 1) % n]
-        (below if p[1] <= y_cut else above).append(p)
+        if p[1] <= y_cut:
+            below.append(p)
+        if p[1] >= y_cut:
+            above.append(p)
         if (p[1] - y_cut) * (q[1] - y_cut) < 0:
             t = (y_cut - p[1]) / (q[1] - p[1])
             x = (p[0] + (q[0] - p[0]) * t, y_cut)
@@ -288,11 +407,11 @@ def glasshouse(shape, paint, trim, interior):
                     _quad(trim, "Glass", quad, inside)
                 else:
                     _quad(paint, "Paint", quad, inside)
-                    _quad(interior, "Interior", _inset(quad, inside, 0.015), _away(quad, inside))
+                    _quad(interior, "Interior", _inset(quad, inside, 0.015), _away(quad, inside), inside)
         else:
             quad = [tl0, tr0, tr1, tl1]
             _quad(paint, "Paint", quad, inside)
-            _quad(interior, "Interior", _inset(quad, inside, 0.015), _away(quad, inside))
+            _quad(interior, "Interior", _inset(quad, inside, 0.015), _away(quad, inside), inside)
         # The sides: window glass, or a pillar.
         b_pillar = i == 2
         c_pillar = last and not shape.c_pillar_glass
@@ -300,7 +419,7 @@ def glasshouse(shape, paint, trim, interior):
             quad = [(sx * b0, y0, z0), (sx * r0, t0, z0), (sx * r1, t1, z1), (sx * b1, y1, z1)]
             if b_pillar or c_pillar:
                 _quad(paint, "Paint", quad, inside)
-                _quad(interior, "Interior", _inset(quad, inside, 0.015), _away(quad, inside))
+                _quad(interior, "Interior", _inset(quad, inside, 0.015), _away(quad, inside), inside)
             else:
                 _quad(trim, "Glass", quad, inside)
     # Mirrors at the foot of the A-pillars: a housing on a short arm from the door, its glass
@@ -357,12 +476,13 @@ def _rect_z(x, y, z, w, h):
     return [(x - w / 2, y - h / 2, z), (x + w / 2, y - h / 2, z), (x + w / 2, y + h / 2, z), (x - w / 2, y + h / 2, z)]
 
 
-def body_meshes(shape, name):
-    """(paint, trim, interior, tail lamp centres) of a body shape."""
+def body_meshes(shape, name, dentable=False):
+    """(paint, trim, interior, tail lamp centres) of a body shape; a `dentable` body (the player
+    car's) has its skin cut into cells for the dents of a crash."""
     paint = Mesh(f"{name}Body", PAINT_SUBMESHES, precision=3)
     trim = Mesh(f"{name}Trim", TRIM_SUBMESHES, precision=3)
     interior = Mesh(f"{name}Interior", INTERIOR_SUBMESHES, precision=3)
-    skin(shape, paint, trim)
+    skin(shape, paint, trim, dentable)
     glasshouse(shape, paint, trim, interior)
     tails = lamps(shape, trim)
     return paint, trim, interior, tails
@@ -406,9 +526,13 @@ def interior(shape, mesh):
         _box(mesh, "Seat", (x, 1.2, -0.88), (0.28, 0.16, 0.1), pitch=-12.0)
     _box(mesh, "Seat", (0.0, 0.44, -1.3), (1.4, 0.14, 0.45))
     _box(mesh, "Seat", (0.0, 0.76, -1.58), (1.4, 0.56, 0.12), pitch=-10.0)
-    # The parcel shelf over the boot.
-    _facing(mesh, "Interior", [(-hw_in, 1.0, -1.66), (hw_in, 1.0, -1.66), (hw_in, 1.0, -1.86), (-hw_in, 1.0, -1.86)],
-            (0, 1, 0))
+    # The parcel shelf over the boot, under the rear window's base: higher or wider, its corners
+    # would stand through the body's rounded rear shoulders (specks of grey on the boot).
+    d = shape.glass[3]
+    shelf_y = d[1] - 0.09
+    shelf_x = hw_in - 0.04
+    _facing(mesh, "Interior", [(-shelf_x, shelf_y, -1.66), (shelf_x, shelf_y, -1.66), (shelf_x, shelf_y, d[0]),
+                               (-shelf_x, shelf_y, d[0])], (0, 1, 0))
 
 
 def _disc(mesh, sub, centre, radius, normal, sides=12):

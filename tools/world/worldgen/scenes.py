@@ -644,16 +644,15 @@ class CarMeshes:
         self.wheel = out.mesh(CAR.wheel_mesh())
         self.brake_lamp = out.mesh(CAR.brake_lamp_mesh())
         self.steering_wheel = out.mesh(CAR.steering_wheel_mesh())
-        paint, trim, interior, tails = CAR.body_meshes(CAR.COMPACT, "CompactCar")
+        paint, trim, interior, tails = CAR.body_meshes(CAR.COMPACT, "CompactCar", dentable=True)
         CAR.interior(CAR.COMPACT, interior)
         self.player = (out.mesh(paint), out.mesh(trim), out.mesh(interior))
         self.tail_lamps = tails
         self.triangles = {"CompactCar": paint.triangle_count() + trim.triangle_count() + interior.triangle_count()}
         self.traffic = []
         for shape in CAR.TRAFFIC_SHAPES:
-            if shape is CAR.COMPACT:  # the player's own body, without its interior
-                self.traffic.append(self.player[:2])
-                continue
+            # The compact too has meshes of its own: the player's is cut finer for its dents,
+            # which traffic (never dented) would draw a hundred times for nothing.
             name = f"Traffic{shape.name}"
             p, t, _, _ = CAR.body_meshes(shape, name)
             self.traffic.append((out.mesh(p), out.mesh(t)))
