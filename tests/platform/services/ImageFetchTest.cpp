@@ -245,6 +245,25 @@ TEST(ImageDecode, APictureWhoseChunkClaimsGigabytesIsRefusedBeforeTheyAreAskedFo
     }
 }
 
+TEST(ImageDecode, AJpegHuffmanTableOfMoreThan256CodesIsRefusedButLookalikeBytesInOtherSegmentsAreNot) {
+    const std::string jpeg = encoded(16, 16, true);
+    const std::size_t dht = jpeg.find("\xFF\xC4");
+    ASSERT_NE(dht, std::string::npos);
+    // The first table's 16 counts (after the length and the class byte) raised to 255 each: the
+    // decoder would write 4,080 codes into room for 256 (found by fuzz_image).
+    std::string overfull = jpeg;
+    for (std::size_t k = 0; k < 16; ++k) overfull[dht + 5 + k] = static_cast<char>(0xFF);
+    auto refused = services::decodeImage(bytesOf(overfull));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "the image cannot be decoded (a Huffman table holds more than 256 codes)");
+    // The same bytes inside an application segment (as in an ICC profile) are not a table.
+    std::string lookalike = jpeg;
+    lookalike.insert(2, std::string("\xFF\xE2\x00\x18", 4) + std::string("\xFF\xC4\x00\x40\x00", 5) + std::string(16, '\xFF') + '\x01');
+    auto decoded = services::decodeImage(bytesOf(lookalike));
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_EQ(decoded->width, 16);
+}
+
 TEST_F(ImageFetchTest, KeptPicturesStayWithinTheirCountAndBytes) {
     settings_.keptImages = 2;
     settings_.keptBytes = 3 * 16 * 16 * 4;  // three 16 × 16 pictures
