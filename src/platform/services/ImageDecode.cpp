@@ -13,6 +13,10 @@ namespace {
 // GB made it ask for a 2 GB buffer before it found the data missing (a device or the browser
 // build may not have that much to hand out). No real picture within the limits needs more than
 // its pixels at 16 bits per channel, twice over for the buffers' doubling, or twice its file.
+//
+// Every allocation is zeroed: a JPEG scan may name a Huffman table the file never defined, and
+// stb_image then decodes with whatever its unset table held, reading codes far outside it (found
+// by fuzz_image). An empty table only ends the decode in an error.
 thread_local std::size_t decodeAllocationCap = 0;
 thread_local bool decodeCapRefused = false;  ///< an allocation of this decode was refused
 
@@ -20,7 +24,7 @@ void* refuse() {
     decodeCapRefused = true;
     return nullptr;
 }
-void* boundedMalloc(std::size_t bytes) { return bytes > decodeAllocationCap ? refuse() : std::malloc(bytes); }
+void* boundedMalloc(std::size_t bytes) { return bytes > decodeAllocationCap ? refuse() : std::calloc(1, bytes); }
 void* boundedRealloc(void* block, std::size_t bytes) {
     return bytes > decodeAllocationCap ? refuse() : std::realloc(block, bytes);
 }

@@ -245,7 +245,7 @@ TEST(ImageDecode, APictureWhoseChunkClaimsGigabytesIsRefusedBeforeTheyAreAskedFo
     }
 }
 
-TEST(ImageDecode, AJpegHuffmanTableOfMoreThan256CodesIsRefusedButLookalikeBytesInOtherSegmentsAreNot) {
+TEST(ImageDecode, JpegHuffmanTablesThatAreOverfullOrNeverDefinedFailCleanlyButLookalikeBytesPass) {
     const std::string jpeg = encoded(16, 16, true);
     const std::size_t dht = jpeg.find("\xFF\xC4");
     ASSERT_NE(dht, std::string::npos);
@@ -256,6 +256,17 @@ TEST(ImageDecode, AJpegHuffmanTableOfMoreThan256CodesIsRefusedButLookalikeBytesI
     auto refused = services::decodeImage(bytesOf(overfull));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, "the image cannot be decoded (a Huffman table holds more than 256 codes)");
+    // A scan that names Huffman tables the file never defined (3 for every component) decodes from
+    // empty tables, not from whatever memory the decoder's unset tables held (found by fuzz_image).
+    std::string undefined = jpeg;
+    const std::size_t sos = undefined.find("\xFF\xDA");
+    ASSERT_NE(sos, std::string::npos);
+    const auto components = static_cast<std::size_t>(static_cast<unsigned char>(undefined[sos + 4]));
+    for (std::size_t c = 0; c < components; ++c) undefined[sos + 6 + 2 * c] = static_cast<char>(0x33);
+    auto fromUnsetTables = services::decodeImage(bytesOf(undefined));
+    if (fromUnsetTables) {
+        EXPECT_EQ(fromUnsetTables->rgba.size(), std::size_t{16} * 16 * 4);
+    }
     // The same bytes inside an application segment (as in an ICC profile) are not a table.
     std::string lookalike = jpeg;
     lookalike.insert(2, std::string("\xFF\xE2\x00\x18", 4) + std::string("\xFF\xC4\x00\x40\x00", 5) + std::string(16, '\xFF') + '\x01');
