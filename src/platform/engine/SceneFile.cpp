@@ -8,6 +8,11 @@ namespace engine {
 
 namespace {
 constexpr int kMaxTemplateDepth = 16;
+
+Error tooManyObjects(const std::string& where) {
+    return Error{where + ": makes more than " + std::to_string(kMaxSceneObjects) +
+                 " entities and components (template contents included), the most a scene may make"};
+}
 }  // namespace
 
 /// One pass over a file: builds descriptions and checks everything that can be checked without
@@ -164,6 +169,9 @@ private:
             if (!t) return makeError(desc.where + " /template: " + t.error().message);
             desc.templateRoot = *t;
         }
+        desc.objectCount = desc.templateRoot ? desc.templateRoot->objectCount : 1 + desc.components.size();
+        for (const EntityDesc& child : desc.children) desc.objectCount += child.objectCount;
+        if (desc.objectCount > kMaxSceneObjects) return tooManyObjects(desc.where);
         return {};
     }
 
@@ -255,9 +263,12 @@ Result<SceneDesc> TemplateLibrary::parseScene(const std::string& text, const std
     for (auto it = doc.begin(); it != doc.end(); ++it) {
         if (it.key() == "entities") {
             if (!it.value().is_array()) return makeError(file + ": /entities: expected a list");
+            std::size_t objects = 0;
             for (std::size_t i = 0; i < it.value().size(); ++i) {
                 auto e = parser.entity(it.value()[i], "/entities/" + std::to_string(i));
                 if (!e) return makeError(e.error());
+                objects += e->objectCount;
+                if (objects > kMaxSceneObjects) return tooManyObjects(file + ": /entities/" + std::to_string(i));
                 scene.roots.push_back(std::move(*e));
             }
         } else if (it.key() != "comment") {

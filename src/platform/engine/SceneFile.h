@@ -31,6 +31,12 @@
 
 namespace engine {
 
+/// The most entities and components one scene or template makes, the contents of the templates
+/// it instances included (the largest shipped zone makes about 1,200). Instances multiply: a
+/// template that instances another a thousand times, itself instanced a thousand times, would
+/// make a million objects from two small files, so the total is counted and capped as it is read.
+inline constexpr std::size_t kMaxSceneObjects = 200'000;
+
 /// The end of the message of a parse given up because its load was cancelled.
 inline constexpr std::string_view kLoadCancelled = "the load was cancelled";
 
@@ -57,6 +63,8 @@ struct EntityDesc {
     std::shared_ptr<const EntityDesc> templateRoot;  ///< set for an instance of a template
     std::string templatePath;
     std::string where;
+    /// Entities and components this entity makes with its children, template contents included.
+    std::size_t objectCount = 0;
 };
 
 struct SceneDesc {

@@ -77,6 +77,33 @@ TEST_F(EngineFixture, NestingUpToTheCapLoads) {
     EXPECT_EQ(engine::jsonNestingDepth(R"({"a": "[[[[{{{{\"[[[", "b": [1]})", 1000), 2);
 }
 
+// ----- templates that multiply -----
+
+TEST_F(EngineFixture, TemplateInstancesThatMultiplyPastTheCapAreOneError) {
+    // Two small files: Mid makes 501 objects (itself and 500 leaves); 500 Mids would make 250,501.
+    writeContentFile("fanout/Leaf.json", R"({"name": "Leaf"})");
+    std::string mid = R"({"name": "Mid", "children": [)";
+    for (int i = 0; i < 500; ++i) mid += std::string(i ? "," : "") + R"({"template": "generated/fanout/Leaf.json"})";
+    writeContentFile("fanout/Mid.json", mid + "]}");
+    const auto instances = [](int count, const char* open, const char* close) {
+        std::string text = open;
+        for (int i = 0; i < count; ++i) text += std::string(i ? "," : "") + R"({"template": "generated/fanout/Mid.json"})";
+        return text + close;
+    };
+    const std::string top = writeContentFile("fanout/Top.json", instances(500, R"({"name": "Top", "children": [)", "]}"));
+
+    auto templ = engine().templates().get(top);
+    ASSERT_FALSE(templ);
+    EXPECT_TRUE(contains(templ.error().message, "makes more than 200000 entities and components")) << templ.error();
+    auto over = engine().templates().parseScene(instances(400, R"({"entities": [)", "]}"), "Many.json");
+    ASSERT_FALSE(over);
+    EXPECT_TRUE(contains(over.error().message, "Many.json: /entities/399: makes more than 200000")) << over.error();
+    // Just under the cap, the scene is read (and knows how many objects it makes).
+    auto under = engine().templates().parseScene(instances(399, R"({"entities": [)", "]}"), "Many.json");
+    ASSERT_TRUE(under) << under.error();
+    EXPECT_EQ(under->roots.front().objectCount, 501u);
+}
+
 // ----- files that are not content -----
 
 TEST_F(EngineFixture, FilesThatAreNotRegularOrTooLargeAreRefusedWithoutReadingThem) {

@@ -216,6 +216,65 @@ TEST(ImageDecode, MutatedPicturesDecodeOrFailWithinTheLimits) {
     EXPECT_GT(decoded, 0) << "some mutations leave a readable picture";
 }
 
+TEST(ImageDecode, APictureWhoseChunkClaimsGigabytesIsRefusedBeforeTheyAreAskedFor) {
+    // A 128 x 32 PNG of 221 bytes (found by fuzz_image) whose second data chunk claims 1.3 GB: the
+    // decoder asked for a 2 GB buffer before it found the data missing.
+    const std::string png(
+        "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x80\x00\x00\x00\x20"
+        "\x08\x02\x00\x00\x00\x55\x40\xe7\x72\x00\x00\x00\xa3\x49\x44\x41\x54\x78\xda\xed\xda\xbb\x0d\x42"
+        "\x31\x10\x45\xc1\x5b\x09\x09\xfd\xf7\x41\x31\x44\x88\x02\x5e\x40\x03\x4e\xd0\x41\x62\xb9\xa4\x8d"
+        "\x4f\x30\x96\xf8\xd8\xbb\xf7\xeb\x69\xc2\x19\x82\xf8\x00\x1e\xf7\xdb\xe1\x9c\xe4\xce\x6b\xfa\x9f"
+        "\x19\x9d\xb6\x3f\x3a\x6d\x7f\x74\xda\xfe\xe8\xb4\xfd\xd1\x69\xfb\xa3\xd3\xf6\x47\xa7\xed\x8f\x4e"
+        "\xdb\x1f\x9d\xb6\x3f\x3a\x6d\x7f\x74\xda\xfe\xe8\xb4\xfd\xd1\x69\xfb\x0e\xe0\x07\x0e\x80\x51\xfc"
+        "\x11\xc4\xa8\xff\x12\x66\xd4\xff\x0c\x65\xd4\xff\x11\x63\xd4\x5f\x45\x30\xea\x2f\xe3\x18\xf5\xd7"
+        "\xd1\x8c\xfa\x07\x19\x46\xfd\xff\xd8\xff\xc0\x00\x11\x08\x7a\x07\x00\x09\x03\x01\x22\x00\x02\x11"
+        "\x01\x03\x11\x00\x00\x00\x20\x08\x02\x00\x00\x28\x00\x00\x72\x40\x55\xe7\x00\xa3\x49\x44\x41\x54"
+        "\x78\xda\xed\xda\xbb",
+        221);
+    auto image = services::decodeImage(bytesOf(png));
+    ASSERT_FALSE(image);
+    EXPECT_EQ(image.error().message, "the image cannot be decoded (its data asks for more memory than its size needs)");
+    // A real picture as large as the limits allow still decodes under the cap.
+    services::ImageDecodeLimits limits;
+    limits.maxDimension = 1024;
+    limits.maxPixels = 1024 * 1024;
+    for (const bool jpeg : {false, true}) {
+        auto big = services::decodeImage(bytesOf(encoded(1024, 1024, jpeg)), limits);
+        ASSERT_TRUE(big) << big.error();
+        EXPECT_EQ(big->rgba.size(), std::size_t{1024} * 1024 * 4);
+    }
+}
+
+TEST(ImageDecode, JpegHuffmanTablesThatAreOverfullOrNeverDefinedFailCleanlyButLookalikeBytesPass) {
+    const std::string jpeg = encoded(16, 16, true);
+    const std::size_t dht = jpeg.find("\xFF\xC4");
+    ASSERT_NE(dht, std::string::npos);
+    // The first table's 16 counts (after the length and the class byte) raised to 255 each: the
+    // decoder would write 4,080 codes into room for 256 (found by fuzz_image).
+    std::string overfull = jpeg;
+    for (std::size_t k = 0; k < 16; ++k) overfull[dht + 5 + k] = static_cast<char>(0xFF);
+    auto refused = services::decodeImage(bytesOf(overfull));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "the image cannot be decoded (a Huffman table holds more than 256 codes)");
+    // A scan that names Huffman tables the file never defined (3 for every component) decodes from
+    // empty tables, not from whatever memory the decoder's unset tables held (found by fuzz_image).
+    std::string undefined = jpeg;
+    const std::size_t sos = undefined.find("\xFF\xDA");
+    ASSERT_NE(sos, std::string::npos);
+    const auto components = static_cast<std::size_t>(static_cast<unsigned char>(undefined[sos + 4]));
+    for (std::size_t c = 0; c < components; ++c) undefined[sos + 6 + 2 * c] = static_cast<char>(0x33);
+    auto fromUnsetTables = services::decodeImage(bytesOf(undefined));
+    if (fromUnsetTables) {
+        EXPECT_EQ(fromUnsetTables->rgba.size(), std::size_t{16} * 16 * 4);
+    }
+    // The same bytes inside an application segment (as in an ICC profile) are not a table.
+    std::string lookalike = jpeg;
+    lookalike.insert(2, std::string("\xFF\xE2\x00\x18", 4) + std::string("\xFF\xC4\x00\x40\x00", 5) + std::string(16, '\xFF') + '\x01');
+    auto decoded = services::decodeImage(bytesOf(lookalike));
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_EQ(decoded->width, 16);
+}
+
 TEST_F(ImageFetchTest, KeptPicturesStayWithinTheirCountAndBytes) {
     settings_.keptImages = 2;
     settings_.keptBytes = 3 * 16 * 16 * 4;  // three 16 × 16 pictures
