@@ -205,6 +205,9 @@ private:
     void rememberKeys(Car& car, const LaneGraph& graph);
     void followGraphChange(const LaneGraph& graph);
     void extendPath(Car& car, const LaneGraph& graph);
+    /// The way a car takes at the end of its path among `choices` (the lanes that follow there):
+    /// at random, less often into a lane where cars stand.
+    LaneId chooseWay(const Car& self, const LaneGraph& graph, const std::vector<LaneId>& choices);
     DriveLimits limitsFor(Car& car, const LaneGraph& graph, const std::vector<Obstacle>& movers);
     void release(Car& car);
     void take(Car& car, const std::string& node, LaneId way);
