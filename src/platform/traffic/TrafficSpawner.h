@@ -13,7 +13,7 @@
 // else templates/CompactCar.json) on layer TrafficCar: a real VehicleController car with a rigid
 // body, so a hit makes it react physically. Every physics step, before the cars' own steps, the
 // spawner runs each car's autopilot along its lanes at the lanes' speed limits, choosing a
-// random way at each junction, and writes the controls to the car's vehicle controller, whose
+// random way at each junction (less often one whose exit has cars standing on it), and writes the controls to the car's vehicle controller, whose
 // active driver it makes the autopilot when it makes the car (so a player's input component in
 // the template writes without effect).
 //
