@@ -464,13 +464,38 @@ void TrafficSpawner::extendPath(Car& car, const LaneGraph& graph) {
                 if (!closed) open.push_back(candidate);
             }
             const std::vector<LaneId>& choices = open.empty() ? last.next : open;
-            const LaneId next = choices[std::uniform_int_distribution<std::size_t>(0, choices.size() - 1)(random_)];
+            const LaneId next = chooseWay(car, graph, choices);
             path.lanes.push_back(next);
             ahead += graph.lane(next).length();
             changed = true;
         }
     }
     if (changed) rememberKeys(car, graph);
+}
+
+LaneId TrafficSpawner::chooseWay(const Car& self, const LaneGraph& graph, const std::vector<LaneId>& choices) {
+    // A way whose exit holds standing cars leads into a queue: the queue's box passes a car per
+    // crossing way every few seconds, and every car that joins it stands there too. Drivers who
+    // see a street backed up take another one, so the chance of a way falls with the square of
+    // the cars standing on its exit; with no queue on any exit the choice is even.
+    std::vector<double> weights(choices.size(), 1.0);
+    bool uneven = false;
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        const Lane& way = graph.lane(choices[i]);
+        const LaneId exit = way.kind == LaneKind::Road || way.next.empty() ? choices[i] : way.next.front();
+        int standing = 0;
+        for (const Car& other : cars_) {
+            if (other.id == self.id || other.pilot.path().empty() || std::abs(other.speed) >= kExitSlow) continue;
+            const PathPosition at = other.pilot.position();
+            if (at.index >= other.pilot.path().lanes.size()) continue;
+            const LaneId on = other.pilot.path().lanes[at.index];
+            if (on == exit || on == choices[i]) ++standing;
+        }
+        if (standing > 0) uneven = true;
+        weights[i] = 1.0 / ((1.0 + standing) * (1.0 + standing));
+    }
+    if (!uneven) return choices[std::uniform_int_distribution<std::size_t>(0, choices.size() - 1)(random_)];
+    return choices[std::discrete_distribution<std::size_t>(weights.begin(), weights.end())(random_)];
 }
 
 DriveLimits TrafficSpawner::limitsFor(Car& car, const LaneGraph& graph, const std::vector<Obstacle>& movers) {

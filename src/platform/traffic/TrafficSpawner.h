@@ -13,7 +13,7 @@
 // else templates/CompactCar.json) on layer TrafficCar: a real VehicleController car with a rigid
 // body, so a hit makes it react physically. Every physics step, before the cars' own steps, the
 // spawner runs each car's autopilot along its lanes at the lanes' speed limits, choosing a
-// random way at each junction, and writes the controls to the car's vehicle controller, whose
+// random way at each junction (less often one whose exit has cars standing on it), and writes the controls to the car's vehicle controller, whose
 // active driver it makes the autopilot when it makes the car (so a player's input component in
 // the template writes without effect).
 //
@@ -205,6 +205,9 @@ private:
     void rememberKeys(Car& car, const LaneGraph& graph);
     void followGraphChange(const LaneGraph& graph);
     void extendPath(Car& car, const LaneGraph& graph);
+    /// The way a car takes at the end of its path among `choices` (the lanes that follow there):
+    /// at random, less often into a lane where cars stand.
+    LaneId chooseWay(const Car& self, const LaneGraph& graph, const std::vector<LaneId>& choices);
     DriveLimits limitsFor(Car& car, const LaneGraph& graph, const std::vector<Obstacle>& movers);
     void release(Car& car);
     void take(Car& car, const std::string& node, LaneId way);

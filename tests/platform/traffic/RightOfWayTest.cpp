@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -314,6 +315,40 @@ TEST_F(RightOfWayTest, ACarWhoseWayOutIsFullTakesAnotherWay) {
     const glm::vec3 p = car->transform().position();
     EXPECT_GT(std::fabs(p.z), 20.0f) << "still at the box, at " << p.x << " " << p.z;  // gone north or south
     EXPECT_LT(p.x, 5.0f);
+}
+
+TEST_F(RightOfWayTest, CarsChoosingTheirWayMostlyKeepOutOfAQueue) {
+    // Three cars standing for good on the east exit, a queue the box ahead lets through slowly.
+    for (float at : {8.0f, 16.0f, 24.0f}) {
+        LanePath standing;
+        standing.lanes = {graph().findLane("O-E>0")};
+        standing.startDistance = at;
+        standing.endDistance = at + 0.5f;
+        ASSERT_NE(spawner_->spawnCar(standing), nullptr);
+    }
+    // Cars coming from the west, each to choose its way at the box within the first step. Chosen
+    // evenly, a third of them would join the queue.
+    std::vector<engine::Entity*> coming;
+    for (int k = 0; k < 9; ++k) {
+        LanePath open;
+        open.lanes = {graph().findLane("W-O>0")};
+        open.startDistance = kBoxAt - 20.0f - 7.0f * static_cast<float>(k);
+        coming.push_back(spawner_->spawnCar(open));
+        ASSERT_NE(coming.back(), nullptr);
+    }
+    seconds(0.02);
+    std::map<std::string, int> exits;
+    for (engine::Entity* car : coming) {
+        const LanePath* path = spawner_->pathOf(*car);
+        ASSERT_NE(path, nullptr);
+        ASSERT_GE(path->lanes.size(), 2u);
+        const std::string& way = graph().lane(path->lanes[1]).key;
+        ++exits[way.substr(way.find('~') + 1)];
+    }
+    EXPECT_LE(exits["O-E>0"], 1);
+    // The others still spread over the ways that are free.
+    EXPECT_GE(exits["O-N>0"], 2);
+    EXPECT_GE(exits["S-O<0"], 2);
 }
 
 // drive-to's driver, coming from the north to go straight on south, meets a traffic car that holds
