@@ -408,7 +408,7 @@ TEST_F(MenuWidgets, SceneFilesSetEveryWidgetsFields) {
     SelectableButton* arrows = group->buttons[0].get();
     EXPECT_EQ(arrows->selectionButtons.get(), group);
     EXPECT_NE(arrows->sprite.get(), nullptr);
-    EXPECT_EQ(arrows->defaultColor, engine::Color(1.0f, 128.0f / 255.0f, 0.0f, 1.0f));
+    EXPECT_EQ(arrows->defaultColor, (engine::Color{1.0f, 128.0f / 255.0f, 0.0f, 1.0f}));
     EXPECT_EQ(arrows->disableColor, rgb(0.2f, 0.2f, 0.2f));
     EXPECT_FLOAT_EQ(arrows->transitionDuration, 0.5f);
     engine::Entity& drive = t.child(3)->entity();

@@ -277,7 +277,11 @@ TEST_F(ContentReaders, MutatedCopiesOfRealFilesFailCleanly) {
     std::size_t total = 0;
     for (const Reader& reader : readers()) {
         unsigned seed = 1;
-        for (const auto& [kind, path] : files) {
+        for (const auto& entry : files) {
+            // Named references rather than a structured binding, which clang 14's lambdas
+            // cannot capture.
+            const auto& kind = entry.first;
+            const auto& path = entry.second;
             if (kind != reader.name) continue;
             total += hostile::forEachMutatedText(readText(path), hostile::rounds(40), seed++, [&](const std::string& text, const std::string& what) {
                 std::string error;

@@ -122,7 +122,7 @@ TEST(Bounds, TransformedBoxHoldsTheMovedCorners) {
     for (int i = 0; i < 8; ++i) {
         const glm::vec3 corner = box.center + box.extents * glm::vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
         const glm::vec3 p(m * glm::vec4(corner, 1.0f));
-        EXPECT_TRUE(Bounds(moved.center, moved.extents + 1e-4f).contains(p)) << i;
+        EXPECT_TRUE((Bounds{moved.center, moved.extents + 1e-4f}).contains(p)) << i;
     }
 }
 
