@@ -228,7 +228,8 @@ json valueJson(const services::Value& value) {
 
 services::Value parseValue(const json& value, const std::string& what) {
     if (!value.is_object() || value.size() != 1) throw Bad{what + " is not one typed value"};
-    const auto& [type, v] = *value.items().begin();
+    const std::string type = value.begin().key();
+    const json& v = value.begin().value();
     if (type == "bool") return flag(v, what);
     if (type == "int") return static_cast<std::int32_t>(whole(v, what, INT32_MIN, INT32_MAX));
     if (type == "float") {

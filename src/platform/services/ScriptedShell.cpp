@@ -379,6 +379,10 @@ void ScriptedShell::update(double, bool, std::size_t max, std::vector<ShellMessa
             writeFailedAt_ = now;
         }
         if (std::chrono::duration<double>(now - writeFailedAt_).count() > 0.5) markGone("it stopped reading its input", true);
+    } else if (moved > 0) {
+        // A shell still sending callbacks is alive: while its output waits for us (the queue
+        // takes a bounded number a frame) it may well not read its input.
+        bytesReadMark_ = -1;
     } else if ((writerBusy_ && std::chrono::duration<double>(now - writerBusySince_).count() > settings_.stallSeconds) ||
                leftInputUnread(now)) {
         markGone("it left a call unread for more than " + Json(settings_.stallSeconds).dump() + " s", true);
