@@ -7,11 +7,11 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
-#endif
 
 namespace {
 constexpr int kArenas = 2;
 }
+#endif
 
 void limitAllocatorArenas() {
 #if defined(__GLIBC__)
