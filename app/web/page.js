@@ -125,9 +125,17 @@
       FS.mkdirTree(dataDir);
       FS.mount(Module.IDBFS || IDBFS, {}, dataDir);
       Module.addRunDependency('drivesim-stores');
+      // No copy to IndexedDB while the stores are read from it: a copy of the half-filled
+      // directory would overwrite what is kept there, and the two at once never finish.
+      syncing = true;
       FS.syncfs(true, function (err) {
         if (err) log('drivesim web: the stores could not be read from IndexedDB: ' + err);
         Module.removeRunDependency('drivesim-stores');
+        syncing = false;
+        if (syncAgain) {
+          syncAgain = false;
+          persist();
+        }
       });
       const script = query.get('script');
       if (script) {
