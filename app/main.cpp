@@ -199,14 +199,7 @@ int run(int argc, char** argv) {
             const auto gameMode = *options.mode;
             hooks.beforeStart = [gameMode](Game& game) { startGameModeWhenMenuLoads(game.engine(), gameMode); };
         }
-        ScriptRunOptions run;
-        run.script = options.script;
-        run.report = options.report;
-        run.frames = options.frames;
-        run.seconds = options.seconds;
-        run.record = options.record;
-        run.recordStart = options.recordStart;
-        run.replay = options.replay;
+        const ScriptRunOptions run = scriptRunOptions(options);
         if (options.replay) windowOptions.size = replayWindowSize(*options.replay, windowOptions.size);
         const int status = window::runWindow(windowOptions, options.game, hooks, run);
         if (status != window::kNoDisplay) return status;

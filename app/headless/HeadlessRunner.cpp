@@ -11,7 +11,6 @@
 #include <exception>
 #include <thread>
 
-namespace {
 ScriptRunOptions scriptRunOptions(const HeadlessOptions& options) {
     ScriptRunOptions run;
     run.script = options.script;
@@ -21,6 +20,12 @@ ScriptRunOptions scriptRunOptions(const HeadlessOptions& options) {
     run.record = options.record;
     run.recordStart = options.recordStart;
     run.replay = options.replay;
+    return run;
+}
+
+namespace {
+ScriptRunOptions headlessRunOptions(const HeadlessOptions& options) {
+    ScriptRunOptions run = scriptRunOptions(options);
     // Without a script or a limit, the demo runs ten simulated seconds (a replay: its frames).
     if (!run.script && !run.frames && !run.seconds && !run.replay) run.seconds = 10.0;
     return run;
@@ -28,7 +33,7 @@ ScriptRunOptions scriptRunOptions(const HeadlessOptions& options) {
 }  // namespace
 
 HeadlessRunner::HeadlessRunner(HeadlessOptions options)
-    : options_(std::move(options)), run_(scriptRunOptions(options_)) {
+    : options_(std::move(options)), run_(headlessRunOptions(options_)) {
     // A fixed frame time and loads that finish in a known frame make every run the same.
     options_.game.deterministicLoads = !options_.realTime;
     // Notifications fall due by the run's simulated time, as everything else in it happens.

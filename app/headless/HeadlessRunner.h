@@ -38,6 +38,10 @@ struct HeadlessOptions {
     GameOptions game;
 };
 
+/// What the script run needs of the options (the script, the report, the limits, a recording or
+/// a replay): the same for the headless runner and the window.
+ScriptRunOptions scriptRunOptions(const HeadlessOptions& options);
+
 class HeadlessRunner {
 public:
     enum ExitCode {

@@ -10,6 +10,7 @@
 #include "headless/HeadlessRunner.h"
 #include "headless/Script.h"
 #include "headless/ScriptRun.h"
+#include "RunScript.h"
 
 namespace {
 
@@ -20,32 +21,7 @@ std::filesystem::path tempDir(const std::string& name) {
     return dir;
 }
 
-struct RunResult {
-    int status;
-    std::string failure;
-    nlohmann::json report;
-};
-
-RunResult runScript(const std::string& name, const std::string& text) {
-    const auto dir = tempDir(name);
-    const auto scriptPath = dir / "script.txt";
-    std::ofstream(scriptPath) << text;
-    HeadlessOptions options;
-    options.script = scriptPath;
-    options.report = dir / "report.json";
-    options.game.contentRoot = DRIVESIM_CONTENT_DIR;
-    options.game.dataDir = dir / "data";
-    int status = 0;
-    std::string failure;
-    {
-        HeadlessRunner runner(options);
-        status = runner.run();
-        failure = runner.failure();
-    }
-    nlohmann::json report;
-    if (std::ifstream in(dir / "report.json"); in) report = nlohmann::json::parse(in, nullptr, false);
-    return {status, failure, report};
-}
+RunResult runScript(const std::string& name, const std::string& text) { return runScriptIn(tempDir(name), text); }
 
 }  // namespace
 

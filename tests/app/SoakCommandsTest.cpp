@@ -13,6 +13,7 @@
 #include "headless/Report.h"
 #include "headless/Script.h"
 #include "headless/ScriptRun.h"
+#include "RunScript.h"
 #include "support/EngineFixture.h"
 
 namespace {
@@ -24,31 +25,7 @@ std::filesystem::path tempDir(const std::string& name) {
     return dir;
 }
 
-struct RunResult {
-    int status;
-    std::string failure;
-    nlohmann::json report;
-};
-
-RunResult runScript(const std::filesystem::path& dir, const std::string& text) {
-    const auto scriptPath = dir / "script.txt";
-    std::ofstream(scriptPath) << text;
-    HeadlessOptions options;
-    options.script = scriptPath;
-    options.report = dir / "report.json";
-    options.game.contentRoot = DRIVESIM_CONTENT_DIR;
-    options.game.dataDir = dir / "data";
-    int status = 0;
-    std::string failure;
-    {
-        HeadlessRunner runner(options);
-        status = runner.run();
-        failure = runner.failure();
-    }
-    nlohmann::json report;
-    if (std::ifstream in(dir / "report.json"); in) report = nlohmann::json::parse(in, nullptr, false);
-    return {status, failure, report};
-}
+RunResult runScript(const std::filesystem::path& dir, const std::string& text) { return runScriptIn(dir, text); }
 
 std::vector<nlohmann::json> readSamples(const std::filesystem::path& file) {
     std::vector<nlohmann::json> out;
